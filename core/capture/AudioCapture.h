@@ -1,0 +1,61 @@
+#pragma once
+
+#include "AudioData.h"
+#include "AudioFormat.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class AudioDeviceInfo;
+class AudioAppInfo;
+
+// Microphone, system-sound or per-application sound capture. Implementations emit from
+// their own thread; connect queued.
+class AudioCapture : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool enabledRecord READ enabledRecord WRITE setEnabledRecord NOTIFY enabledRecordChanged)
+
+public:
+    enum CaptureType {
+        SystemAudio = 0,
+        Microphone = 1,
+    };
+    Q_ENUM(CaptureType)
+
+    AudioCapture(QObject* parent, bool enabledRecord);
+
+    // The platform's audio capture of that type; the caller owns it through its parent.
+    static AudioCapture* create(CaptureType type, QObject* parent);
+    // New parentless records that the caller takes over.
+    static QList<AudioDeviceInfo*> availableDevices(CaptureType type);
+    static QList<AudioAppInfo*> availableAudioApps();
+
+    bool enabledRecord() const { return m_enabledRecord; }
+    void setEnabledRecord(bool enabledRecord);
+    CaptureType captureType() const { return m_captureType; }
+
+    virtual bool start(const QString& deviceId) = 0;
+    virtual bool startWithProcess(uint pid);
+    virtual bool supportsProcessCapture() const;
+    virtual void stop() = 0;
+    virtual bool isCapturing() const = 0;
+    virtual AudioFormat format() const = 0;
+    virtual bool hasEstablishedInputFormat() const;
+
+signals:
+    void audioCaptured(AudioData audioData);
+    void captureError(QString error);
+    void captureStarted();
+    void captureStopped();
+    void enabledRecordChanged();
+    void inputFormatEstablished();
+    void captureSuspectedBlocked(QString hint);
+
+protected:
+    CaptureType m_captureType = SystemAudio;
+
+private:
+    bool m_enabledRecord;
+};

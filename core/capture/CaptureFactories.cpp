@@ -1,0 +1,33 @@
+// The one place that chooses the platform back-ends behind the capture interfaces.
+#include "AudioCapture.h"
+#include "ScreenCapture.h"
+
+#include <QDebug>
+
+ScreenCapture* ScreenCapture::create(QObject* parent)
+{
+    Q_UNUSED(parent);
+    qWarning() << "[Capture] no X11 display capture in this build yet";
+    return nullptr;
+}
+
+AudioCapture* AudioCapture::create(CaptureType type, QObject* parent)
+{
+    Q_UNUSED(type);
+    Q_UNUSED(parent);
+    qWarning() << "[Capture] no PulseAudio capture in this build yet";
+    return nullptr;
+}
+
+QList<AudioDeviceInfo*> AudioCapture::availableDevices(CaptureType type)
+{
+    Q_UNUSED(type);
+    qWarning() << "[Capture] no PulseAudio device list in this build yet";
+    return {};
+}
+
+QList<AudioAppInfo*> AudioCapture::availableAudioApps()
+{
+    qWarning() << "[Capture] no PulseAudio application list in this build yet";
+    return {};
+}

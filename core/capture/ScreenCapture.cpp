@@ -1,0 +1,32 @@
+#include "ScreenCapture.h"
+
+#include "FrameData.h"
+
+#include <QtGlobal>
+
+ScreenCapture::ScreenCapture(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void ScreenCapture::setLayerId(const QString& layerId)
+{
+    if (m_layerId == layerId)
+        return;
+    m_layerId = layerId;
+    emit layerIdChanged();
+}
+
+void ScreenCapture::setCaptureFps(int fps)
+{
+    const int clamped = qBound(kMinFps, fps, kMaxFps);
+    if (m_captureFps == clamped)
+        return;
+    m_captureFps = clamped;
+    emit captureFpsChanged();
+}
+
+void ScreenCapture::setBorderVisible(bool visible)
+{
+    Q_UNUSED(visible);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+class FrameData;
+
+// A display or window capture. Implementations emit from their own thread; connect queued.
+class ScreenCapture : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString layerId READ layerId WRITE setLayerId NOTIFY layerIdChanged)
+    Q_PROPERTY(int captureFps READ captureFps WRITE setCaptureFps NOTIFY captureFpsChanged)
+
+public:
+    static constexpr int kMinFps = 1;
+    static constexpr int kMaxFps = 120;
+
+    explicit ScreenCapture(QObject* parent = nullptr);
+
+    // The platform's display capture; the caller owns it through its parent.
+    static ScreenCapture* create(QObject* parent);
+
+    QString layerId() const { return m_layerId; }
+    void setLayerId(const QString& layerId);
+    int captureFps() const { return m_captureFps; }
+    void setCaptureFps(int fps);
+    int screenIndex() const { return m_screenIndex; }
+    void setScreenIndex(int screenIndex) { m_screenIndex = screenIndex; }
+
+    virtual bool start(int screenIndex, const QRect& region, QString layerId) = 0;
+    virtual bool startWindow(qint64 windowId, QString layerId) = 0;
+    virtual void stop() = 0;
+    virtual bool isCapturing() const = 0;
+    virtual void setBorderVisible(bool visible);
+
+signals:
+    void frameCaptured(FrameData* frameData);
+    void captureFailed(QString reason);
+    void captureStopped();
+    void layerIdChanged();
+    void captureFpsChanged();
+
+private:
+    QString m_layerId;
+    int m_captureFps = 30;
+    int m_screenIndex = -1;
+};

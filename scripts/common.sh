@@ -1,0 +1,31 @@
+# Shared by scripts/run and scripts/test. Source it; it defines functions only.
+
+KORVANTA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+log() { printf '[korvanta] %s\n' "$*" >&2; }
+
+# Installs the Debian packages of scripts/packages.txt that are missing.
+install_packages() {
+    local wanted missing=()
+    wanted=$(grep -v '^\s*#' "$KORVANTA_ROOT/scripts/packages.txt" | grep -v '^\s*$')
+    for pkg in $wanted; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    log "installing ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" apt-get install -y -q "${missing[@]}" >/dev/null
+}
+
+# configure_and_build <build dir> [cmake options...]: configures once, then builds incrementally.
+configure_and_build() {
+    local dir=$1
+    shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$KORVANTA_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    fi
+    cmake --build "$dir" --parallel "$(nproc)"
+}

@@ -1,0 +1,91 @@
+# Starts what the tests need when none runs: an X server with two monitors and RANDR, a
+# window manager with a system tray, and a PulseAudio server with a null sink and a sine
+# source. Source it after common.sh; stop_test_services ends what it started.
+
+KORVANTA_STARTED_PIDS=()
+KORVANTA_SERVICE_DIR=
+
+wait_for() { # wait_for <tries of 0.1 s> <command...>
+    local tries=$1
+    shift
+    for _ in $(seq "$tries"); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start_x() {
+    if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+        log "using the running X server $DISPLAY"
+        return 0
+    fi
+    local n=99
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    # Two 1920x1080 monitors side by side on one RANDR screen.
+    Xvfb ":$n" -screen 0 3840x1080x24 +extension RANDR +extension Composite +extension MIT-SHM \
+        -dpi 96 -nolisten tcp -ac -noreset >"$KORVANTA_SERVICE_DIR/xvfb.log" 2>&1 &
+    KORVANTA_STARTED_PIDS+=($!)
+    export DISPLAY=":$n"
+    wait_for 100 xdpyinfo || { log "Xvfb did not start"; cat "$KORVANTA_SERVICE_DIR/xvfb.log" >&2; return 1; }
+    xrandr --setmonitor KV-1 1920/508x1080/286+0+0 screen >/dev/null 2>&1 || true
+    xrandr --setmonitor KV-2 1920/508x1080/286+1920+0 none >/dev/null 2>&1 || true
+    log "started Xvfb on $DISPLAY"
+}
+
+start_window_manager() {
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        return 0
+    fi
+    HOME="$KORVANTA_SERVICE_DIR" icewm >"$KORVANTA_SERVICE_DIR/icewm.log" 2>&1 &
+    KORVANTA_STARTED_PIDS+=($!)
+    wait_for 100 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" \
+        || log "icewm did not announce itself"
+    log "started icewm"
+}
+
+start_pulseaudio() {
+    export KORVANTA_TEST_NULL_SINK=korvanta_null
+    export KORVANTA_TEST_SINE_SOURCE=korvanta_sine
+    export KORVANTA_TEST_SINE_HZ=1000
+    if [ -n "${PULSE_SERVER:-}" ] && pactl list short sources 2>/dev/null | grep -q korvanta_sine; then
+        log "using the running PulseAudio server $PULSE_SERVER"
+        return 0
+    fi
+    local dir=$KORVANTA_SERVICE_DIR/pulse
+    mkdir -p "$dir/runtime" "$dir/home"
+    chmod 700 "$dir/runtime"
+    cat >"$dir/default.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
+load-module module-null-sink sink_name=korvanta_null rate=48000 channels=2 sink_properties=device.description=Korvanta_Null_Output
+load-module module-sine-source source_name=korvanta_sine rate=48000 frequency=$KORVANTA_TEST_SINE_HZ
+set-default-sink korvanta_null
+set-default-source korvanta_sine
+PA
+    HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home" \
+        pulseaudio -n -F "$dir/default.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+        --disallow-exit --disable-shm=no --log-target=stderr >"$dir/pulse.log" 2>&1 &
+    KORVANTA_STARTED_PIDS+=($!)
+    export PULSE_SERVER="unix:$dir/native"
+    wait_for 100 pactl info || { log "PulseAudio did not start"; cat "$dir/pulse.log" >&2; return 1; }
+    log "started PulseAudio at $PULSE_SERVER"
+}
+
+start_test_services() {
+    KORVANTA_SERVICE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/korvanta-services.XXXXXX")
+    start_x
+    start_window_manager
+    start_pulseaudio
+}
+
+stop_test_services() {
+    local pid
+    for pid in "${KORVANTA_STARTED_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${KORVANTA_STARTED_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    KORVANTA_STARTED_PIDS=()
+    [ -n "$KORVANTA_SERVICE_DIR" ] && rm -rf "$KORVANTA_SERVICE_DIR"
+}

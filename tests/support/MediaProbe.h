@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// What ffprobe reads from a media file.
+struct MediaProbe
+{
+    struct Stream
+    {
+        QString codecType; // "video", "audio"
+        QString codecName;
+        QString profile;
+        int width = 0;
+        int height = 0;
+        QString pixelFormat;
+        QString frameRate; // r_frame_rate, e.g. "30/1"
+        int sampleRate = 0;
+        int channels = 0;
+        double duration = 0;
+        qint64 frameCount = 0; // nb_read_frames when counted, else nb_frames
+        QJsonObject raw;
+    };
+
+    bool ok = false;
+    double duration = 0; // container duration in seconds
+    QList<Stream> streams;
+    QJsonObject raw;
+
+    const Stream* firstOfType(const QString& codecType) const;
+
+    // countFrames decodes the whole file to count frames exactly (slower).
+    static MediaProbe probe(const QString& path, bool countFrames = false);
+};

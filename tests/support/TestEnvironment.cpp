@@ -1,0 +1,43 @@
+#include "TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTest>
+
+namespace TestEnvironment {
+
+QString helperPath(const QString& program)
+{
+    return QStringLiteral(KORVANTA_TEST_HELPER_DIR) + QLatin1Char('/') + program;
+}
+
+QString sourcePath(const QString& relative)
+{
+    const QByteArray root = qgetenv("KORVANTA_SOURCE_DIR");
+    return QString::fromLocal8Bit(root) + QLatin1Char('/') + relative;
+}
+
+bool waitFor(const std::function<bool()>& predicate, int timeoutMs)
+{
+    return QTest::qWaitFor(predicate, timeoutMs);
+}
+
+int run(const QString& program, const QStringList& arguments, QByteArray* output, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return -1;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return -1;
+    }
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace TestEnvironment

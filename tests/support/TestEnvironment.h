@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace TestEnvironment {
+// Where the build put the test helper programs.
+QString helperPath(const QString& program);
+// The source tree, for fixtures kept in the repo.
+QString sourcePath(const QString& relative);
+// Processes Qt events until the predicate holds or the time is up.
+bool waitFor(const std::function<bool()>& predicate, int timeoutMs);
+// Runs a program to its end; returns its exit code (-1 when it failed to run or timed out).
+int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
+        int timeoutMs = 60000);
+}

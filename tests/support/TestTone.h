@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A sine tone played into PulseAudio by its own paplay process, so it is a separate sound
+// client with its own pid, for the given length or until stopped.
+class TestTone
+{
+public:
+    TestTone(double frequencyHz, double seconds = 20.0, int sampleRate = 48000, int channels = 2);
+    ~TestTone();
+
+    // Starts playing on a sink (empty: the default sink); false when paplay did not start.
+    bool play(const QString& sink = QString());
+    void stop();
+    qint64 pid() const;
+
+    // Writes seconds of the tone as 16-bit PCM WAV.
+    static bool writeWav(const QString& path, double frequencyHz, double seconds,
+                         int sampleRate = 48000, int channels = 2, double amplitude = 0.5);
+
+private:
+    double m_frequency;
+    double m_seconds;
+    int m_sampleRate;
+    int m_channels;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+};

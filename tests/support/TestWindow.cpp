@@ -1,0 +1,66 @@
+#include "TestWindow.h"
+
+#include "TestEnvironment.h"
+
+#include <QThread>
+
+TestWindow::TestWindow()
+    : TestWindow(Options())
+{
+}
+
+TestWindow::TestWindow(const Options& options)
+    : m_options(options)
+{
+}
+
+TestWindow::~TestWindow()
+{
+    close();
+}
+
+bool TestWindow::show(int timeoutMs)
+{
+    close();
+    m_process = std::make_unique<QProcess>();
+    QStringList arguments = {
+        QStringLiteral("--color"), m_options.color.name().mid(1),
+        QStringLiteral("--geometry"),
+        QStringLiteral("%1x%2+%3+%4").arg(m_options.geometry.width()).arg(m_options.geometry.height())
+            .arg(m_options.geometry.x()).arg(m_options.geometry.y()),
+        QStringLiteral("--title"), m_options.title,
+        QStringLiteral("--class"), m_options.windowClass,
+    };
+    if (m_options.overrideRedirect)
+        arguments << QStringLiteral("--override-redirect");
+    m_process->start(TestEnvironment::helperPath(QStringLiteral("korvanta_testwindow")), arguments);
+    if (!m_process->waitForStarted(timeoutMs))
+        return false;
+    QByteArray line;
+    const bool ready = TestEnvironment::waitFor([&] {
+        m_process->waitForReadyRead(10);
+        line += m_process->readAllStandardOutput();
+        return line.contains('\n');
+    }, timeoutMs);
+    if (!ready || !line.startsWith("ready "))
+        return false;
+    m_windowId = line.mid(6).trimmed().toUInt();
+    // Give the window manager a moment to frame and place the window.
+    QThread::msleep(150);
+    return m_windowId != 0;
+}
+
+void TestWindow::close()
+{
+    if (!m_process)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(3000);
+    m_process.reset();
+    m_windowId = 0;
+}
+
+qint64 TestWindow::pid() const
+{
+    return m_process ? m_process->processId() : 0;
+}

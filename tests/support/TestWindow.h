@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+// An X window of one colour and a known geometry, shown by a helper process of its own (so
+// it has its own pid, title and class, as another application's window would).
+class TestWindow
+{
+public:
+    struct Options
+    {
+        QColor color = Qt::red;
+        QRect geometry = QRect(100, 100, 200, 150);
+        QString title = QStringLiteral("korvanta-test-window");
+        QString windowClass = QStringLiteral("korvanta-test");
+        bool overrideRedirect = false; // no window-manager frame or placement
+    };
+
+    explicit TestWindow(const Options& options);
+    TestWindow();
+    ~TestWindow();
+
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    // Waits until the window is mapped; false when the helper did not come up.
+    bool show(int timeoutMs = 10000);
+    void close();
+
+    quint32 windowId() const { return m_windowId; }
+    qint64 pid() const;
+    const Options& options() const { return m_options; }
+
+private:
+    Options m_options;
+    std::unique_ptr<QProcess> m_process;
+    quint32 m_windowId = 0;
+};

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# run-isolated.sh <home> <command...>: runs a test with its own HOME, XDG folders and TMPDIR,
+# made fresh for each run, so no test sees another's settings, history or logs.
+set -euo pipefail
+home=$1
+shift
+rm -rf "$home"
+mkdir -p "$home"/{config,data,cache,state,tmp,runtime,Videos}
+chmod 700 "$home/runtime"
+export HOME=$home
+export XDG_CONFIG_HOME=$home/config
+export XDG_DATA_HOME=$home/data
+export XDG_CACHE_HOME=$home/cache
+export XDG_STATE_HOME=$home/state
+export XDG_RUNTIME_DIR=$home/runtime
+export TMPDIR=$home/tmp
+exec "$@"

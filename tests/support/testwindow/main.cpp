@@ -1,0 +1,88 @@
+// A plain X window of one colour, for tests that look for it on screen or in window lists.
+// usage: korvanta_testwindow [--color RRGGBB] [--geometry WxH+X+Y] [--title T] [--class C]
+//                            [--override-redirect]
+// Prints "ready <window id>" once the window is mapped, then lives until killed.
+#include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return result;
+}
+}
+
+int main(int argc, char** argv)
+{
+    unsigned color = 0xff0000;
+    int width = 200, height = 150, x = 100, y = 100;
+    std::string title = "korvanta-test-window";
+    std::string windowClass = "korvanta-test";
+    bool overrideRedirect = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--color" && hasValue)
+            color = unsigned(std::strtoul(argv[++i], nullptr, 16));
+        else if (arg == "--geometry" && hasValue)
+            std::sscanf(argv[++i], "%dx%d+%d+%d", &width, &height, &x, &y);
+        else if (arg == "--title" && hasValue)
+            title = argv[++i];
+        else if (arg == "--class" && hasValue)
+            windowClass = argv[++i];
+        else if (arg == "--override-redirect")
+            overrideRedirect = true;
+    }
+
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "cannot open display\n");
+        return 1;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+    const uint32_t values[] = {color, overrideRedirect ? 1u : 0u,
+                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(x), int16_t(y),
+                      uint16_t(width), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, mask, values);
+
+    xcb_icccm_set_wm_name(c, window, XCB_ATOM_STRING, 8, title.size(), title.c_str());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_NAME"),
+                        atom(c, "UTF8_STRING"), 8, title.size(), title.c_str());
+    const std::string classValue = windowClass + '\0' + windowClass + '\0';
+    xcb_icccm_set_wm_class(c, window, classValue.size(), classValue.c_str());
+    const uint32_t pid = uint32_t(getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_PID"),
+                        XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_size_hints_t hints = {};
+    xcb_icccm_size_hints_set_position(&hints, 1, x, y);
+    xcb_icccm_size_hints_set_size(&hints, 1, width, height);
+    xcb_icccm_set_wm_normal_hints(c, window, &hints);
+
+    xcb_map_window(c, window);
+    xcb_flush(c);
+
+    bool announced = false;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (!announced && (type == XCB_EXPOSE || type == XCB_MAP_NOTIFY)) {
+            announced = true;
+            std::printf("ready %u\n", window);
+            std::fflush(stdout);
+        }
+        std::free(event);
+    }
+    xcb_disconnect(c);
+    return 0;
+}
