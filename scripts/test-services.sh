@@ -20,12 +20,15 @@ start_x() {
         log "using the running X server $DISPLAY"
         return 0
     fi
-    local n=99
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    # Two 1920x1080 monitors side by side on one RANDR screen.
-    Xvfb ":$n" -screen 0 3840x1080x24 +extension RANDR +extension Composite +extension MIT-SHM \
-        -dpi 96 -nolisten tcp -ac -noreset >"$KORVANTA_SERVICE_DIR/xvfb.log" 2>&1 &
+    # Two 1920x1080 monitors side by side on one RANDR screen. Xvfb picks a free display
+    # number itself and reports it, so parallel runs never share a server by accident.
+    local fifo=$KORVANTA_SERVICE_DIR/displayfd
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 3840x1080x24 +extension RANDR +extension Composite +extension MIT-SHM \
+        -dpi 96 -nolisten tcp -ac -noreset 3>"$fifo" >"$KORVANTA_SERVICE_DIR/xvfb.log" 2>&1 &
     KORVANTA_STARTED_PIDS+=($!)
+    local n
+    read -r -t 20 n <"$fifo" || { log "Xvfb did not start"; cat "$KORVANTA_SERVICE_DIR/xvfb.log" >&2; return 1; }
     export DISPLAY=":$n"
     wait_for 100 xdpyinfo || { log "Xvfb did not start"; cat "$KORVANTA_SERVICE_DIR/xvfb.log" >&2; return 1; }
     xrandr --setmonitor KV-1 1920/508x1080/286+0+0 screen >/dev/null 2>&1 || true
