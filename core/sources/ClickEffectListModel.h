@@ -12,7 +12,8 @@ class ClickEffectListModel : public QAbstractListModel
     QML_ELEMENT
 
 public:
-    enum ClickEffectType {
+    // A fixed underlying type, so any number QML passes is a value of the type.
+    enum ClickEffectType : int {
         None = 0,
         Circle = 1,
         Ripple = 2,

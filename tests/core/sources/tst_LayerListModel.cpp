@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -55,6 +56,8 @@ TEST(LayerInfo, NewRecordHasTheDocumentedDefaults)
     EXPECT_TRUE(layer.sourceRegion().isEmpty());
     EXPECT_EQ(layer.sourceRegion(), QRect(QPoint(0, 0), QPoint(-1, -1)));
     EXPECT_EQ(layer.windowHwnd(), 0);
+    // QML borrows records from the list; it must never collect them.
+    EXPECT_EQ(QQmlEngine::objectOwnership(const_cast<LayerInfo*>(&layer)), QQmlEngine::CppOwnership);
 }
 
 TEST(LayerInfo, SettersSignalOnlyRealChanges)

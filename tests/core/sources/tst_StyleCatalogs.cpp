@@ -5,7 +5,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -383,4 +386,30 @@ TEST(ClickEffectListModel, RepeatedTypesEmptyModelAndClear)
     EXPECT_EQ(removed.at(0).at(2).toInt(), 2);
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(StyleCatalogsInQml, CreatableWithTheirEnumerations)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QDir(qEnvironmentVariable("KORVANTA_BUILD_DIR")).filePath(QStringLiteral("Resources/qml")));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQml
+        import korvanta_core 1.0
+        QtObject {
+            property QtObject backgrounds: BackgroundListModel {}
+            property QtObject colours: BackgroundColorListModel {}
+            property QtObject cursors: CursorListModel {}
+            property QtObject effects: ClickEffectListModel {}
+            property var numbers: [BackgroundListModel.BackgroundSelectedRole, BackgroundColorListModel.Color,
+                                   BackgroundColorListModel.IsSelect, CursorListModel.IsSelect,
+                                   ClickEffectListModel.Ripple, ClickEffectListModel.IsSelect]
+            property bool selected: effects.setSelectedByType(ClickEffectListModel.Circle)
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    EXPECT_EQ(root->property("numbers").toList(), (QVariantList {261, 258, 259, 260, 2, 258}));
+    EXPECT_FALSE(root->property("selected").toBool());
+    EXPECT_NE(qobject_cast<CursorListModel*>(root->property("cursors").value<QObject*>()), nullptr);
 }
