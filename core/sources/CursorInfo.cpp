@@ -1,0 +1,6 @@
+#include "CursorInfo.h"
+
+CursorInfo::CursorInfo(QObject* parent)
+    : ImageCatalogEntry(parent)
+{
+}
