@@ -33,6 +33,8 @@ bool TestWindow::show(int timeoutMs)
     };
     if (m_options.overrideRedirect)
         arguments << QStringLiteral("--override-redirect");
+    if (!m_options.cursorName.isEmpty())
+        arguments << QStringLiteral("--cursor") << m_options.cursorName;
     m_process->start(TestEnvironment::helperPath(QStringLiteral("korvanta_testwindow")), arguments);
     if (!m_process->waitForStarted(timeoutMs))
         return false;
