@@ -81,8 +81,10 @@ MouseTrackData smallTrack()
 std::vector<std::tuple<qint64, int, int, int, int, int, int, int>> fields(const MouseTrackData& track)
 {
     std::vector<std::tuple<qint64, int, int, int, int, int, int, int>> out;
+    // Copies: the packed members must not be bound to references.
     for (const MouseTrackPoint& p : track.points)
-        out.emplace_back(p.t, p.x, p.y, p.cursorType, p.eventType, p.button, p.wheel, p.flags);
+        out.emplace_back(qint64(p.t), int(p.x), int(p.y), int(p.cursorType), int(p.eventType), int(p.button),
+                         int(p.wheel), int(p.flags));
     return out;
 }
 
@@ -166,8 +168,8 @@ TEST_F(MouseTrackFiles, TruncatedFileReadsItsWholePoints)
     const auto track = reader.read(path("cut.mtrack"));
     ASSERT_TRUE(track);
     ASSERT_EQ(track->points.size(), 7);
-    EXPECT_EQ(track->points.last().t, 60);
-    EXPECT_EQ(track->points.last().y, 12);
+    EXPECT_EQ(qint64(track->points.last().t), 60);
+    EXPECT_EQ(int(track->points.last().y), 12);
     EXPECT_EQ(track->header.pointCount, 10);
     EXPECT_EQ(reader.errorString(), "Unexpected end of file at point 7");
 }
@@ -250,8 +252,8 @@ TEST_F(MouseTrackFiles, JsonNamesFallBackForUnknownCodes)
     EXPECT_FALSE(object.contains("visible"));
     EXPECT_FALSE(object.contains("wheel"));
     const MouseTrackPoint back = MouseTrackPoint::fromJson(object);
-    EXPECT_EQ(back.button, 0);
-    EXPECT_EQ(back.flags, MouseTrackPoint::kFlagVisible);
+    EXPECT_EQ(int(back.button), 0);
+    EXPECT_EQ(int(back.flags), MouseTrackPoint::kFlagVisible);
 }
 
 TEST_F(MouseTrackFiles, JsonTrackRecomputesItsStatistics)
@@ -392,10 +394,10 @@ TEST(MouseTrackSearch, NearestAndBoundingPoints)
         {10, 10, 0, 10}, {15, 10, 10, 20}, {16, 20, 10, 20}, {20, 20, 10, 20}, {25, 20, 20, 20},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(track.findPointAt(c.t)->t, c.nearest) << c.t;
+        EXPECT_EQ(qint64(track.findPointAt(c.t)->t), c.nearest) << c.t;
         const auto [before, after] = track.findBoundingPoints(c.t);
-        EXPECT_EQ(before->t, c.before) << c.t;
-        EXPECT_EQ(after->t, c.after) << c.t;
+        EXPECT_EQ(qint64(before->t), c.before) << c.t;
+        EXPECT_EQ(qint64(after->t), c.after) << c.t;
     }
 
     MouseTrackData one(0);

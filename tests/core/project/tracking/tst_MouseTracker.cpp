@@ -114,8 +114,10 @@ QList<MouseTrackPoint> expectedTrack(const QList<MouseState>& recorded)
 std::vector<std::tuple<qint64, int, int, int, int, int, int>> pointFields(const QList<MouseTrackPoint>& points)
 {
     std::vector<std::tuple<qint64, int, int, int, int, int, int>> out;
+    // Copies: the packed members must not be bound to references.
     for (const MouseTrackPoint& p : points)
-        out.emplace_back(p.t, p.x, p.y, p.cursorType, p.eventType, p.button, p.flags);
+        out.emplace_back(qint64(p.t), int(p.x), int(p.y), int(p.cursorType), int(p.eventType), int(p.button),
+                         int(p.flags));
     return out;
 }
 
@@ -358,7 +360,7 @@ TEST(MouseTracker, LifecycleEdges)
         ASSERT_TRUE(tracker.startRecording(dir.path(), OutputFormat_Binary));
         tracker.sampleMouseState();
         ASSERT_EQ(tracker.getTrackData(0)->points.size(), 1);
-        EXPECT_LT(tracker.getTrackData(0)->points.first().t, 100);
+        EXPECT_LT(qint64(tracker.getTrackData(0)->points.first().t), 100);
         EXPECT_FALSE(tracker.startRecording(dir.path(), OutputFormat_Binary)) << "already recording";
         EXPECT_FALSE(tracker.startTracking()) << "already tracking";
 
