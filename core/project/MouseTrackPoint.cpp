@@ -57,16 +57,7 @@ MouseTrackPoint MouseTrackPoint::readBinary(QDataStream& stream)
     qint8 cursor = 0, event = 0, pressedButton = 0;
     quint8 flagBits = 0;
     stream >> time >> px >> py >> cursor >> event >> pressedButton >> wheelStep >> flagBits;
-    MouseTrackPoint point;
-    point.t = time;
-    point.x = px;
-    point.y = py;
-    point.cursorType = cursor;
-    point.eventType = event;
-    point.button = pressedButton;
-    point.wheel = wheelStep;
-    point.flags = flagBits;
-    return point;
+    return MouseTrackPoint {time, px, py, cursor, event, pressedButton, wheelStep, flagBits};
 }
 
 } // namespace MouseTrack

@@ -33,13 +33,8 @@ bool PrivateXServer::start(int timeoutMs)
                      QStringLiteral("-noreset")});
     if (!m_server->waitForStarted(timeoutMs))
         return false;
-    QByteArray number;
-    const bool announced = TestEnvironment::waitFor([&] {
-        m_server->waitForReadyRead(10);
-        number += m_server->readAllStandardOutput();
-        return number.contains('\n') || m_server->state() != QProcess::Running;
-    }, timeoutMs);
-    if (!announced || !number.contains('\n'))
+    const QByteArray number = TestEnvironment::waitForLine(*m_server, timeoutMs);
+    if (number.isEmpty())
         return false;
     m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     return true;

@@ -50,16 +50,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 MouseTrackPoint point(qint64 t, qint16 x, qint16 y, qint8 cursor = 0, qint8 event = 0, qint8 button = 0,
                       qint16 wheel = 0, quint8 flags = MouseTrackPoint::kFlagVisible)
 {
-    MouseTrackPoint p;
-    p.t = t;
-    p.x = x;
-    p.y = y;
-    p.cursorType = cursor;
-    p.eventType = event;
-    p.button = button;
-    p.wheel = wheel;
-    p.flags = flags;
-    return p;
+    return MouseTrackPoint {t, x, y, cursor, event, button, wheel, flags};
 }
 
 // The track the fixtures hold.
