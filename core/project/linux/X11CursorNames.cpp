@@ -2,15 +2,13 @@
 
 #include "MouseTrackCodes.h"
 
-#include <array>
-#include <cstring>
 #include <utility>
 
 namespace MouseTrack {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, CursorType>, 46> kNames = {{
+constexpr std::pair<const char*, CursorType> kNames[] = {
     {"xterm", CursorType_IBeam},
     {"text", CursorType_IBeam},
     {"ibeam", CursorType_IBeam},
@@ -57,7 +55,7 @@ constexpr std::array<std::pair<const char*, CursorType>, 46> kNames = {{
     {"double_arrow", CursorType_SizeNS},
     {"left_ptr", CursorType_Arrow},
     {"default", CursorType_Arrow},
-}};
+};
 
 } // namespace
 
