@@ -1,6 +1,7 @@
 // The one place that chooses the platform back-ends behind the capture interfaces.
 #include "AudioCapture.h"
 #include "ScreenCapture.h"
+#include "X11PointerInput.h"
 
 #include <QDebug>
 
@@ -30,4 +31,9 @@ QList<AudioAppInfo*> AudioCapture::availableAudioApps()
 {
     qWarning() << "[Capture] no PulseAudio application list in this build yet";
     return {};
+}
+
+std::unique_ptr<MouseTrack::PointerInput> MouseTrack::PointerInput::create()
+{
+    return std::make_unique<MouseTrack::X11PointerInput>();
 }

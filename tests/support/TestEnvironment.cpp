@@ -23,6 +23,18 @@ bool waitFor(const std::function<bool()>& predicate, int timeoutMs)
     return QTest::qWaitFor(predicate, timeoutMs);
 }
 
+QByteArray waitForLine(QProcess& process, int timeoutMs)
+{
+    QByteArray output;
+    waitFor([&] {
+        process.waitForReadyRead(10);
+        output += process.readAllStandardOutput();
+        return output.contains('\n') || process.state() != QProcess::Running;
+    }, timeoutMs);
+    const qsizetype end = output.indexOf('\n');
+    return end < 0 ? QByteArray() : output.left(end);
+}
+
 int run(const QString& program, const QStringList& arguments, QByteArray* output, int timeoutMs)
 {
     QProcess process;

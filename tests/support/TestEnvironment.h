@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,8 @@ QString helperPath(const QString& program);
 QString sourcePath(const QString& relative);
 // Processes Qt events until the predicate holds or the time is up.
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs);
+// The first line a started process prints (without the line end); empty when none came in time.
+QByteArray waitForLine(QProcess& process, int timeoutMs);
 // Runs a program to its end; returns its exit code (-1 when it failed to run or timed out).
 int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
         int timeoutMs = 60000);

@@ -33,16 +33,13 @@ bool TestWindow::show(int timeoutMs)
     };
     if (m_options.overrideRedirect)
         arguments << QStringLiteral("--override-redirect");
+    if (!m_options.cursorName.isEmpty())
+        arguments << QStringLiteral("--cursor") << m_options.cursorName;
     m_process->start(TestEnvironment::helperPath(QStringLiteral("korvanta_testwindow")), arguments);
     if (!m_process->waitForStarted(timeoutMs))
         return false;
-    QByteArray line;
-    const bool ready = TestEnvironment::waitFor([&] {
-        m_process->waitForReadyRead(10);
-        line += m_process->readAllStandardOutput();
-        return line.contains('\n');
-    }, timeoutMs);
-    if (!ready || !line.startsWith("ready "))
+    const QByteArray line = TestEnvironment::waitForLine(*m_process, timeoutMs);
+    if (!line.startsWith("ready "))
         return false;
     m_windowId = line.mid(6).trimmed().toUInt();
     // Give the window manager a moment to frame and place the window.

@@ -19,6 +19,7 @@ public:
         QString title = QStringLiteral("korvanta-test-window");
         QString windowClass = QStringLiteral("korvanta-test");
         bool overrideRedirect = false; // no window-manager frame or placement
+        QString cursorName;            // a named cursor over the window; empty: the parent's
     };
 
     explicit TestWindow(const Options& options);

@@ -1,9 +1,12 @@
 // A plain X window of one colour, for tests that look for it on screen or in window lists.
 // usage: korvanta_testwindow [--color RRGGBB] [--geometry WxH+X+Y] [--title T] [--class C]
-//                            [--override-redirect]
+//                            [--override-redirect] [--cursor NAME]
+// --cursor gives the window a cursor named NAME (as cursor themes name theirs), drawn with a
+// glyph of the X cursor font.
 // Prints "ready <window id>" once the window is mapped, then lives until killed.
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
+#include <xcb/xfixes.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,27 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     std::free(reply);
     return result;
 }
+
+// A cursor-font glyph that looks like the named cursor, carrying that name.
+xcb_cursor_t namedCursor(xcb_connection_t* c, const std::string& name)
+{
+    unsigned glyph = 68; // left_ptr
+    if (name == "xterm" || name == "text" || name == "ibeam")
+        glyph = 152;
+    else if (name == "hand2" || name == "pointer" || name == "hand1")
+        glyph = 60;
+    else if (name == "crosshair" || name == "cross")
+        glyph = 34;
+    const xcb_font_t font = xcb_generate_id(c);
+    xcb_open_font(c, font, 6, "cursor");
+    const xcb_cursor_t cursor = xcb_generate_id(c);
+    xcb_create_glyph_cursor(c, cursor, font, font, uint16_t(glyph), uint16_t(glyph + 1), 0, 0, 0,
+                            0xffff, 0xffff, 0xffff);
+    xcb_close_font(c, font);
+    std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    xcb_xfixes_set_cursor_name(c, cursor, uint16_t(name.size()), name.c_str());
+    return cursor;
+}
 }
 
 int main(int argc, char** argv)
@@ -28,6 +52,7 @@ int main(int argc, char** argv)
     std::string title = "korvanta-test-window";
     std::string windowClass = "korvanta-test";
     bool overrideRedirect = false;
+    std::string cursorName;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -41,6 +66,8 @@ int main(int argc, char** argv)
             windowClass = argv[++i];
         else if (arg == "--override-redirect")
             overrideRedirect = true;
+        else if (arg == "--cursor" && hasValue)
+            cursorName = argv[++i];
     }
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -52,10 +79,17 @@ int main(int argc, char** argv)
     const xcb_window_t window = xcb_generate_id(c);
     const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
     const uint32_t values[] = {color, overrideRedirect ? 1u : 0u,
-                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
+                                   // clicks end here, as in any application's window
+                                   | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(x), int16_t(y),
                       uint16_t(width), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, mask, values);
+
+    if (!cursorName.empty()) {
+        const uint32_t cursor = namedCursor(c, cursorName);
+        xcb_change_window_attributes(c, window, XCB_CW_CURSOR, &cursor);
+    }
 
     xcb_icccm_set_wm_name(c, window, XCB_ATOM_STRING, 8, title.size(), title.c_str());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_NAME"),
