@@ -45,15 +45,9 @@ void CameraClipListModel::clear()
     removeAll();
 }
 
-QVariant CameraClipListModel::roleValue(const CameraClip& clip, int role) const
+QVariant CameraClipListModel::ownRoleValue(const CameraClip& clip, int role) const
 {
     switch (role) {
-    case Id:
-        return clip.id();
-    case StartMs:
-        return qlonglong(clip.startMs());
-    case EndMs:
-        return qlonglong(clip.endMs());
     case Size:
         return clip.size();
     case RoundCorner:
@@ -71,16 +65,10 @@ QVariant CameraClipListModel::roleValue(const CameraClip& clip, int role) const
     }
 }
 
-bool CameraClipListModel::applyRole(int row, int role, const QVariant& value)
+bool CameraClipListModel::applyOwnRole(int row, int role, const QVariant& value)
 {
     CameraClip& clip = clips()[row];
     switch (role) {
-    case StartMs:
-        clip.setStartMs(value.toLongLong());
-        return true;
-    case EndMs:
-        clip.setEndMs(value.toLongLong());
-        return true;
     case Size:
         clip.setSize(truncatedStep(value));
         return true;
@@ -104,13 +92,8 @@ bool CameraClipListModel::applyRole(int row, int role, const QVariant& value)
     }
 }
 
-CameraClip CameraClipListModel::clipFromMap(const QVariantMap& item) const
+void CameraClipListModel::fillFromMap(CameraClip& clip, const QVariantMap& item) const
 {
-    CameraClip clip(item.value(QStringLiteral("elementId")).toString());
-    if (item.contains(QStringLiteral("startTime")))
-        clip.setStartMs(item.value(QStringLiteral("startTime")).toLongLong());
-    if (item.contains(QStringLiteral("endTime")))
-        clip.setEndMs(item.value(QStringLiteral("endTime")).toLongLong());
     if (item.contains(QStringLiteral("isActive")))
         clip.setIsActive(item.value(QStringLiteral("isActive")).toBool());
 
@@ -134,5 +117,4 @@ CameraClip CameraClipListModel::clipFromMap(const QVariantMap& item) const
         clip.setPosType(CameraClip::PosType(item.value(QStringLiteral("posType")).toInt()));
     if (item.contains(QStringLiteral("position")))
         clip.setPosition(item.value(QStringLiteral("position")).toPointF());
-    return clip;
 }

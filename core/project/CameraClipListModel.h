@@ -13,9 +13,9 @@ class CameraClipListModel : public TypedClipListModel<CameraClip>
 
 public:
     enum Roles {
-        Id = Qt::UserRole + 1,
-        StartMs,
-        EndMs,
+        Id = IdRole,
+        StartMs = StartRole,
+        EndMs = EndRole,
         Size,
         RoundCorner,
         Mirror,
@@ -37,9 +37,9 @@ signals:
     void countChanged();
 
 protected:
-    QVariant roleValue(const CameraClip& clip, int role) const override;
-    bool applyRole(int row, int role, const QVariant& value) override;
-    CameraClip clipFromMap(const QVariantMap& item) const override;
+    QVariant ownRoleValue(const CameraClip& clip, int role) const override;
+    bool applyOwnRole(int row, int role, const QVariant& value) override;
+    void fillFromMap(CameraClip& clip, const QVariantMap& item) const override;
     void notifyCountChanged() override { emit countChanged(); }
 
 private:

@@ -7,11 +7,18 @@
 #include <algorithm>
 
 // The row handling that the timeline lists share; each list supplies its element type, its
-// roles and what a role or a map key does to an element. Elements are held by value.
+// roles and what its own roles and map keys do to an element. Elements are held by value.
+// Every list starts with the same three roles: the id and the two times.
 template<typename Clip>
 class TypedClipListModel : public ClipListModel
 {
 public:
+    enum CommonRoles {
+        IdRole = Qt::UserRole + 1,
+        StartRole,
+        EndRole,
+    };
+
     using ClipListModel::ClipListModel;
 
     int count() const { return int(m_clips.size()); }
@@ -36,7 +43,7 @@ public:
     {
         if (!contains(index))
             return {};
-        return roleValue(m_clips.at(index.row()), role);
+        return value(m_clips.at(index.row()), role);
     }
 
     Qt::ItemFlags flags(const QModelIndex& index) const override
@@ -61,7 +68,7 @@ public:
             return map;
         const QHash<int, QByteArray> names = roleNames();
         for (auto it = names.cbegin(); it != names.cend(); ++it)
-            map.insert(QString::fromUtf8(it.value()), roleValue(m_clips.at(index), it.key()));
+            map.insert(QString::fromUtf8(it.value()), value(m_clips.at(index), it.key()));
         return map;
     }
 
@@ -82,7 +89,13 @@ public:
         if (index < 0 || index > count())
             return;
         beginInsertRows(QModelIndex(), index, index);
-        m_clips.insert(index, clipFromMap(item));
+        Clip clip(item.value(QStringLiteral("elementId")).toString());
+        if (item.contains(QStringLiteral("startTime")))
+            clip.setStartMs(item.value(QStringLiteral("startTime")).toLongLong());
+        if (item.contains(QStringLiteral("endTime")))
+            clip.setEndMs(item.value(QStringLiteral("endTime")).toLongLong());
+        fillFromMap(clip, item);
+        m_clips.insert(index, clip);
         endInsertRows();
         notifyCountChanged();
     }
@@ -99,11 +112,12 @@ public:
     }
 
 protected:
-    // The value of a role for one element; an invalid variant for a role the list lacks.
-    virtual QVariant roleValue(const Clip& clip, int role) const = 0;
-    // Applies a role's value to the element at a row; false for a role that cannot be set.
-    virtual bool applyRole(int row, int role, const QVariant& value) = 0;
-    virtual Clip clipFromMap(const QVariantMap& item) const = 0;
+    // The value of one of the list's own roles; an invalid variant for a role it lacks.
+    virtual QVariant ownRoleValue(const Clip& clip, int role) const = 0;
+    // Applies one of the list's own roles to the element at a row; false for a role it lacks.
+    virtual bool applyOwnRole(int row, int role, const QVariant& value) = 0;
+    // Fills a new element from an inserted map's other keys; id and times are set already.
+    virtual void fillFromMap(Clip& clip, const QVariantMap& item) const = 0;
     virtual void notifyCountChanged() = 0;
 
     void append(const Clip& clip)
@@ -130,6 +144,37 @@ protected:
     }
 
 private:
+    QVariant value(const Clip& clip, int role) const
+    {
+        switch (role) {
+        case IdRole:
+            return clip.id();
+        case StartRole:
+            return qlonglong(clip.startMs());
+        case EndRole:
+            return qlonglong(clip.endMs());
+        default:
+            return ownRoleValue(clip, role);
+        }
+    }
+
+    // The id is fixed by QML's undo steps, which find rows by it, so it cannot be set.
+    bool applyRole(int row, int role, const QVariant& value)
+    {
+        switch (role) {
+        case IdRole:
+            return false;
+        case StartRole:
+            m_clips[row].setStartMs(value.toLongLong());
+            return true;
+        case EndRole:
+            m_clips[row].setEndMs(value.toLongLong());
+            return true;
+        default:
+            return applyOwnRole(row, role, value);
+        }
+    }
+
     bool contains(const QModelIndex& index) const
     {
         return index.isValid() && index.row() >= 0 && index.row() < count();

@@ -21,50 +21,24 @@ void VideoClipListModel::removeClip(const QString& clipId)
     removeById(clipId);
 }
 
-QVariant VideoClipListModel::roleValue(const VideoClip& clip, int role) const
+QVariant VideoClipListModel::ownRoleValue(const VideoClip& clip, int role) const
 {
-    switch (role) {
-    case Id:
-        return clip.id();
-    case StartMs:
-        return qlonglong(clip.startMs());
-    case EndMs:
-        return qlonglong(clip.endMs());
-    case Speed:
-        return clip.speed();
-    default:
-        return {};
-    }
+    return role == Speed ? QVariant(clip.speed()) : QVariant();
 }
 
-bool VideoClipListModel::applyRole(int row, int role, const QVariant& value)
+bool VideoClipListModel::applyOwnRole(int row, int role, const QVariant& value)
 {
-    VideoClip& clip = clips()[row];
-    switch (role) {
-    case StartMs:
-        clip.setStartMs(value.toLongLong());
-        return true;
-    case EndMs:
-        clip.setEndMs(value.toLongLong());
-        return true;
-    case Speed:
-        clip.setSpeed(value.toDouble());
-        // Announced even when unchanged: the editor re-times its preview on it.
-        emit clipSpeedChanged(row, clip.speed());
-        return true;
-    default:
+    if (role != Speed)
         return false;
-    }
+    VideoClip& clip = clips()[row];
+    clip.setSpeed(value.toDouble());
+    // Announced even when unchanged: the editor re-times its preview on it.
+    emit clipSpeedChanged(row, clip.speed());
+    return true;
 }
 
-VideoClip VideoClipListModel::clipFromMap(const QVariantMap& item) const
+void VideoClipListModel::fillFromMap(VideoClip& clip, const QVariantMap& item) const
 {
-    VideoClip clip(item.value(QStringLiteral("elementId")).toString());
-    if (item.contains(QStringLiteral("startTime")))
-        clip.setStartMs(item.value(QStringLiteral("startTime")).toLongLong());
-    if (item.contains(QStringLiteral("endTime")))
-        clip.setEndMs(item.value(QStringLiteral("endTime")).toLongLong());
     if (item.contains(QStringLiteral("speed")))
         clip.setSpeed(item.value(QStringLiteral("speed")).toDouble());
-    return clip;
 }

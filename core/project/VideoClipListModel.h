@@ -13,9 +13,9 @@ class VideoClipListModel : public TypedClipListModel<VideoClip>
 
 public:
     enum Roles {
-        Id = Qt::UserRole + 1,
-        StartMs,
-        EndMs,
+        Id = IdRole,
+        StartMs = StartRole,
+        EndMs = EndRole,
         Speed,
     };
     Q_ENUM(Roles)
@@ -32,9 +32,9 @@ signals:
     void clipSpeedChanged(int index, double speed);
 
 protected:
-    QVariant roleValue(const VideoClip& clip, int role) const override;
-    bool applyRole(int row, int role, const QVariant& value) override;
-    VideoClip clipFromMap(const QVariantMap& item) const override;
+    QVariant ownRoleValue(const VideoClip& clip, int role) const override;
+    bool applyOwnRole(int row, int role, const QVariant& value) override;
+    void fillFromMap(VideoClip& clip, const QVariantMap& item) const override;
     void notifyCountChanged() override { emit countChanged(); }
 
 private:

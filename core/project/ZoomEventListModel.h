@@ -13,9 +13,9 @@ class ZoomEventListModel : public TypedClipListModel<ZoomEvent>
 
 public:
     enum Roles {
-        Id = Qt::UserRole + 1,
-        StartMs,
-        EndMs,
+        Id = IdRole,
+        StartMs = StartRole,
+        EndMs = EndRole,
         Zooms,
         IsActive,
     };
@@ -32,9 +32,9 @@ signals:
     void countChanged();
 
 protected:
-    QVariant roleValue(const ZoomEvent& event, int role) const override;
-    bool applyRole(int row, int role, const QVariant& value) override;
-    ZoomEvent clipFromMap(const QVariantMap& item) const override;
+    QVariant ownRoleValue(const ZoomEvent& event, int role) const override;
+    bool applyOwnRole(int row, int role, const QVariant& value) override;
+    void fillFromMap(ZoomEvent& event, const QVariantMap& item) const override;
     void notifyCountChanged() override { emit countChanged(); }
 
 private:
