@@ -1,6 +1,7 @@
 #include "CameraClip.h"
 
 #include "JsonRead.h"
+#include "PropertyAssign.h"
 #include "LayerSnapshot.h"
 #include "LayerType.h"
 #include "RecordMetadata.h"
@@ -64,26 +65,17 @@ int CameraClip::roundCorner() const
 
 void CameraClip::setStartMs(qint64 ms)
 {
-    if (m_startMs == ms)
-        return;
-    m_startMs = ms;
-    emit startMsChanged();
+    assignProperty(this, m_startMs, ms, &CameraClip::startMsChanged);
 }
 
 void CameraClip::setEndMs(qint64 ms)
 {
-    if (m_endMs == ms)
-        return;
-    m_endMs = ms;
-    emit endMsChanged();
+    assignProperty(this, m_endMs, ms, &CameraClip::endMsChanged);
 }
 
 void CameraClip::setIsActive(bool active)
 {
-    if (m_isActive == active)
-        return;
-    m_isActive = active;
-    emit isActiveChanged();
+    assignProperty(this, m_isActive, active, &CameraClip::isActiveChanged);
 }
 
 void CameraClip::setSize(int step)
@@ -109,10 +101,7 @@ void CameraClip::setRoundCorner(int step)
 
 void CameraClip::setMirror(bool mirror)
 {
-    if (m_mirror == mirror)
-        return;
-    m_mirror = mirror;
-    emit mirrorChanged();
+    assignProperty(this, m_mirror, mirror, &CameraClip::mirrorChanged);
 }
 
 void CameraClip::setPosType(PosType type)

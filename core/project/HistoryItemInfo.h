@@ -39,15 +39,6 @@ signals:
     void thumbnailPathChanged();
 
 private:
-    template<typename T>
-    void assign(T& field, const T& value, void (HistoryItemInfo::*changed)())
-    {
-        if (field == value)
-            return;
-        field = value;
-        emit(this->*changed)();
-    }
-
     QString m_projectName;
     QString m_filePath;
     qint64 m_createdTime = 0;

@@ -1,6 +1,7 @@
 #include "VideoClip.h"
 
 #include "JsonRead.h"
+#include "PropertyAssign.h"
 
 #include <QDebug>
 
@@ -39,26 +40,17 @@ void VideoClip::copyFrom(const VideoClip& other)
 
 void VideoClip::setStartMs(qint64 ms)
 {
-    if (m_startMs == ms)
-        return;
-    m_startMs = ms;
-    emit startMsChanged();
+    assignProperty(this, m_startMs, ms, &VideoClip::startMsChanged);
 }
 
 void VideoClip::setEndMs(qint64 ms)
 {
-    if (m_endMs == ms)
-        return;
-    m_endMs = ms;
-    emit endMsChanged();
+    assignProperty(this, m_endMs, ms, &VideoClip::endMsChanged);
 }
 
 void VideoClip::setSpeed(double speed)
 {
-    if (m_speed == speed) // NaN never compares equal, so it always counts as a change
-        return;
-    m_speed = speed;
-    emit speedChanged();
+    assignProperty(this, m_speed, speed, &VideoClip::speedChanged);
 }
 
 QJsonObject VideoClip::toJson() const

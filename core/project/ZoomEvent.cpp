@@ -1,6 +1,7 @@
 #include "ZoomEvent.h"
 
 #include "JsonRead.h"
+#include "PropertyAssign.h"
 #include "StringUtils.h"
 
 ZoomEvent::ZoomEvent()
@@ -38,34 +39,22 @@ ZoomEvent& ZoomEvent::operator=(const ZoomEvent& other)
 
 void ZoomEvent::setStartMs(qint64 ms)
 {
-    if (m_startMs == ms)
-        return;
-    m_startMs = ms;
-    emit startMsChanged();
+    assignProperty(this, m_startMs, ms, &ZoomEvent::startMsChanged);
 }
 
 void ZoomEvent::setEndMs(qint64 ms)
 {
-    if (m_endMs == ms)
-        return;
-    m_endMs = ms;
-    emit endMsChanged();
+    assignProperty(this, m_endMs, ms, &ZoomEvent::endMsChanged);
 }
 
 void ZoomEvent::setZooms(double zooms)
 {
-    if (m_zooms == zooms) // NaN always counts as a change
-        return;
-    m_zooms = zooms;
-    emit zoomsChanged();
+    assignProperty(this, m_zooms, zooms, &ZoomEvent::zoomsChanged);
 }
 
 void ZoomEvent::setIsActive(bool active)
 {
-    if (m_isActive == active)
-        return;
-    m_isActive = active;
-    emit isActiveChanged();
+    assignProperty(this, m_isActive, active, &ZoomEvent::isActiveChanged);
 }
 
 QJsonObject ZoomEvent::toJson() const
