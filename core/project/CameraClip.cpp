@@ -1,0 +1,231 @@
+#include "CameraClip.h"
+
+#include "JsonRead.h"
+#include "PropertyAssign.h"
+#include "LayerSnapshot.h"
+#include "LayerType.h"
+#include "RecordMetadata.h"
+
+#include <algorithm>
+#include <cmath>
+
+CameraClip::CameraClip(const QString& id, QObject* parent)
+    : QObject(parent)
+    , m_id(id)
+{
+}
+
+CameraClip::CameraClip(const CameraClip& other)
+    : QObject(nullptr)
+    , m_id(other.m_id)
+    , m_startMs(other.m_startMs)
+    , m_endMs(other.m_endMs)
+    , m_isActive(other.m_isActive)
+    , m_canvasSize(other.m_canvasSize)
+    , m_geometry(other.m_geometry)
+    , m_posType(other.m_posType)
+    , m_mirror(other.m_mirror)
+    , m_roundCorner(other.m_roundCorner)
+{
+}
+
+CameraClip& CameraClip::operator=(const CameraClip& other)
+{
+    if (this == &other)
+        return *this;
+    m_id = other.m_id;
+    m_startMs = other.m_startMs;
+    m_endMs = other.m_endMs;
+    m_isActive = other.m_isActive;
+    m_canvasSize = other.m_canvasSize;
+    m_geometry = other.m_geometry;
+    m_posType = other.m_posType;
+    m_mirror = other.m_mirror;
+    m_roundCorner = other.m_roundCorner;
+    emit startMsChanged();
+    emit endMsChanged();
+    emit sizeChanged();
+    emit roundCornerChanged();
+    emit mirrorChanged();
+    emit posTypeChanged();
+    emit positionChanged();
+    return *this;
+}
+
+int CameraClip::size() const
+{
+    return RecordMetadata::cameraLayerGeometry2Size(RecordMetadata::calceAspectRatio(m_canvasSize),
+                                                    m_geometry);
+}
+
+int CameraClip::roundCorner() const
+{
+    return RecordMetadata::cameraLayerRoundCornerDouble2Int(m_roundCorner);
+}
+
+void CameraClip::setStartMs(qint64 ms)
+{
+    assignProperty(this, m_startMs, ms, &CameraClip::startMsChanged);
+}
+
+void CameraClip::setEndMs(qint64 ms)
+{
+    assignProperty(this, m_endMs, ms, &CameraClip::endMsChanged);
+}
+
+void CameraClip::setIsActive(bool active)
+{
+    assignProperty(this, m_isActive, active, &CameraClip::isActiveChanged);
+}
+
+void CameraClip::setSize(int step)
+{
+    if (step == size())
+        return;
+    const std::optional<QRectF> resized =
+        RecordMetadata::calcCameraGeometryBySize(m_canvasSize, m_geometry, m_posType, step);
+    if (!resized)
+        return;
+    m_geometry = *resized;
+    emit sizeChanged();
+    emit positionChanged();
+}
+
+void CameraClip::setRoundCorner(int step)
+{
+    if (step == roundCorner())
+        return;
+    m_roundCorner = RecordMetadata::cameraLayerRoundCornerInt2Double(step);
+    emit roundCornerChanged();
+}
+
+void CameraClip::setMirror(bool mirror)
+{
+    assignProperty(this, m_mirror, mirror, &CameraClip::mirrorChanged);
+}
+
+void CameraClip::setPosType(PosType type)
+{
+    if (m_posType == type)
+        return;
+    m_geometry = RecordMetadata::calcCameraGeometryByPosType(m_geometry, type);
+    m_posType = type;
+    emit posTypeChanged();
+    emit positionChanged();
+}
+
+void CameraClip::setPosition(const QPointF& position)
+{
+    if (position == m_geometry.topLeft()) // QPointF compares fuzzily
+        return;
+    m_geometry.moveTopLeft(position);
+    m_posType = Custom;
+    emit posTypeChanged();
+    emit positionChanged();
+}
+
+void CameraClip::setCameraLayerParam(const CameraLayerParam& param)
+{
+    m_geometry = param.geometry;
+    m_posType = param.posType;
+    m_mirror = param.mirror;
+    m_roundCorner = param.roundCorner;
+    m_canvasSize = param.canvasSize;
+}
+
+void CameraClip::fillCameraLayerStyleParams(LayerSnapshot* snapshot) const
+{
+    if (!snapshot || snapshot->layerType != LayerType_Camera)
+        return;
+    snapshot->geometry = m_geometry;
+    snapshot->cornerRadius = m_roundCorner;
+    snapshot->cameraMirror = m_mirror;
+    snapshot->cameraPosType = m_posType;
+}
+
+QJsonObject CameraClip::toJson() const
+{
+    return {{QStringLiteral("id"), m_id},
+            {QStringLiteral("startMs"), m_startMs},
+            {QStringLiteral("endMs"), m_endMs},
+            {QStringLiteral("isActive"), m_isActive},
+            {QStringLiteral("posType"), int(m_posType)},
+            {QStringLiteral("mirror"), m_mirror},
+            {QStringLiteral("roundCorner"), m_roundCorner},
+            {QStringLiteral("geometry"), JsonRead::toJson(m_geometry)}};
+}
+
+CameraClip CameraClip::fromJson(const QJsonObject& json, QSize canvasSize)
+{
+    CameraClip clip(JsonRead::string(json, QStringLiteral("id")));
+    JsonRead::timeSpan(json, QStringLiteral("startMs"), QStringLiteral("endMs"),
+                       QStringLiteral("camera clip ") + clip.m_id, &clip.m_startMs, &clip.m_endMs);
+    clip.m_isActive = JsonRead::boolean(json, QStringLiteral("isActive"), true);
+    clip.m_posType = PosType(JsonRead::integer(json, QStringLiteral("posType"), TopLeft));
+    clip.m_mirror = JsonRead::boolean(json, QStringLiteral("mirror"), false);
+    clip.m_roundCorner = JsonRead::number(json, QStringLiteral("roundCorner"), 0);
+    clip.m_geometry = JsonRead::rectF(json.value(QStringLiteral("geometry")));
+    clip.m_canvasSize = canvasSize;
+    return clip;
+}
+
+QPointF CameraClip::PosTypeToXY(PosType type, float width, float height)
+{
+    const float w = std::min(width, 1.0f);
+    const float h = std::min(height, 1.0f);
+    const float right = 1.0f - w;
+    const float bottom = 1.0f - h;
+    switch (type) {
+    case TopLeft:
+        return {0.0, 0.0};
+    case TopMid:
+        return {right * 0.5f, 0.0};
+    case TopRight:
+        return {right, 0.0};
+    case LeftMid:
+        return {0.0, bottom * 0.5f};
+    case Center:
+        return {right * 0.5f, bottom * 0.5f};
+    case RightMid:
+        return {right, bottom * 0.5f};
+    case BottomLeft:
+        return {0.0, bottom};
+    case BottomMid:
+        return {right * 0.5f, bottom};
+    case BottomRight:
+        return {right, bottom};
+    default:
+        return {-1.0, -1.0};
+    }
+}
+
+CameraClip::PosType CameraClip::XYToPosType(QPointF point, float width, float height)
+{
+    const float x = float(point.x());
+    const float y = float(point.y());
+    const float right = 1.0f - std::min(width, 1.0f);
+    const float bottom = 1.0f - std::min(height, 1.0f);
+    const auto near = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+    struct Place {
+        float x;
+        float y;
+        PosType type;
+    };
+    // Tested in this order; the first match wins.
+    const Place places[] = {
+        {0, 0, TopLeft},
+        {right, 0, TopRight},
+        {0, bottom, BottomLeft},
+        {right, bottom, BottomRight},
+        {right / 2, 0, TopMid},
+        {right / 2, bottom, BottomMid},
+        {0, bottom / 2, LeftMid},
+        {right, bottom / 2, RightMid},
+        {right / 2, bottom / 2, Center},
+    };
+    for (const Place& place : places) {
+        if (near(x, place.x) && near(y, place.y))
+            return place.type;
+    }
+    return Custom;
+}
