@@ -1,10 +1,11 @@
 #include "MouseTrackWriter.h"
 
+#include "AtomicFileWriter.h"
+
 #include <QDataStream>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace MouseTrack {
 
@@ -26,17 +27,17 @@ QString MouseTrackWriter::extension(OutputFormat format)
 
 bool MouseTrackWriter::writeBinary(const MouseTrackData& track, const QString& path)
 {
-    QSaveFile file(path);
-    if (!open(file, {}))
-        return false;
-    QDataStream stream(&file);
-    stream.setByteOrder(QDataStream::LittleEndian);
-    MouseTrackHeader header = track.header;
-    header.pointCount = qint32(track.points.size());
-    header.writeBinary(stream);
-    for (const MouseTrackPoint& point : track.points)
-        point.writeBinary(stream);
-    if (!commit(file))
+    QByteArray bytes;
+    {
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setByteOrder(QDataStream::LittleEndian);
+        MouseTrackHeader header = track.header;
+        header.pointCount = qint32(track.points.size());
+        header.writeBinary(stream);
+        for (const MouseTrackPoint& point : track.points)
+            point.writeBinary(stream);
+    }
+    if (!replaceFile(path, bytes))
         return false;
     qDebug() << "[Mouse] 轨迹已写:" << path << "点数:" << track.points.size();
     return true;
@@ -44,21 +45,13 @@ bool MouseTrackWriter::writeBinary(const MouseTrackData& track, const QString& p
 
 bool MouseTrackWriter::writeJson(const MouseTrackData& track, const QString& path, bool compact)
 {
-    QSaveFile file(path);
-    if (!open(file, QIODevice::Text))
-        return false;
     QJsonObject object = track.header.toJson();
     QJsonArray points;
     for (const MouseTrackPoint& point : track.points)
         points.append(point.toJson());
     object.insert(QStringLiteral("points"), points);
     const QByteArray bytes = QJsonDocument(object).toJson(compact ? QJsonDocument::Compact : QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(QStringLiteral("Failed to write all data: %1").arg(reason));
-    }
-    if (!commit(file))
+    if (!replaceFile(path, bytes))
         return false;
     qDebug() << "[Mouse] JSON 已写:" << path << "with" << track.points.size() << "points" << "size:"
              << bytes.size() << "bytes";
@@ -81,19 +74,19 @@ int MouseTrackWriter::writeMultiple(const QMap<int, MouseTrackData*>& tracks, co
     return written;
 }
 
-bool MouseTrackWriter::open(QSaveFile& file, QIODevice::OpenMode extraMode)
+// The old file is replaced only when everything reached the disk.
+bool MouseTrackWriter::replaceFile(const QString& path, const QByteArray& bytes)
 {
-    if (file.open(QIODevice::WriteOnly | extraMode))
+    QString reason;
+    switch (AtomicFileWriter::write(path, bytes, &reason)) {
+    case AtomicFileWriter::Result::Written:
         return true;
-    return fail(QStringLiteral("Cannot open file for writing: %1").arg(file.errorString()));
-}
-
-// The old file is replaced only here, and only when everything reached the disk.
-bool MouseTrackWriter::commit(QSaveFile& file)
-{
-    if (file.commit())
-        return true;
-    return fail(QStringLiteral("Failed to write all data: %1").arg(file.errorString()));
+    case AtomicFileWriter::Result::OpenFailed:
+        return fail(QStringLiteral("Cannot open file for writing: %1").arg(reason));
+    case AtomicFileWriter::Result::WriteFailed:
+        break;
+    }
+    return fail(QStringLiteral("Failed to write all data: %1").arg(reason));
 }
 
 bool MouseTrackWriter::fail(const QString& message)

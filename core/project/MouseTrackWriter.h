@@ -7,8 +7,6 @@
 #include <QMap>
 #include <QString>
 
-class QSaveFile;
-
 namespace MouseTrack {
 
 // Writes track files. A file is replaced only when the new one was written completely.
@@ -27,8 +25,7 @@ public:
     QString lastWrittenPath() const { return m_lastWrittenPath; }
 
 private:
-    bool open(QSaveFile& file, QIODevice::OpenMode extraMode);
-    bool commit(QSaveFile& file);
+    bool replaceFile(const QString& path, const QByteArray& bytes);
     bool fail(const QString& message);
 
     QString m_errorString;
