@@ -40,7 +40,7 @@ SystemController::~SystemController()
 void SystemController::hideTaskbar(int screenIndex)
 {
     Q_UNUSED(screenIndex);
-    if (m_taskbarHidden) {
+    if (m_taskbar.hidden) {
         qDebug() << "[SystemController][Linux] Dock 已处于隐藏状态";
         return;
     }
@@ -56,13 +56,13 @@ void SystemController::hideTaskbar(int screenIndex)
         qWarning() << "[SystemController][Linux] 读取 Dock autohide 失败";
         return;
     }
-    if (!m_dockStateSaved) {
-        m_dockStateSaved = true;
-        m_originalDockAutoHide = *autoHide;
+    if (!m_taskbar.stateSaved) {
+        m_taskbar.stateSaved = true;
+        m_taskbar.original = *autoHide;
     }
     if (*autoHide) {
-        m_taskbarHidden = true;
-        m_dockChangedByUs = false;
+        m_taskbar.hidden = true;
+        m_taskbar.changedByUs = false;
         qDebug() << "[SystemController][Linux] Dock 原本已自动隐藏，跳过系统修改";
         return;
     }
@@ -70,38 +70,27 @@ void SystemController::hideTaskbar(int screenIndex)
         qWarning() << "[SystemController][Linux] 写入 Dock autohide=true 失败";
         return;
     }
-    m_taskbarHidden = true;
-    m_dockChangedByUs = true;
+    m_taskbar.hidden = true;
+    m_taskbar.changedByUs = true;
     qDebug() << "[SystemController][Linux] Dock 已隐藏";
 }
 
 void SystemController::showTaskbar()
 {
-    if (!m_taskbarHidden && !m_dockChangedByUs)
-        return;
-    if (!m_dockStateSaved) {
-        m_taskbarHidden = false;
-        m_dockChangedByUs = false;
-        return;
-    }
-    if (m_dockChangedByUs) {
-        if (!m_settings->setTaskbarAutoHide(m_originalDockAutoHide)) {
-            // The flags stay, so the next restore (at the latest the destructor's) tries again.
+    restore(
+        m_taskbar,
+        [this](bool original) {
+            if (m_settings->setTaskbarAutoHide(original))
+                return true;
             qWarning() << "[SystemController][Linux] 恢复 Dock autohide 失败";
-            return;
-        }
-        qDebug() << "[SystemController][Linux] Dock 已按录制前状态恢复";
-    } else {
-        qDebug() << "[SystemController][Linux] Dock 非本应用修改，无需恢复";
-    }
-    m_taskbarHidden = false;
-    m_dockChangedByUs = false;
-    m_dockStateSaved = false;
+            return false;
+        },
+        "[SystemController][Linux] Dock 已按录制前状态恢复", "[SystemController][Linux] Dock 非本应用修改，无需恢复");
 }
 
 void SystemController::hideDesktopIcons()
 {
-    if (m_desktopIconsHidden) {
+    if (m_desktopIcons.hidden) {
         qDebug() << "[SystemController][Linux] 桌面图标已经处于隐藏状态";
         return;
     }
@@ -115,15 +104,15 @@ void SystemController::hideDesktopIcons()
         shown = parseSwitch(output, "[SystemController][Linux] 无法解析 CreateDesktop 值:");
     // A desktop whose setting cannot be read counts as showing its icons.
     const bool visible = shown.value_or(true);
-    if (!m_desktopStateSaved) {
-        m_desktopStateSaved = true;
-        m_originalCreateDesktop = visible;
+    if (!m_desktopIcons.stateSaved) {
+        m_desktopIcons.stateSaved = true;
+        m_desktopIcons.original = visible;
     }
     if (!shown) {
         qWarning() << "[SystemController][Linux] 读取 CreateDesktop 失败，按可见状态处理";
     } else if (!visible) {
-        m_desktopIconsHidden = true;
-        m_desktopChangedByUs = false;
+        m_desktopIcons.hidden = true;
+        m_desktopIcons.changedByUs = false;
         qDebug() << "[SystemController][Linux] 桌面图标原本已隐藏，跳过系统修改";
         return;
     }
@@ -131,8 +120,8 @@ void SystemController::hideDesktopIcons()
         qWarning() << "[SystemController][Linux] 写入 CreateDesktop=false 失败";
         return;
     }
-    m_desktopIconsHidden = true;
-    m_desktopChangedByUs = true;
+    m_desktopIcons.hidden = true;
+    m_desktopIcons.changedByUs = true;
     if (m_settings->refreshDesktop()) {
         qDebug() << "[SystemController][Linux] 桌面图标已隐藏";
     } else {
@@ -143,29 +132,43 @@ void SystemController::hideDesktopIcons()
 
 void SystemController::showDesktopIcons()
 {
-    if (!m_desktopIconsHidden && !m_desktopChangedByUs)
+    restore(
+        m_desktopIcons,
+        [this](bool original) {
+            if (!m_settings->setDesktopIconsShown(original)) {
+                qWarning() << "[SystemController][Linux] 恢复 CreateDesktop 失败";
+                return false;
+            }
+            if (!m_settings->refreshDesktop()) {
+                qWarning() << "[SystemController][Linux] 重启 Finder 失败，桌面图标可能未立即恢复";
+                return false;
+            }
+            return true;
+        },
+        "[SystemController][Linux] 桌面图标已按录制前状态恢复", "[SystemController][Linux] 桌面图标非本应用修改，无需恢复");
+}
+
+void SystemController::restore(Switch& part, const std::function<bool(bool)>& putBack, const char* restored,
+                               const char* notOurs)
+{
+    if (!part.hidden && !part.changedByUs)
         return;
-    if (!m_desktopStateSaved) {
-        m_desktopIconsHidden = false;
-        m_desktopChangedByUs = false;
+    if (!part.stateSaved) {
+        part.hidden = false;
+        part.changedByUs = false;
         return;
     }
-    if (m_desktopChangedByUs) {
-        if (!m_settings->setDesktopIconsShown(m_originalCreateDesktop)) {
-            qWarning() << "[SystemController][Linux] 恢复 CreateDesktop 失败";
+    if (part.changedByUs) {
+        // On failure the flags stay, so the next restore (at the latest the destructor's) tries again.
+        if (!putBack(part.original))
             return;
-        }
-        if (!m_settings->refreshDesktop()) {
-            qWarning() << "[SystemController][Linux] 重启 Finder 失败，桌面图标可能未立即恢复";
-            return;
-        }
-        qDebug() << "[SystemController][Linux] 桌面图标已按录制前状态恢复";
+        qDebug() << restored;
     } else {
-        qDebug() << "[SystemController][Linux] 桌面图标非本应用修改，无需恢复";
+        qDebug() << notOurs;
     }
-    m_desktopIconsHidden = false;
-    m_desktopChangedByUs = false;
-    m_desktopStateSaved = false;
+    part.hidden = false;
+    part.changedByUs = false;
+    part.stateSaved = false;
 }
 
 void SystemController::bringWindowToFront(qlonglong windowHwnd)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 // Keeps the taskbar and the desktop icons out of a recording when asked, and afterwards puts
@@ -28,13 +29,19 @@ public:
     void bringWindowToFront(qlonglong windowHwnd);
 
 private:
+    // The taskbar or the desktop icons, as far as this object changed them.
+    struct Switch {
+        bool hidden = false;        // counts as hidden for the current recording
+        bool stateSaved = false;    // the setting from before the first hide is kept
+        bool original = false;      // that setting
+        bool changedByUs = false;   // this object changed it and must put it back
+    };
+    // Puts back what was changed; putBack writes the kept value and returns false (after its
+    // own warning) when that failed, which keeps every flag for the next try.
+    static void restore(Switch& part, const std::function<bool(bool original)>& putBack, const char* restored,
+                        const char* notOurs);
+
     std::unique_ptr<DesktopSettings> m_settings;
-    bool m_taskbarHidden = false;
-    bool m_desktopIconsHidden = false;
-    bool m_dockStateSaved = false;
-    bool m_originalDockAutoHide = false;
-    bool m_dockChangedByUs = false;
-    bool m_desktopStateSaved = false;
-    bool m_originalCreateDesktop = true;
-    bool m_desktopChangedByUs = false;
+    Switch m_taskbar;
+    Switch m_desktopIcons{false, false, true, false};
 };

@@ -3,7 +3,6 @@
 #include "LogCapture.h"
 #include "SystemController.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -82,18 +81,26 @@ QString tagged(const char* text)
     return kTag + QString::fromUtf8(text);
 }
 
-// Writes an executable shell script.
-QString writeScript(const QDir& dir, const QString& name, const QByteArray& body)
+// A temporary folder for stand-in programs and the files they write.
+class ScriptFolder
 {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write("#!/bin/sh\n" + body);
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
-}
+public:
+    bool isValid() const { return m_dir.isValid(); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    // Writes an executable shell script and returns its path.
+    QString write(const QString& name, const QByteArray& body) const
+    {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write("#!/bin/sh\n" + body);
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return file.fileName();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 QByteArray readAll(const QString& path)
 {
@@ -255,14 +262,13 @@ TEST(SystemController, NothingHiddenMeansNothingRuns)
 
 TEST(CommandRunner, RunsProgramsWithArgumentListsAndReportsFailures)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QDir folder(dir.path());
-    const QString argsFile = folder.filePath(QStringLiteral("args"));
-    const QString echo = writeScript(folder, QStringLiteral("echo-args"),
+    const ScriptFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString argsFile = folder.path(QStringLiteral("args"));
+    const QString echo = folder.write(QStringLiteral("echo-args"),
                                      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + argsFile.toUtf8()
                                          + "'\nprintf '  YES \\n'\n");
-    const QString fail = writeScript(folder, QStringLiteral("fail"), "printf '  boom \\n' >&2\nexit 3\n");
+    const QString fail = folder.write(QStringLiteral("fail"), "printf '  boom \\n' >&2\nexit 3\n");
     const CommandRunner runner("[SystemController][Linux]");
 
     QByteArray output;
@@ -272,7 +278,7 @@ TEST(CommandRunner, RunsProgramsWithArgumentListsAndReportsFailures)
     ASSERT_TRUE(runner.run(echo, arguments, &output));
     EXPECT_EQ(output, "  YES \n");
     EXPECT_EQ(readAll(argsFile), arguments.join('\n').toUtf8() + '\n');
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("pwned"))));
+    EXPECT_FALSE(QFileInfo::exists(folder.path(QStringLiteral("pwned"))));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("pwned")));
 
     LogCapture log;
@@ -283,18 +289,17 @@ TEST(CommandRunner, RunsProgramsWithArgumentListsAndReportsFailures)
                                    .arg(fail)))
         << log.lines().join('\n').toStdString();
 
-    const QString missing = folder.filePath(QStringLiteral("no-such-program"));
+    const QString missing = folder.path(QStringLiteral("no-such-program"));
     EXPECT_FALSE(runner.run(missing, {}));
     EXPECT_TRUE(log.hasWarning(QStringLiteral("[SystemController][Linux] 命令超时: \"%1\"").arg(missing)));
 }
 
 TEST(CommandRunner, KillsAProgramThatRunsTooLong)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QDir folder(dir.path());
-    const QString pidFile = folder.filePath(QStringLiteral("pid"));
-    const QString slow = writeScript(folder, QStringLiteral("slow"),
+    const ScriptFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pidFile = folder.path(QStringLiteral("pid"));
+    const QString slow = folder.write(QStringLiteral("slow"),
                                      "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 30\n");
     LogCapture log;
     EXPECT_FALSE(CommandRunner("[SystemController][Linux]").run(slow, {}));
@@ -306,14 +311,13 @@ TEST(CommandRunner, KillsAProgramThatRunsTooLong)
 
 TEST(GSettingsDesktopSettings, SwitchesTheDesktopIconKeyAndHasNoDock)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QDir folder(dir.path());
-    const QString valueFile = folder.filePath(QStringLiteral("value"));
-    const QString callsFile = folder.filePath(QStringLiteral("calls"));
+    const ScriptFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString valueFile = folder.path(QStringLiteral("value"));
+    const QString callsFile = folder.path(QStringLiteral("calls"));
     // A stand-in for gsettings that keeps one value and notes each call.
-    const QString gsettings = writeScript(
-        folder, QStringLiteral("gsettings"),
+    const QString gsettings = folder.write(
+        QStringLiteral("gsettings"),
         "echo \"$*\" >> '" + callsFile.toUtf8() + "'\n"
         "case \"$1\" in\n"
         "get) cat '" + valueFile.toUtf8() + "' ;;\n"
