@@ -1,0 +1,3 @@
+#include "DesktopSettings.h"
+
+DesktopSettings::~DesktopSettings() = default;
