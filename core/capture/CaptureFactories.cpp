@@ -1,14 +1,13 @@
 // The one place that chooses the platform back-ends behind the capture interfaces.
 #include "AudioCapture.h"
 #include "ScreenCapture.h"
+#include "X11ScreenCapture.h"
 
 #include <QDebug>
 
 ScreenCapture* ScreenCapture::create(QObject* parent)
 {
-    Q_UNUSED(parent);
-    qWarning() << "[Capture] no X11 display capture in this build yet";
-    return nullptr;
+    return new X11ScreenCapture(parent);
 }
 
 AudioCapture* AudioCapture::create(CaptureType type, QObject* parent)
