@@ -33,7 +33,13 @@ bool TestWindow::show(int timeoutMs)
     };
     if (m_options.overrideRedirect)
         arguments << QStringLiteral("--override-redirect");
-    m_process->start(TestEnvironment::helperPath(QStringLiteral("korvanta_testwindow")), arguments);
+    if (m_options.icon)
+        arguments << QStringLiteral("--icon");
+    if (!m_options.windowType.isEmpty())
+        arguments << QStringLiteral("--type") << m_options.windowType;
+    m_process->start(m_options.program.isEmpty() ? TestEnvironment::helperPath(QStringLiteral("korvanta_testwindow"))
+                                                 : m_options.program,
+                     arguments);
     if (!m_process->waitForStarted(timeoutMs))
         return false;
     QByteArray line;

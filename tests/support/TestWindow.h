@@ -19,6 +19,9 @@ public:
         QString title = QStringLiteral("korvanta-test-window");
         QString windowClass = QStringLiteral("korvanta-test");
         bool overrideRedirect = false; // no window-manager frame or placement
+        bool icon = false;             // _NET_WM_ICON of 16 and 32 pixels in the window's colour
+        QString windowType;            // _NET_WM_WINDOW_TYPE_<type>, as "dock"
+        QString program;               // the helper's path, when it should run from elsewhere
     };
 
     explicit TestWindow(const Options& options);

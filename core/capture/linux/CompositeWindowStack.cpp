@@ -44,6 +44,26 @@ CompositeWindowStack::~CompositeWindowStack()
     xcb_flush(c);
 }
 
+std::optional<CompositeWindowStack::Placement> CompositeWindowStack::placement(XcbConnection& connection, xcb_window_t window)
+{
+    xcb_connection_t* c = connection.get();
+    const auto attributesCookie = xcb_get_window_attributes(c, window);
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto originCookie = xcb_translate_coordinates(c, window, connection.root(), 0, 0);
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(c, attributesCookie, nullptr);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryCookie, nullptr);
+    xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(c, originCookie, nullptr);
+    std::optional<Placement> result;
+    if (attributes && geometry && origin && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+        result = Placement{QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height),
+                           attributes->map_state == XCB_MAP_STATE_VIEWABLE};
+    }
+    std::free(attributes);
+    std::free(geometry);
+    std::free(origin);
+    return result;
+}
+
 std::vector<CompositeWindowStack::TopLevel> CompositeWindowStack::mappedTopLevels()
 {
     xcb_connection_t* c = m_connection->get();
@@ -95,4 +115,37 @@ xcb_window_t CompositeWindowStack::topLevelOf(xcb_window_t window)
         window = parent;
     }
     return 0;
+}
+
+QImage CompositeWindowStack::windowImage(xcb_window_t window)
+{
+    const std::optional<Placement> client = placement(*m_connection, window);
+    const xcb_window_t topLevel = topLevelOf(window);
+    const std::optional<Placement> frame = topLevel ? placement(*m_connection, topLevel) : std::nullopt;
+    if (!client || !frame || !client->viewable || client->rect.isEmpty() || !frame->rect.contains(client->rect))
+        return {};
+    xcb_connection_t* c = m_connection->get();
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    if (!m_connection->check(xcb_composite_name_window_pixmap_checked(c, topLevel, pixmap)))
+        return {};
+    const QPoint offset = client->rect.topLeft() - frame->rect.topLeft();
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, int16_t(offset.x()), int16_t(offset.y()),
+                         uint16_t(client->rect.width()), uint16_t(client->rect.height()), ~0u),
+        nullptr);
+    xcb_free_pixmap(c, pixmap);
+    if (!reply)
+        return {};
+    QImage image;
+    const int width = client->rect.width();
+    const int height = client->rect.height();
+    const int length = xcb_get_image_data_length(reply);
+    // 24- and 32-bit windows come as 32-bit pixels; anything else is not worth a picture.
+    if ((reply->depth == 24 || reply->depth == 32) && length >= width * height * 4) {
+        const QImage view(xcb_get_image_data(reply), width, height, width * 4,
+                          reply->depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        image = view.copy();
+    }
+    std::free(reply);
+    return image;
 }

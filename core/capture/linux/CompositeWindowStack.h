@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class XcbConnection;
@@ -32,10 +34,22 @@ public:
     CompositeWindowStack(const CompositeWindowStack&) = delete;
     CompositeWindowStack& operator=(const CompositeWindowStack&) = delete;
 
+    // Where a window lies in root coordinates and whether it is shown; nothing when it is
+    // gone. Needs no redirection.
+    struct Placement
+    {
+        QRect rect;
+        bool viewable = false;
+    };
+    static std::optional<Placement> placement(XcbConnection& connection, xcb_window_t window);
+
     // The viewable top-level windows, bottom first.
     std::vector<TopLevel> mappedTopLevels();
     // The child of the root window that holds window (its frame), 0 when window is gone.
     xcb_window_t topLevelOf(xcb_window_t window);
+    // The pixels of window alone, read from its frame's Composite pixmap; null when the
+    // window is gone or not shown.
+    QImage windowImage(xcb_window_t window);
 
 private:
     explicit CompositeWindowStack(std::shared_ptr<XcbConnection> connection);

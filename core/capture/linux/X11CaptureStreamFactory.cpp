@@ -1,5 +1,6 @@
 #include "X11CaptureStreamFactory.h"
 
+#include "CompositeWindowStack.h"
 #include "X11CaptureStream.h"
 #include "X11DisplaySource.h"
 #include "X11WindowSource.h"
@@ -20,7 +21,7 @@ std::optional<QRect> X11CaptureStreamFactory::windowGeometry(quint32 windowId, C
         *error = {CaptureStreamError::ContentUnavailable, text};
         return std::nullopt;
     }
-    const std::optional<X11WindowSource::Placement> place = X11WindowSource::placement(*connection, windowId);
+    const std::optional<CompositeWindowStack::Placement> place = CompositeWindowStack::placement(*connection, windowId);
     if (!place || !place->viewable) {
         *error = {CaptureStreamError::WindowUnavailable, QStringLiteral("the window is gone or not shown")};
         return std::nullopt;

@@ -7,8 +7,6 @@
 
 #include <xcb/xcb.h>
 
-#include <optional>
-
 class CompositeWindowStack;
 
 // One window by itself, read from the Composite pixmap of its top-level frame, so it shows
@@ -22,14 +20,6 @@ public:
     bool prepare(const std::shared_ptr<XcbConnection>& connection, XRenderPainter& painter,
                  CaptureStreamError* error) override;
     DrawResult draw(xcb_render_picture_t target, QString* errorText) override;
-
-    // Where a window lies in root coordinates and whether it is shown; nothing when it is gone.
-    struct Placement
-    {
-        QRect rect;
-        bool viewable = false;
-    };
-    static std::optional<Placement> placement(XcbConnection& connection, xcb_window_t window);
 
 private:
     xcb_window_t m_window;
