@@ -19,6 +19,8 @@ ExcludeFromCapture::ExcludeFromCapture(QQuickItem* parent)
 
 ExcludeFromCapture::~ExcludeFromCapture()
 {
+    // The base class leaves its window after this destructor; that change is not ours to see.
+    disconnect(this, &QQuickItem::windowChanged, this, &ExcludeFromCapture::onWindowChanged);
     clearRegisteredWindow(true);
 }
 

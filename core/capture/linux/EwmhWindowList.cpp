@@ -20,8 +20,7 @@ QByteArray property(XcbConnection& connection, xcb_window_t window, xcb_atom_t a
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, type, 0, maxItems), nullptr);
     if (!reply)
         return {};
-    const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply)
-                                                                                      * (reply->format / 8));
+    const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
     std::free(reply);
     return value;
 }

@@ -399,28 +399,35 @@ bool X11ScreenCapture::start(int screenIndex, const QRect& region, QString layer
     setScreenIndex(screenIndex);
     setLayerId(layerId);
 
+    return runBlockingStart(
+        true, [state = m_state, screenIndex](QString* errorText) { return state->startDisplayCaptureLocked(screenIndex, errorText); },
+        QStringLiteral("[Screen][X11] 启动失败:"), QStringLiteral("启动屏幕捕获超时"), m_state->timeouts.startMs,
+        m_state->timeouts.startGraceMs);
+}
+
+bool X11ScreenCapture::runBlockingStart(bool registerObserver, std::function<bool(QString*)> startLocked,
+                                        const QString& failurePrefix, const QString& timeoutReason, int waitMs,
+                                        int graceMs)
+{
     auto ticket = std::make_shared<CaptureStartTicket>();
-    m_state->launchWorker([state = m_state, ticket, screenIndex] {
-        state->runStartWorker(*ticket, true, [&](QString* errorText) {
-            return state->startDisplayCaptureLocked(screenIndex, errorText);
-        });
+    m_state->launchWorker([state = m_state, ticket, registerObserver, startLocked = std::move(startLocked)] {
+        state->runStartWorker(*ticket, registerObserver, startLocked);
     });
     QString errorText;
-    const Timeouts& limits = m_state->timeouts;
-    switch (ticket->await(limits.startMs, limits.startGraceMs, &errorText)) {
+    switch (ticket->await(waitMs, graceMs, &errorText)) {
     case CaptureStartTicket::Outcome::Started:
         return true;
     case CaptureStartTicket::Outcome::TimedOut:
-        qWarning() << "[Screen][X11] 启动失败: 后台线程超时且取消失败";
-        qWarning() << QStringLiteral("[Screen][X11] 启动失败: 后台线程超时（%1s）").arg(limits.startMs / 1000);
-        emit captureFailed(QStringLiteral("启动屏幕捕获超时"));
+        qWarning().noquote() << failurePrefix << "后台线程超时且取消失败";
+        qWarning().noquote() << failurePrefix << QStringLiteral("后台线程超时（%1s）").arg(waitMs / 1000);
+        emit captureFailed(timeoutReason);
         return false;
     case CaptureStartTicket::Outcome::Failed:
         break;
     }
     // No text: the worker found a capture already running.
     if (!errorText.isEmpty()) {
-        qWarning() << "[Screen][X11] 启动失败:" << errorText;
+        qWarning() << failurePrefix.toUtf8().constData() << errorText;
         emit captureFailed(errorText);
     }
     return false;
@@ -430,13 +437,13 @@ bool X11ScreenCapture::startWindow(qint64 windowId, QString layerId)
 {
     const QString failurePrefix = QStringLiteral("[Screen][X11] 单窗口捕获启动失败:");
     if (m_state->capturing.load()) {
-        qWarning() << failurePrefix << kAlreadyRunning;
+        qWarning() << failurePrefix.toUtf8().constData() << kAlreadyRunning;
         emit captureFailed(kAlreadyRunning);
         return false;
     }
     if (windowId == 0) {
         const QString text = QStringLiteral("无效窗口句柄");
-        qWarning() << failurePrefix << text;
+        qWarning() << failurePrefix.toUtf8().constData() << text;
         emit captureFailed(text);
         return false;
     }
@@ -449,38 +456,19 @@ bool X11ScreenCapture::startWindow(qint64 windowId, QString layerId)
 
     // Window ids are 32 bits on X11.
     const auto id = quint32(quint64(windowId) & 0xffffffffu);
-    auto ticket = std::make_shared<CaptureStartTicket>();
-    m_state->launchWorker([state = m_state, ticket, id] {
-        state->runStartWorker(*ticket, false, [&](QString* errorText) {
-            return state->startWindowCaptureLocked(id, errorText);
-        });
-    });
-    QString errorText;
-    const Timeouts& limits = m_state->timeouts;
-    switch (ticket->await(limits.windowStartMs, limits.windowStartGraceMs, &errorText)) {
-    case CaptureStartTicket::Outcome::Started: {
-        int index = -1;
-        {
-            std::lock_guard lock(m_state->mutex);
-            index = m_state->windowScreenIndex;
-        }
-        setScreenIndex(index);
-        qInfo() << "[Screen][X11] 已启动单窗口捕获 windowId=" << windowId;
-        return true;
-    }
-    case CaptureStartTicket::Outcome::TimedOut:
-        qWarning() << "[Screen][X11] 单窗口捕获启动失败: 后台线程超时且取消失败";
-        qWarning() << QStringLiteral("[Screen][X11] 单窗口捕获启动失败: 后台线程超时（%1s）").arg(limits.windowStartMs / 1000);
-        emit captureFailed(QStringLiteral("启动单窗口捕获超时"));
+    if (!runBlockingStart(
+            false, [state = m_state, id](QString* errorText) { return state->startWindowCaptureLocked(id, errorText); },
+            failurePrefix, QStringLiteral("启动单窗口捕获超时"), m_state->timeouts.windowStartMs,
+            m_state->timeouts.windowStartGraceMs))
         return false;
-    case CaptureStartTicket::Outcome::Failed:
-        break;
+    int index = -1;
+    {
+        std::lock_guard lock(m_state->mutex);
+        index = m_state->windowScreenIndex;
     }
-    if (!errorText.isEmpty()) {
-        qWarning() << failurePrefix << errorText;
-        emit captureFailed(errorText);
-    }
-    return false;
+    setScreenIndex(index);
+    qInfo() << "[Screen][X11] 已启动单窗口捕获 windowId=" << windowId;
+    return true;
 }
 
 void X11ScreenCapture::stop()

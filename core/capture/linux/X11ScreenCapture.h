@@ -2,6 +2,7 @@
 
 #include "ScreenCapture.h"
 
+#include <functional>
 #include <memory>
 
 class CaptureStreamFactory;
@@ -41,5 +42,10 @@ private slots:
 
 private:
     class State;
+    // Starts a worker that runs startLocked under the state's lock, waits for it with a
+    // grace period, and reports what went wrong under failurePrefix; true once it runs.
+    bool runBlockingStart(bool registerObserver, std::function<bool(QString*)> startLocked,
+                          const QString& failurePrefix, const QString& timeoutReason, int waitMs, int graceMs);
+
     std::shared_ptr<State> m_state;
 };
