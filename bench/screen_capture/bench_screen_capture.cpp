@@ -2,6 +2,7 @@
 // with `ffmpeg -f x11grab`, and prints frames per second and CPU seconds per captured
 // second for both (the capturing process alone, and with the X server's share) and the ratios.
 //   bench_screen_capture [--seconds 10] [--fps 60] [--xserver-pid PID]
+#include "CaptureExclusionRegistry.h"
 #include "FrameData.h"
 #include "ScreenCapture.h"
 
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRasterWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -27,6 +29,8 @@ struct Result
     double cpuSeconds = 0;
     double serverCpuSeconds = 0;
     int longestGapMs = 0;
+    qint64 firstTimestamp = 0;
+    qint64 lastTimestamp = 0;
 };
 
 double seconds(const timeval& t)
@@ -89,13 +93,14 @@ Result runKorvanta(int durationSeconds, int fps, pid_t server)
 {
     Result result;
     ScreenCapture* capture = ScreenCapture::create(nullptr);
-    qint64 lastTimestamp = 0;
     // As the record controller does: take each frame on the GUI thread and delete it.
     QObject::connect(capture, &ScreenCapture::frameCaptured, capture, [&](FrameData* frame) {
         ++result.frames;
-        if (lastTimestamp)
-            result.longestGapMs = std::max(result.longestGapMs, int(frame->timestampMs() - lastTimestamp));
-        lastTimestamp = frame->timestampMs();
+        if (result.lastTimestamp)
+            result.longestGapMs = std::max(result.longestGapMs, int(frame->timestampMs() - result.lastTimestamp));
+        else
+            result.firstTimestamp = frame->timestampMs();
+        result.lastTimestamp = frame->timestampMs();
         delete frame;
     }, Qt::QueuedConnection);
     capture->setCaptureFps(fps);
@@ -111,7 +116,7 @@ Result runKorvanta(int durationSeconds, int fps, pid_t server)
         return result;
     }
     QEventLoop loop;
-    QTimer::singleShot(durationSeconds * 1000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(durationSeconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     capture->stop();
     QCoreApplication::processEvents();
@@ -150,11 +155,24 @@ int main(int argc, char** argv)
     std::printf("display capture, 1920x1080 at %d fps for %d s, DISPLAY=%s\n", fps, durationSeconds, qgetenv("DISPLAY").constData());
     const Result ffmpeg = runFfmpeg(durationSeconds, fps, server);
     const Result ours = runKorvanta(durationSeconds, fps, server);
+    // The recorder always keeps its bar out of the picture: the same again with one window left out.
+    QRasterWindow bar;
+    bar.setGeometry(760, 980, 400, 60);
+    bar.show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    CaptureExclusionRegistry::addWindow(quint32(bar.winId()));
+    const Result excluding = runKorvanta(durationSeconds, fps, server);
+    CaptureExclusionRegistry::removeWindow(quint32(bar.winId()));
     print("ffmpeg -f x11grab", ffmpeg, fps, server > 0);
     print("korvanta X11 capture", ours, fps, server > 0);
-    const double expected = double(fps) * durationSeconds;
-    std::printf("korvanta frames dropped: %d of %.0f (longest gap %d ms)\n", std::max(0, int(expected) - ours.frames),
-                expected, ours.longestGapMs);
+    print("korvanta, 1 excluded", excluding, fps, server > 0);
+    // Frames the rate promises between the first and the last frame delivered.
+    const int expected = int((ours.lastTimestamp - ours.firstTimestamp) * fps / 1000) + 1;
+    std::printf("korvanta frames dropped: %d of %d (longest gap %d ms)\n", std::max(0, expected - ours.frames), expected,
+                ours.longestGapMs);
     const auto perCaptured = [fps](const Result& r, bool server) {
         const double captured = r.frames / double(fps);
         return captured > 0 ? (r.cpuSeconds + (server ? r.serverCpuSeconds : 0)) / captured : 0.0;

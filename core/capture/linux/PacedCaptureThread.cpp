@@ -48,7 +48,8 @@ void PacedCaptureThread::run(int fps, const std::function<bool()>& tick)
             return;
         next += interval;
         const auto now = Clock::now();
-        if (now - next > interval)
+        // One late frame is made up at once; a longer stall is skipped, not made up in a burst.
+        if (now - next > 2 * interval)
             next = now;
         std::unique_lock lock(m_mutex);
         if (m_wake.wait_until(lock, next, [this] { return m_stopRequested; }))

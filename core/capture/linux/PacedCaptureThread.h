@@ -9,7 +9,8 @@
 #include <mutex>
 
 // Runs one function at a steady rate on a named thread until it returns false or stop() is
-// called. A late call does not make the next ones come sooner: the schedule skips ahead.
+// called. A call up to two periods late is made up; after a longer stall the schedule skips
+// ahead instead of bursting.
 class PacedCaptureThread
 {
 public:
