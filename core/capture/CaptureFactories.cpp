@@ -2,14 +2,13 @@
 #include "AudioCapture.h"
 #include "ScreenCapture.h"
 #include "X11PointerInput.h"
+#include "X11ScreenCapture.h"
 
 #include <QDebug>
 
 ScreenCapture* ScreenCapture::create(QObject* parent)
 {
-    Q_UNUSED(parent);
-    qWarning() << "[Capture] no X11 display capture in this build yet";
-    return nullptr;
+    return new X11ScreenCapture(parent);
 }
 
 AudioCapture* AudioCapture::create(CaptureType type, QObject* parent)

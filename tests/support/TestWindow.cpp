@@ -35,7 +35,13 @@ bool TestWindow::show(int timeoutMs)
         arguments << QStringLiteral("--override-redirect");
     if (!m_options.cursorName.isEmpty())
         arguments << QStringLiteral("--cursor") << m_options.cursorName;
-    m_process->start(TestEnvironment::helperPath(QStringLiteral("korvanta_testwindow")), arguments);
+    if (m_options.icon)
+        arguments << QStringLiteral("--icon");
+    if (!m_options.windowType.isEmpty())
+        arguments << QStringLiteral("--type") << m_options.windowType;
+    m_process->start(m_options.program.isEmpty() ? TestEnvironment::helperPath(QStringLiteral("korvanta_testwindow"))
+                                                 : m_options.program,
+                     arguments);
     if (!m_process->waitForStarted(timeoutMs))
         return false;
     const QByteArray line = TestEnvironment::waitForLine(*m_process, timeoutMs);

@@ -20,6 +20,9 @@ public:
         QString windowClass = QStringLiteral("korvanta-test");
         bool overrideRedirect = false; // no window-manager frame or placement
         QString cursorName;            // a named cursor over the window; empty: the parent's
+        bool icon = false;             // _NET_WM_ICON of 16 and 32 pixels in the window's colour
+        QString windowType;            // _NET_WM_WINDOW_TYPE_<type>, as "dock"
+        QString program;               // the helper's path, when it should run from elsewhere
     };
 
     explicit TestWindow(const Options& options);

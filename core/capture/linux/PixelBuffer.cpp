@@ -28,6 +28,34 @@ PixelBuffer* PixelBuffer::create(Format format, int width, int height)
     return buffer;
 }
 
+PixelBuffer* PixelBuffer::createOver(Format format, int width, int height, std::uint8_t* memory,
+                                     std::size_t size, std::shared_ptr<void> owner)
+{
+    if (!memory || width <= 0 || height <= 0 || width > 16384 || height > 16384
+        || reinterpret_cast<std::uintptr_t>(memory) % kRowAlignment != 0)
+        return nullptr;
+    auto* buffer = new (std::nothrow) PixelBuffer(format, width, height);
+    if (!buffer)
+        return nullptr;
+    buffer->layOut();
+    if (buffer->m_allocatedSize > size) {
+        delete buffer;
+        return nullptr;
+    }
+    buffer->m_memory = memory;
+    buffer->m_memoryOwner = std::move(owner);
+    return buffer;
+}
+
+std::size_t PixelBuffer::requiredSize(Format format, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    PixelBuffer layout(format, width, height);
+    layout.layOut();
+    return layout.m_allocatedSize;
+}
+
 PixelBuffer::PixelBuffer(Format format, int width, int height)
     : m_format(format)
     , m_width(width)
@@ -38,11 +66,19 @@ PixelBuffer::PixelBuffer(Format format, int width, int height)
 
 PixelBuffer::~PixelBuffer()
 {
-    std::free(m_memory);
+    if (!m_memoryOwner)
+        std::free(m_memory);
     g_liveBuffers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 bool PixelBuffer::allocate()
+{
+    layOut();
+    m_memory = static_cast<std::uint8_t*>(std::aligned_alloc(kRowAlignment, m_allocatedSize));
+    return m_memory != nullptr;
+}
+
+void PixelBuffer::layOut()
 {
     const int chromaWidth = (m_width + 1) / 2;
     const int chromaHeight = (m_height + 1) / 2;
@@ -82,8 +118,6 @@ bool PixelBuffer::allocate()
         total += std::size_t(m_strides[plane]) * std::size_t(m_planeHeights[plane]);
     }
     m_allocatedSize = total;
-    m_memory = static_cast<std::uint8_t*>(std::aligned_alloc(kRowAlignment, total));
-    return m_memory != nullptr;
 }
 
 void PixelBuffer::retain()

@@ -28,6 +28,13 @@ public:
     // A new buffer with one reference held by the caller, or null when the size is not
     // positive or the memory cannot be had.
     static PixelBuffer* create(Format format, int width, int height);
+    // A buffer over memory that the caller provides (memory shared with another process, say),
+    // laid out as create() lays it out; null when size is too small for that. owner keeps the
+    // memory alive and is let go with the buffer; the buffer never frees memory itself.
+    static PixelBuffer* createOver(Format format, int width, int height, std::uint8_t* memory,
+                                   std::size_t size, std::shared_ptr<void> owner);
+    // The bytes that create() allocates for that format and size.
+    static std::size_t requiredSize(Format format, int width, int height);
 
     PixelBuffer(const PixelBuffer&) = delete;
     PixelBuffer& operator=(const PixelBuffer&) = delete;
@@ -60,6 +67,7 @@ private:
     PixelBuffer(Format format, int width, int height);
     ~PixelBuffer();
     bool allocate();
+    void layOut();
 
     std::atomic<int> m_references{1};
     Format m_format;
@@ -73,5 +81,6 @@ private:
     std::size_t m_offsets[kMaxPlanes] = {};
     std::size_t m_allocatedSize = 0;
     std::uint8_t* m_memory = nullptr;
+    std::shared_ptr<void> m_memoryOwner;
     std::shared_ptr<PixelBufferPoolState> m_pool;
 };

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -181,3 +183,26 @@ TEST(PixelFrameData, FramesCrossThreadsAndDieWithTheirConsumer)
 }
 
 #include "tst_PixelBuffer.moc"
+
+TEST(PixelBuffer, OverForeignMemoryKeepsItsOwnerUntilTheLastRelease)
+{
+    const std::size_t size = PixelBuffer::requiredSize(PixelBuffer::Format::BGRA8, 101, 51);
+    ASSERT_GT(size, 0u);
+    auto memory = std::shared_ptr<std::uint8_t>(static_cast<std::uint8_t*>(std::aligned_alloc(64, size)), std::free);
+    std::weak_ptr<std::uint8_t> watch = memory;
+    EXPECT_EQ(PixelBuffer::createOver(PixelBuffer::Format::BGRA8, 101, 51, memory.get(), size - 1, memory), nullptr)
+        << "too little memory";
+    EXPECT_EQ(PixelBuffer::createOver(PixelBuffer::Format::BGRA8, 101, 51, memory.get() + 1, size, memory), nullptr)
+        << "rows must be aligned";
+    PixelBufferRef buffer = PixelBufferRef::adopt(
+        PixelBuffer::createOver(PixelBuffer::Format::BGRA8, 101, 51, memory.get(), size, memory));
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->planeData(0), memory.get());
+    EXPECT_EQ(buffer->planeStride(0) % PixelBuffer::kRowAlignment, 0);
+    memory.reset();
+    PixelBufferRef second(buffer.get());
+    buffer.reset();
+    EXPECT_FALSE(watch.expired());
+    second.reset();
+    EXPECT_TRUE(watch.expired()) << "the owner goes with the last reference, the memory with the owner";
+}

@@ -1,6 +1,7 @@
 // A plain X window of one colour, for tests that look for it on screen or in window lists.
 // usage: korvanta_testwindow [--color RRGGBB] [--geometry WxH+X+Y] [--title T] [--class C]
-//                            [--override-redirect] [--cursor NAME]
+//                            [--override-redirect] [--cursor NAME] [--icon]
+//                            [--type desktop|dock|...]
 // --cursor gives the window a cursor named NAME (as cursor themes name theirs), drawn with a
 // glyph of the X cursor font.
 // Prints "ready <window id>" once the window is mapped, then lives until killed.
@@ -8,6 +9,7 @@
 #include <xcb/xcb_icccm.h>
 #include <xcb/xfixes.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +55,8 @@ int main(int argc, char** argv)
     std::string windowClass = "korvanta-test";
     bool overrideRedirect = false;
     std::string cursorName;
+    bool icon = false;
+    std::string type;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -68,6 +72,10 @@ int main(int argc, char** argv)
             overrideRedirect = true;
         else if (arg == "--cursor" && hasValue)
             cursorName = argv[++i];
+        else if (arg == "--icon")
+            icon = true;
+        else if (arg == "--type" && hasValue)
+            type = argv[++i];
     }
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -99,6 +107,25 @@ int main(int argc, char** argv)
     const uint32_t pid = uint32_t(getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_PID"),
                         XCB_ATOM_CARDINAL, 32, 1, &pid);
+    if (icon) {
+        // Two pictures, 16 and 32 pixels square, of the window's colour, opaque.
+        std::basic_string<uint32_t> values;
+        for (uint32_t side : {16u, 32u}) {
+            values.push_back(side);
+            values.push_back(side);
+            values.append(side * side, 0xff000000u | color);
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
+                            uint32_t(values.size()), values.data());
+    }
+    if (!type.empty()) {
+        std::string name = "_NET_WM_WINDOW_TYPE_";
+        for (char ch : type)
+            name += char(std::toupper(static_cast<unsigned char>(ch)));
+        const xcb_atom_t typeAtom = atom(c, name.c_str());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &typeAtom);
+    }
     xcb_size_hints_t hints = {};
     xcb_icccm_size_hints_set_position(&hints, 1, x, y);
     xcb_icccm_size_hints_set_size(&hints, 1, width, height);

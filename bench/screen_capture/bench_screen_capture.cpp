@@ -1,0 +1,188 @@
+// Captures display 0 for a while with Korvanta's screen capture and, on the same X server,
+// with `ffmpeg -f x11grab`, and prints frames per second and CPU seconds per captured
+// second for both (the capturing process alone, and with the X server's share) and the ratios.
+//   bench_screen_capture [--seconds 10] [--fps 60] [--xserver-pid PID]
+#include "CaptureExclusionRegistry.h"
+#include "FrameData.h"
+#include "ScreenCapture.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRasterWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+struct Result
+{
+    int frames = 0;
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    double serverCpuSeconds = 0;
+    int longestGapMs = 0;
+    qint64 firstTimestamp = 0;
+    qint64 lastTimestamp = 0;
+};
+
+double seconds(const timeval& t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+double processCpu(pid_t pid)
+{
+    if (pid <= 0)
+        return 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+Result runFfmpeg(int durationSeconds, int fps, pid_t server)
+{
+    Result result;
+    QTemporaryDir dir;
+    const QByteArray progress = (dir.path() + QStringLiteral("/progress")).toLocal8Bit();
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray rate = QByteArray::number(fps);
+    const QByteArray duration = QByteArray::number(durationSeconds);
+    std::vector<const char*> argv = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-progress",
+                                     progress.constData(), "-f", "x11grab", "-framerate", rate.constData(),
+                                     "-video_size", "1920x1080", "-t", duration.constData(), "-i",
+                                     display.constData(), "-f", "null", "-", nullptr};
+    const double serverBefore = processCpu(server);
+    QElapsedTimer wall;
+    wall.start();
+    const pid_t child = fork();
+    if (child == 0) {
+        execvp("ffmpeg", const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage = {};
+    wait4(child, &status, 0, &usage);
+    result.wallSeconds = wall.elapsed() / 1000.0;
+    result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    result.serverCpuSeconds = processCpu(server) - serverBefore;
+    QFile file(QString::fromLocal8Bit(progress));
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("frame="))
+                result.frames = line.mid(6).toInt();
+        }
+    }
+    return result;
+}
+
+Result runKorvanta(int durationSeconds, int fps, pid_t server)
+{
+    Result result;
+    ScreenCapture* capture = ScreenCapture::create(nullptr);
+    // As the record controller does: take each frame on the GUI thread and delete it.
+    QObject::connect(capture, &ScreenCapture::frameCaptured, capture, [&](FrameData* frame) {
+        ++result.frames;
+        if (result.lastTimestamp)
+            result.longestGapMs = std::max(result.longestGapMs, int(frame->timestampMs() - result.lastTimestamp));
+        else
+            result.firstTimestamp = frame->timestampMs();
+        result.lastTimestamp = frame->timestampMs();
+        delete frame;
+    }, Qt::QueuedConnection);
+    capture->setCaptureFps(fps);
+
+    rusage before = {};
+    getrusage(RUSAGE_SELF, &before);
+    const double serverBefore = processCpu(server);
+    QElapsedTimer wall;
+    wall.start();
+    if (!capture->start(0, QRect(), QStringLiteral("layer_1"))) {
+        std::fprintf(stderr, "the capture did not start\n");
+        delete capture;
+        return result;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(durationSeconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    capture->stop();
+    QCoreApplication::processEvents();
+    result.wallSeconds = wall.elapsed() / 1000.0;
+    rusage after = {};
+    getrusage(RUSAGE_SELF, &after);
+    result.cpuSeconds = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
+    result.serverCpuSeconds = processCpu(server) - serverBefore;
+    delete capture;
+    return result;
+}
+
+void print(const char* name, const Result& r, int fps, bool withServer)
+{
+    const double captured = r.frames / double(fps);
+    std::printf("%-22s frames %5d  fps %6.2f  cpu %6.3f s  cpu/captured-s %7.4f", name, r.frames,
+                r.frames / r.wallSeconds, r.cpuSeconds, captured > 0 ? r.cpuSeconds / captured : 0.0);
+    if (withServer)
+        std::printf("  with X server %7.4f", captured > 0 ? (r.cpuSeconds + r.serverCpuSeconds) / captured : 0.0);
+    std::printf("\n");
+}
+}
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("seconds"), QStringLiteral("capture time"), QStringLiteral("s"), QStringLiteral("10")});
+    parser.addOption({QStringLiteral("fps"), QStringLiteral("frame rate"), QStringLiteral("n"), QStringLiteral("60")});
+    parser.addOption({QStringLiteral("xserver-pid"), QStringLiteral("X server to charge"), QStringLiteral("pid"), QStringLiteral("0")});
+    parser.process(app);
+    const int durationSeconds = parser.value(QStringLiteral("seconds")).toInt();
+    const int fps = parser.value(QStringLiteral("fps")).toInt();
+    const auto server = pid_t(parser.value(QStringLiteral("xserver-pid")).toInt());
+
+    std::printf("display capture, 1920x1080 at %d fps for %d s, DISPLAY=%s\n", fps, durationSeconds, qgetenv("DISPLAY").constData());
+    const Result ffmpeg = runFfmpeg(durationSeconds, fps, server);
+    const Result ours = runKorvanta(durationSeconds, fps, server);
+    // The recorder always keeps its bar out of the picture: the same again with one window left out.
+    QRasterWindow bar;
+    bar.setGeometry(760, 980, 400, 60);
+    bar.show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    CaptureExclusionRegistry::addWindow(quint32(bar.winId()));
+    const Result excluding = runKorvanta(durationSeconds, fps, server);
+    CaptureExclusionRegistry::removeWindow(quint32(bar.winId()));
+    print("ffmpeg -f x11grab", ffmpeg, fps, server > 0);
+    print("korvanta X11 capture", ours, fps, server > 0);
+    print("korvanta, 1 excluded", excluding, fps, server > 0);
+    // Frames the rate promises between the first and the last frame delivered.
+    const int expected = int((ours.lastTimestamp - ours.firstTimestamp) * fps / 1000) + 1;
+    std::printf("korvanta frames dropped: %d of %d (longest gap %d ms)\n", std::max(0, expected - ours.frames), expected,
+                ours.longestGapMs);
+    const auto perCaptured = [fps](const Result& r, bool server) {
+        const double captured = r.frames / double(fps);
+        return captured > 0 ? (r.cpuSeconds + (server ? r.serverCpuSeconds : 0)) / captured : 0.0;
+    };
+    if (ffmpeg.frames > 0 && ours.frames > 0) {
+        std::printf("ratio korvanta/ffmpeg: fps %.3f  cpu/captured-s %.3f", (ours.frames / ours.wallSeconds) / (ffmpeg.frames / ffmpeg.wallSeconds),
+                    perCaptured(ours, false) / perCaptured(ffmpeg, false));
+        if (server > 0)
+            std::printf("  with X server %.3f", perCaptured(ours, true) / perCaptured(ffmpeg, true));
+        std::printf("\n");
+    }
+    return ours.frames > 0 ? 0 : 1;
+}

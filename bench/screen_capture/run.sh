@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds and runs the display-capture benchmark beside ffmpeg's x11grab on one X server (a
+# fresh Xvfb unless DISPLAY already works).
+#   bench/screen_capture/run.sh [--seconds 10] [--fps 60]
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/common.sh"
+source "$KORVANTA_ROOT/scripts/test-services.sh"
+
+build_dir=${KORVANTA_BUILD_DIR:-$KORVANTA_ROOT/build}
+install_packages
+configure_and_build "$build_dir"
+trap stop_test_services EXIT
+start_test_services
+
+server_args=()
+for pid in "${KORVANTA_STARTED_PIDS[@]}"; do
+    if [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = "Xvfb" ]; then
+        server_args=(--xserver-pid "$pid")
+    fi
+done
+"$build_dir/bin/bench_screen_capture" "${server_args[@]}" "$@"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "PixelBufferRef.h"
+
+#include <QString>
+
+#include <functional>
+
+// Why a stream could not come up: the capture turns this into its message texts.
+struct CaptureStreamError
+{
+    enum Kind {
+        None,
+        ContentUnavailable, // the desktop could not be reached or listed
+        DisplayUnavailable, // no display of that name
+        WindowUnavailable,  // the window is gone or not shown
+        StartFailed,        // reached, but the capture could not be set up
+    };
+    Kind kind = None;
+    QString description;
+};
+
+// A running source of frames for one display or window: the part of a screen capture that
+// talks to the platform. The capture's state machine sits above it and can be given a fake.
+class CaptureStream
+{
+public:
+    struct Handlers
+    {
+        std::function<void(PixelBufferRef)> frame;
+        // The stream ended by itself; the text says why (empty when nothing is known).
+        std::function<void(const QString&)> failed;
+    };
+
+    virtual ~CaptureStream() = default;
+
+    // Brings the stream up; from then on the handlers run on the stream's own thread.
+    virtual bool start(const Handlers& handlers, CaptureStreamError* error) = 0;
+    // Ends the stream: once it returns no handler runs any more, unless it was called from a
+    // handler, which then is the last. Idempotent.
+    virtual void stop() = 0;
+    // Whether the calling thread is the one that runs the handlers (where the stream must
+    // not be destroyed).
+    virtual bool isStreamThread() const = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "SerialQueue.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+// Runs one function at a steady rate on a named thread until it returns false or stop() is
+// called. A call up to two periods late is made up; after a longer stall the schedule skips
+// ahead instead of bursting.
+class PacedCaptureThread
+{
+public:
+    explicit PacedCaptureThread(const QString& name);
+    ~PacedCaptureThread();
+
+    PacedCaptureThread(const PacedCaptureThread&) = delete;
+    PacedCaptureThread& operator=(const PacedCaptureThread&) = delete;
+
+    void start(int fps, std::function<bool()> tick);
+    // Waits for the running call to return, except when called from that call.
+    void stop();
+    bool isCurrent() const { return m_queue.isCurrent(); }
+
+private:
+    void run(int fps, const std::function<bool()>& tick);
+
+    SerialQueue m_queue;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopRequested = false;
+};

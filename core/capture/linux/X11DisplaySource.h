@@ -1,0 +1,43 @@
+#pragma once
+
+#include "X11FrameSource.h"
+
+#include <QHash>
+#include <QRect>
+#include <QSet>
+#include <QSize>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+class CompositeWindowStack;
+
+// One RandR monitor of the desktop, grabbed from the root window. With windows to leave out,
+// the places where they lie are painted again from the windows beneath, each from its own
+// Composite pixmap, in stacking order.
+class X11DisplaySource : public X11FrameSource
+{
+public:
+    X11DisplaySource(const QString& monitorName, const QSet<quint32>& excludedWindows, const QSize& outputSize);
+    ~X11DisplaySource() override;
+
+    bool prepare(const std::shared_ptr<XcbConnection>& connection, XRenderPainter& painter,
+                 CaptureStreamError* error) override;
+    DrawResult draw(xcb_render_picture_t target, QString* errorText) override;
+
+private:
+    void logExclusionMatches();
+    void paintOverExcluded(xcb_render_picture_t picture);
+    QSet<xcb_window_t> excludedTopLevels(const QSet<xcb_window_t>& mapped);
+
+    QString m_monitorName;
+    QSet<quint32> m_excludedWindows;
+    QSize m_outputSize;
+    QRect m_monitor;
+    std::shared_ptr<XcbConnection> m_connection;
+    XRenderPainter* m_painter = nullptr;
+    xcb_render_picture_t m_rootPicture = 0;
+    std::unique_ptr<CompositeWindowStack> m_windows;
+    // The frame found for each excluded window; looked up again once it is no longer mapped.
+    QHash<quint32, xcb_window_t> m_topLevels;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+#include <mutex>
+
+// One connection to the X server of $DISPLAY, shared by what a capture or a window list makes
+// on it (pictures, shared-memory segments), so it outlives the last of them. xcb itself is
+// thread-safe; the atom cache here is too.
+class XcbConnection
+{
+public:
+    // Null with a message when the display cannot be opened.
+    static std::shared_ptr<XcbConnection> open(QString* errorText);
+    ~XcbConnection();
+
+    XcbConnection(const XcbConnection&) = delete;
+    XcbConnection& operator=(const XcbConnection&) = delete;
+
+    xcb_connection_t* get() const { return m_connection; }
+    xcb_screen_t* screen() const { return m_screen; }
+    xcb_window_t root() const { return m_screen->root; }
+    bool hasError() const { return xcb_connection_has_error(m_connection) != 0; }
+
+    xcb_atom_t atom(const char* name);
+    // Returns once the server has handled every request sent before; false when the
+    // connection broke.
+    bool sync();
+    // Runs a checked request and says whether it succeeded.
+    bool check(xcb_void_cookie_t cookie);
+    // Throws away queued events and the errors of unchecked requests, which would otherwise
+    // pile up on a connection that nobody reads events from.
+    void discardEvents();
+
+private:
+    XcbConnection(xcb_connection_t* connection, xcb_screen_t* screen);
+
+    xcb_connection_t* m_connection;
+    xcb_screen_t* m_screen;
+    std::mutex m_atomMutex;
+    QHash<QByteArray, xcb_atom_t> m_atoms;
+};

@@ -1,0 +1,328 @@
+#include "CaptureExclusionRegistry.h"
+#include "CompositeWindowStack.h"
+#include "PixelFrameData.h"
+#include "TestEnvironment.h"
+#include "TestWindow.h"
+#include "X11CaptureStream.h"
+#include "X11DisplaySource.h"
+#include "X11ScreenCapture.h"
+#include "XcbConnection.h"
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+QColor pixelAt(const PixelBuffer& buffer, int x, int y)
+{
+    const std::uint8_t* p = buffer.planeData(0) + std::size_t(y) * buffer.planeStride(0) + std::size_t(x) * 4;
+    return QColor(p[2], p[1], p[0], p[3]);
+}
+
+// Takes every frame on the test thread, keeps the newest buffer and deletes the frame, as
+// the record controller does.
+class FrameCollector : public QObject
+{
+public:
+    explicit FrameCollector(ScreenCapture* capture)
+    {
+        QObject::connect(capture, &ScreenCapture::frameCaptured, this, [this](FrameData* frame) {
+            ++count;
+            timestamps.append(frame->timestampMs());
+            last = PixelBufferRef(static_cast<PixelFrameData*>(frame)->getPixelBuffer());
+            lastSize = frame->size();
+            lastGeometry = frame->geometry();
+            lastLayer = frame->layerId();
+            lastType = frame->getPlatformType();
+            lastSource = frame->sourceType();
+            lastFormat = frame->textureFormat();
+            delete frame;
+        }, Qt::QueuedConnection);
+    }
+
+    // Waits for n more frames; true when they came.
+    bool waitFrames(int n, int timeoutMs = 10000)
+    {
+        const int target = count + n;
+        return TestEnvironment::waitFor([&] { return count >= target; }, timeoutMs);
+    }
+    // Waits for a frame in which the pixel at (x, y) is near colour.
+    bool waitForColor(int x, int y, const QColor& color, int maxFrames, int* framesTaken = nullptr)
+    {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (!waitFrames(1))
+                return false;
+            if (isNear(pixelAt(*last, x, y), color)) {
+                if (framesTaken)
+                    *framesTaken = i + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+    static bool isNear(const QColor& a, const QColor& b)
+    {
+        return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+    }
+
+    int count = 0;
+    QList<qint64> timestamps;
+    PixelBufferRef last;
+    QSize lastSize;
+    QRect lastGeometry;
+    QString lastLayer;
+    QString lastType;
+    FrameData::SourceType lastSource = FrameData::SourceType_Text;
+    FrameData::TextureFormat lastFormat = FrameData::TextureFormat_RGBA8;
+};
+
+TestWindow::Options windowOptions(const QColor& color, const QRect& geometry, bool overrideRedirect)
+{
+    TestWindow::Options options;
+    options.color = color;
+    options.geometry = geometry;
+    options.overrideRedirect = overrideRedirect;
+    return options;
+}
+}
+
+TEST(X11ScreenCapture, FramesShowTheDisplayFoundByName)
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    ASSERT_EQ(QGuiApplication::screens().at(1)->name(), QStringLiteral("KV-2"));
+    // On the second monitor, 300 px in: the frame must show it 300 px in as well.
+    TestWindow window(windowOptions(QColor(255, 0, 0), QRect(1920 + 300, 200, 160, 120), true));
+    ASSERT_TRUE(window.show());
+
+    X11ScreenCapture capture;
+    FrameCollector frames(&capture);
+    capture.setCaptureFps(20);
+    ASSERT_TRUE(capture.start(1, QRect(), QStringLiteral("layer_7")));
+    EXPECT_TRUE(capture.isCapturing());
+    EXPECT_EQ(capture.screenIndex(), 1);
+    ASSERT_TRUE(frames.waitForColor(300 + 80, 200 + 60, Qt::red, 20));
+    EXPECT_FALSE(FrameCollector::isNear(pixelAt(*frames.last, 300 - 5, 200 + 60), Qt::red));
+    EXPECT_FALSE(FrameCollector::isNear(pixelAt(*frames.last, 300 + 80, 200 - 5), Qt::red));
+    EXPECT_EQ(frames.lastSize, QSize(1920, 1080));
+    EXPECT_EQ(frames.last->size(), QSize(1920, 1080));
+    EXPECT_EQ(frames.lastGeometry, QRect(1920, 0, 1920, 1080));
+    EXPECT_EQ(frames.lastLayer, QStringLiteral("layer_7"));
+    EXPECT_EQ(frames.lastType, QStringLiteral("linux"));
+    EXPECT_EQ(frames.lastSource, FrameData::SourceType_Screen);
+    EXPECT_EQ(frames.lastFormat, FrameData::TextureFormat_BGRA8);
+    for (int y = 0; y < 1080; y += 97) {
+        for (int x = 0; x < 1920; x += 131)
+            ASSERT_EQ(pixelAt(*frames.last, x, y).alpha(), 255) << x << "," << y;
+    }
+
+    // The rate: timestamps over three seconds, within 10 %.
+    frames.timestamps.clear();
+    ASSERT_TRUE(frames.waitFrames(61, 10000));
+    const double seconds = (frames.timestamps.last() - frames.timestamps.first()) / 1000.0;
+    const double rate = (frames.timestamps.size() - 1) / seconds;
+    EXPECT_NEAR(rate, 20.0, 2.0);
+
+    QSignalSpy stopped(&capture, &ScreenCapture::captureStopped);
+    capture.stop();
+    EXPECT_FALSE(capture.isCapturing());
+    EXPECT_EQ(stopped.count(), 1);
+    capture.stop();
+    EXPECT_EQ(stopped.count(), 1);
+}
+
+TEST(X11ScreenCapture, NoFrameAfterStopReturns)
+{
+    X11ScreenCapture capture;
+    std::atomic<int> emitted{0};
+    // Direct: counts on the capture thread, the moment a frame is emitted.
+    QObject::connect(&capture, &ScreenCapture::frameCaptured, &capture, [&](FrameData* frame) {
+        ++emitted;
+        delete frame;
+    }, Qt::DirectConnection);
+    capture.setCaptureFps(120);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(capture.start(0, QRect(), QStringLiteral("layer_1")));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return emitted > 3; }, 5000));
+        capture.stop();
+        const int atStop = emitted;
+        QTest::qWait(150);
+        EXPECT_EQ(emitted, atStop);
+        emitted = 0;
+    }
+}
+
+TEST(X11ScreenCapture, StartFailuresReportTheirTexts)
+{
+    X11ScreenCapture capture;
+    QSignalSpy failed(&capture, &ScreenCapture::captureFailed);
+    struct Case {
+        int index;
+        QString text;
+    };
+    const Case cases[] = {
+        {3, QStringLiteral("无效屏幕索引: 3, 可用屏幕数量: 2")},
+        {-1, QStringLiteral("无效屏幕索引: -1, 可用屏幕数量: 2")},
+    };
+    for (const Case& c : cases) {
+        failed.clear();
+        EXPECT_FALSE(capture.start(c.index, QRect(), QStringLiteral("layer_1")));
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(failed.at(0).at(0).toString(), c.text);
+        EXPECT_FALSE(capture.isCapturing());
+    }
+
+    ASSERT_TRUE(capture.start(0, QRect(), QStringLiteral("layer_1")));
+    failed.clear();
+    EXPECT_FALSE(capture.start(1, QRect(), QStringLiteral("layer_2")));
+    EXPECT_FALSE(capture.startWindow(42, QStringLiteral("layer_2")));
+    ASSERT_EQ(failed.count(), 2);
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("屏幕捕获已在运行中"));
+    EXPECT_EQ(failed.at(1).at(0).toString(), QStringLiteral("屏幕捕获已在运行中"));
+    // The running capture keeps its display and layer.
+    EXPECT_EQ(capture.screenIndex(), 0);
+    EXPECT_EQ(capture.layerId(), QStringLiteral("layer_1"));
+    EXPECT_TRUE(capture.isCapturing());
+    capture.stop();
+
+    failed.clear();
+    EXPECT_FALSE(capture.startWindow(0, QStringLiteral("layer_3")));
+    EXPECT_FALSE(capture.startWindow(0x7ffffff0, QStringLiteral("layer_3")));
+    ASSERT_EQ(failed.count(), 2);
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("无效窗口句柄"));
+    EXPECT_TRUE(failed.at(1).at(0).toString().startsWith(
+        QStringLiteral("未在 X11 可共享窗口列表中找到目标窗口(id=2147483632)")));
+}
+
+TEST(X11ScreenCapture, ExcludedWindowLeavesTheFrameWithItsFrameAndReturns)
+{
+    // A green window beneath, a framed red one above it; excluding the red one must show the
+    // green one in its place, decorations included, and bring it back when it is removed.
+    // Both are framed by the window manager, which stacks the later one on top.
+    TestWindow below(windowOptions(QColor(0, 200, 0), QRect(200, 150, 700, 500), false));
+    ASSERT_TRUE(below.show());
+    TestWindow::Options redOptions = windowOptions(QColor(255, 0, 0), QRect(300, 250, 300, 200), false);
+    redOptions.title = QStringLiteral("korvanta-excluded");
+    TestWindow red(redOptions);
+    ASSERT_TRUE(red.show());
+
+    QString error;
+    auto connection = XcbConnection::open(&error);
+    ASSERT_TRUE(connection) << error.toStdString();
+    auto stack = CompositeWindowStack::create(connection, &error);
+    ASSERT_TRUE(stack);
+    const xcb_window_t frameWindow = stack->topLevelOf(red.windowId());
+    QRect frameRect;
+    for (const auto& topLevel : stack->mappedTopLevels()) {
+        if (topLevel.window == frameWindow)
+            frameRect = topLevel.rect;
+    }
+    stack.reset();
+    ASSERT_FALSE(frameRect.isEmpty());
+    ASSERT_TRUE(QRect(220, 190, 660, 440).contains(frameRect)) << "the frame must lie on the green window";
+
+    X11ScreenCapture capture;
+    FrameCollector frames(&capture);
+    capture.setCaptureFps(30);
+    ASSERT_TRUE(capture.start(0, QRect(), QStringLiteral("layer_1")));
+    const QPoint redCentre = QRect(300, 250, 300, 200).center();
+    ASSERT_TRUE(frames.waitForColor(redCentre.x(), redCentre.y(), Qt::red, 30));
+
+    CaptureExclusionRegistry::addWindow(red.windowId());
+    int taken = 0;
+    EXPECT_TRUE(frames.waitForColor(redCentre.x(), redCentre.y(), QColor(0, 200, 0), 5, &taken));
+    for (int y = frameRect.top(); y <= frameRect.bottom(); y += 7) {
+        for (int x = frameRect.left(); x <= frameRect.right(); x += 7)
+            ASSERT_TRUE(FrameCollector::isNear(pixelAt(*frames.last, x, y), QColor(0, 200, 0))) << x << "," << y;
+    }
+    // Outside the excluded frame the picture is the plain grab.
+    EXPECT_TRUE(FrameCollector::isNear(pixelAt(*frames.last, 250, 220), QColor(0, 200, 0)));
+
+    CaptureExclusionRegistry::removeWindow(red.windowId());
+    EXPECT_TRUE(frames.waitForColor(redCentre.x(), redCentre.y(), Qt::red, 5));
+    capture.stop();
+}
+
+TEST(X11ScreenCapture, CoveredWindowCapturedAloneShowsItsOwnColour)
+{
+    TestWindow target(windowOptions(QColor(255, 0, 0), QRect(500, 300, 240, 180), true));
+    ASSERT_TRUE(target.show());
+    TestWindow cover(windowOptions(QColor(0, 0, 255), QRect(450, 250, 400, 300), true));
+    ASSERT_TRUE(cover.show());
+
+    X11ScreenCapture capture;
+    FrameCollector frames(&capture);
+    QSignalSpy stopped(&capture, &ScreenCapture::captureStopped);
+    ASSERT_TRUE(capture.startWindow(target.windowId(), QStringLiteral("layer_9")));
+    EXPECT_EQ(capture.screenIndex(), 0);
+    ASSERT_TRUE(frames.waitForColor(120, 90, Qt::red, 30));
+    EXPECT_EQ(frames.lastSize, QSize(240, 180));
+    EXPECT_EQ(frames.lastGeometry, QGuiApplication::screens().at(0)->geometry());
+    EXPECT_TRUE(FrameCollector::isNear(pixelAt(*frames.last, 0, 0), Qt::red));
+    EXPECT_TRUE(FrameCollector::isNear(pixelAt(*frames.last, 239, 179), Qt::red));
+    EXPECT_EQ(pixelAt(*frames.last, 5, 5).alpha(), 255);
+
+    // Registry changes do not touch a window capture.
+    CaptureExclusionRegistry::addWindow(target.windowId());
+    EXPECT_TRUE(frames.waitForColor(120, 90, Qt::red, 3));
+    CaptureExclusionRegistry::removeWindow(target.windowId());
+
+    capture.stop();
+    EXPECT_EQ(stopped.count(), 1);
+}
+
+TEST(X11ScreenCapture, ClosedWindowEndsTheCaptureWithOneFailure)
+{
+    TestWindow target(windowOptions(QColor(255, 0, 255), QRect(100, 600, 120, 100), true));
+    ASSERT_TRUE(target.show());
+    X11ScreenCapture capture;
+    FrameCollector frames(&capture);
+    QSignalSpy failed(&capture, &ScreenCapture::captureFailed);
+    QSignalSpy stopped(&capture, &ScreenCapture::captureStopped);
+    ASSERT_TRUE(capture.startWindow(target.windowId(), QStringLiteral("layer_2")));
+    ASSERT_TRUE(frames.waitFrames(2));
+    target.close();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return failed.count() > 0; }, 5000));
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("X11 stream error: the window was closed"));
+    EXPECT_FALSE(capture.isCapturing());
+    capture.stop();
+    QTest::qWait(100);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(stopped.count(), 0);
+}
+
+// Servers without shared pixmaps: RENDER draws server-side, shm_get_image copies it over.
+TEST(X11CaptureStream, GrabsThroughSharedMemoryWithAndWithoutSharedPixmaps)
+{
+    TestWindow window(windowOptions(QColor(0, 0, 255), QRect(1000, 500, 100, 80), true));
+    ASSERT_TRUE(window.show());
+    for (const bool sharedPixmaps : {true, false}) {
+        X11CaptureStream stream(QStringLiteral("com.korvanta.test.grab"), 30, QSize(1920, 1080),
+                                std::make_unique<X11DisplaySource>(QStringLiteral("KV-1"), QSet<quint32>(), QSize(1920, 1080)),
+                                sharedPixmaps);
+        std::mutex mutex;
+        PixelBufferRef last;
+        CaptureStream::Handlers handlers;
+        handlers.frame = [&](PixelBufferRef buffer) {
+            std::lock_guard lock(mutex);
+            last = std::move(buffer);
+        };
+        CaptureStreamError error;
+        ASSERT_TRUE(stream.start(handlers, &error)) << error.description.toStdString();
+        EXPECT_EQ(stream.usesSharedPixmaps(), sharedPixmaps);
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            std::lock_guard lock(mutex);
+            return last && FrameCollector::isNear(pixelAt(*last, 1050, 540), Qt::blue);
+        }, 5000)) << "shared pixmaps " << sharedPixmaps;
+        stream.stop();
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(pixelAt(*last, 1050, 540).alpha(), 255);
+        EXPECT_FALSE(FrameCollector::isNear(pixelAt(*last, 990, 540), Qt::blue));
+    }
+}
