@@ -2,6 +2,7 @@
 
 #include "TestEnvironment.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -113,4 +114,13 @@ QByteArray MediaProbe::decodeVideoFrame(const QString& path, int frameIndex, QSi
     if (size)
         *size = QSize(video->width, video->height);
     return bytes;
+}
+
+bool MediaProbe::hasFragmentIndex(const QString& path)
+{
+    // The index ends with its 16-byte 'mfro' box.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16 || !file.seek(file.size() - 16))
+        return false;
+    return file.read(16).mid(4, 4) == "mfro";
 }

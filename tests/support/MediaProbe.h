@@ -35,6 +35,9 @@ struct MediaProbe
     static MediaProbe probe(const QString& path, bool countFrames = false);
     // The packets of one stream ("v:0", "a:0") as ffprobe lists them (pts_time, flags, …).
     static QList<QJsonObject> packets(const QString& path, const QString& stream = QStringLiteral("v:0"));
+    // A fragmented MP4 that was finished ends with its random-access index ('mfra'), which
+    // makes it seekable; one whose writer died has none.
+    static bool hasFragmentIndex(const QString& path);
     // The decoded sound of the first audio stream as 32-bit float samples at its own rate,
     // channels interleaved; empty when it cannot be decoded.
     static QList<float> decodeAudio(const QString& path, int* channels = nullptr);

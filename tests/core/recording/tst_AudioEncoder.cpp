@@ -1,6 +1,7 @@
 #include "AudioEncoder.h"
 #include "LogCapture.h"
 #include "MediaProbe.h"
+#include "SyntheticSound.h"
 #include "TestEnvironment.h"
 
 #include <QDateTime>
@@ -9,9 +10,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -20,71 +21,9 @@ constexpr double kAmplitude = 0.5;
 constexpr int kOutputRate = 48000;
 constexpr double kCodecFrameSeconds = 1024.0 / kOutputRate;
 
-struct PcmFormat
+AudioData toneBlock(const AudioFormat& format, qint64 first, int count, double amplitude = kAmplitude)
 {
-    int sampleRate = 48000;
-    int channels = 2;
-    int bitsPerSample = 16;
-    bool isFloat = false;
-    bool planar = false;
-
-    AudioFormat audioFormat() const { return {sampleRate, channels, bitsPerSample, isFloat, planar}; }
-};
-
-void writeSample(char* target, const PcmFormat& format, double value)
-{
-    switch (format.isFloat ? -format.bitsPerSample : format.bitsPerSample) {
-    case 8:
-        *reinterpret_cast<quint8*>(target) = quint8(std::lround(value * 127) + 128);
-        break;
-    case 16: {
-        const qint16 v = qint16(std::lround(value * 32767));
-        std::memcpy(target, &v, 2);
-        break;
-    }
-    case 24: {
-        const qint32 v = qint32(std::lround(value * 8388607));
-        target[0] = char(v & 0xff);
-        target[1] = char((v >> 8) & 0xff);
-        target[2] = char((v >> 16) & 0xff);
-        break;
-    }
-    case 32: {
-        const qint32 v = qint32(std::llround(value * 2147483647.0));
-        std::memcpy(target, &v, 4);
-        break;
-    }
-    case -32: {
-        const float v = float(value);
-        std::memcpy(target, &v, 4);
-        break;
-    }
-    case -64:
-        std::memcpy(target, &value, 8);
-        break;
-    }
-}
-
-// Frames [first, first + count) of the test tone, in the given layout.
-AudioData toneBlock(const PcmFormat& format, qint64 first, int count, double amplitude = kAmplitude)
-{
-    AudioData block;
-    block.sampleRate = format.sampleRate;
-    block.channels = format.channels;
-    block.bitsPerSample = format.bitsPerSample;
-    block.isFloat = format.isFloat;
-    block.isNonInterleaved = format.planar;
-    const int bytes = format.bitsPerSample / 8;
-    block.data.resize(qsizetype(count) * format.channels * bytes);
-    for (int i = 0; i < count; ++i) {
-        const double value = amplitude * std::sin(2 * M_PI * kToneHz * double(first + i) / format.sampleRate);
-        for (int c = 0; c < format.channels; ++c) {
-            const qsizetype index = format.planar ? qsizetype(c) * count + i : qsizetype(i) * format.channels + c;
-            writeSample(block.data.data() + index * bytes, format, value);
-        }
-    }
-    block.sampleCount = count;
-    return block;
+    return SyntheticSound::toneBlock(format, first, count, kToneHz, amplitude);
 }
 
 // A capture and a session together: block k holds 20 ms of tone and is handed in when it
@@ -92,11 +31,13 @@ AudioData toneBlock(const PcmFormat& format, qint64 first, int count, double amp
 class ToneFeeder
 {
 public:
-    ToneFeeder(AudioEncoder& encoder, const PcmFormat& format)
+    ToneFeeder(AudioEncoder& encoder, const AudioFormat& format)
         : m_encoder(encoder)
         , m_format(format)
         , m_blockFrames(format.sampleRate / 50)
     {
+        QObject::connect(&encoder, &AudioEncoder::frameEncoded, &encoder, [this](qlonglong) { ++m_encodedFrames; },
+                         Qt::DirectConnection);
     }
     qint64 endMs(int block) const { return qint64(block + 1) * 20; }
     void feed(int block, double amplitude = kAmplitude, qint64 lateMs = 0)
@@ -105,20 +46,33 @@ public:
         if (lateMs > 0)
             data.timestampMs = QDateTime::currentMSecsSinceEpoch() - lateMs;
         m_encoder.submitAudioData(data, endMs(block) + lateMs);
+        ++m_fed;
     }
-    // Paced so the encoder's queue never fills.
+    // Waits while more than 40 blocks are not yet encoded, so the encoder's queue (100) never
+    // fills, however busy the machine.
+    void waitForRoom() const
+    {
+        constexpr qint64 kBlockSamples = kOutputRate / 50;
+        for (int waited = 0; waited < 10000; ++waited) {
+            if (m_fed * kBlockSamples - qint64(m_encodedFrames.load()) * 1024 <= 40 * kBlockSamples)
+                return;
+            QThread::msleep(1);
+        }
+    }
     void feedRange(int from, int to)
     {
         for (int block = from; block < to; ++block) {
+            waitForRoom();
             feed(block);
-            QThread::msleep(1);
         }
     }
 
 private:
     AudioEncoder& m_encoder;
-    PcmFormat m_format;
+    AudioFormat m_format;
     int m_blockFrames;
+    int m_fed = 0;
+    std::atomic<int> m_encodedFrames{0};
 };
 
 AudioEncoderConfig configFor(const QString& path)
@@ -180,7 +134,7 @@ TEST(AudioEncoderFile, ToneGivesAacLcOfTheRecordedLength)
                      Qt::DirectConnection);
     encoder.setRecordStartTime(std::chrono::steady_clock::now());
     ASSERT_TRUE(encoder.start());
-    ToneFeeder feeder(encoder, PcmFormat());
+    ToneFeeder feeder(encoder, AudioFormat());
     feeder.feedRange(0, 250);
     QSignalSpy finished(&encoder, &AudioEncoder::encodingFinished);
     encoder.stop();
@@ -197,6 +151,7 @@ TEST(AudioEncoderFile, ToneGivesAacLcOfTheRecordedLength)
     EXPECT_EQ(audio.profile, QStringLiteral("LC"));
     EXPECT_EQ(audio.sampleRate, 48000);
     EXPECT_EQ(audio.channels, 2);
+    EXPECT_TRUE(MediaProbe::hasFragmentIndex(path));
 
     const Decoded sound(path);
     EXPECT_NEAR(sound.seconds(), 5.0, kCodecFrameSeconds);
@@ -215,7 +170,7 @@ TEST(AudioEncoderFile, LostBlocksAndPausesKeepLaterSoundOnTheClock)
     ASSERT_TRUE(encoder.initialize(configFor(path), AudioFormat()));
     encoder.setRecordStartTime(std::chrono::steady_clock::now());
     ASSERT_TRUE(encoder.start());
-    ToneFeeder feeder(encoder, PcmFormat());
+    ToneFeeder feeder(encoder, AudioFormat());
     feeder.feedRange(0, 50);
     // 1.0 … 1.2 s never arrive.
     feeder.feedRange(60, 140);
@@ -252,11 +207,11 @@ TEST(AudioEncoderFile, LateDeliveryDoesNotCutTheSound)
     ASSERT_TRUE(encoder.initialize(configFor(path), AudioFormat()));
     encoder.setRecordStartTime(std::chrono::steady_clock::now());
     ASSERT_TRUE(encoder.start());
-    ToneFeeder feeder(encoder, PcmFormat());
+    ToneFeeder feeder(encoder, AudioFormat());
     // Blocks reach the encoder up to 60 ms after they were captured, unevenly.
     for (int block = 0; block < 150; ++block) {
+        feeder.waitForRoom();
         feeder.feed(block, kAmplitude, (block * 37) % 61);
-        QThread::msleep(1);
     }
     encoder.stop();
 
@@ -272,7 +227,7 @@ TEST(AudioEncoderFile, InputFormatsAreConvertedNotMisread)
     struct Case
     {
         const char* name;
-        PcmFormat format;
+        AudioFormat format;
     };
     const Case cases[] = {
         {"44.1 kHz 16-bit", {44100, 2, 16, false, false}},
@@ -288,7 +243,7 @@ TEST(AudioEncoderFile, InputFormatsAreConvertedNotMisread)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("system_audio.m4a"));
         AudioEncoder encoder;
-        ASSERT_TRUE(encoder.initialize(configFor(path), c.format.audioFormat()));
+        ASSERT_TRUE(encoder.initialize(configFor(path), c.format));
         encoder.setRecordStartTime(std::chrono::steady_clock::now());
         ASSERT_TRUE(encoder.start());
         ToneFeeder feeder(encoder, c.format);
@@ -330,7 +285,7 @@ TEST(AudioEncoderFile, FirstBlockIsPlacedAtItsRecordingTime)
         if (c.startTimeSet)
             encoder.setRecordStartTime(std::chrono::steady_clock::now());
         ASSERT_TRUE(encoder.start());
-        const PcmFormat format;
+        const AudioFormat format;
         for (int block = 0; block < 25; ++block)
             encoder.submitAudioData(toneBlock(format, block * 960, 960), c.recordTimeMs + block * 20);
         encoder.stop();

@@ -158,6 +158,7 @@ TEST(VideoEncoderFile, FullHdFramesGiveTaggedH264WhoseGreysSurvive)
     EXPECT_EQ(text(video.raw, "color_transfer"), QStringLiteral("bt709"));
     EXPECT_EQ(text(video.raw, "color_primaries"), QStringLiteral("bt709"));
     EXPECT_NEAR(probe.duration, 5.0, 0.05);
+    EXPECT_TRUE(MediaProbe::hasFragmentIndex(path));
 
     const QList<QJsonObject> packets = MediaProbe::packets(path);
     ASSERT_EQ(packets.size(), kFrames);
