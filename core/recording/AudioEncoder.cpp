@@ -151,10 +151,8 @@ bool AudioEncoder::initializeFFmpeg()
             m_codecContext->sample_fmt = codec->sample_fmts[0];
     }
 
-    if (m_writer.allocate(m_config.outputPath) < 0) {
-        qWarning() << "无法创建输出格式上下文";
+    if (!m_writer.allocate(m_config.outputPath))
         return false;
-    }
     if (m_writer.wantsGlobalHeader())
         m_codecContext->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
@@ -209,21 +207,7 @@ bool AudioEncoder::createOutputFile()
         qWarning() << "无法创建音频流";
         return false;
     }
-    if (m_writer.copyParameters(m_codecContext) < 0) {
-        qWarning() << "无法复制编码器参数";
-        return false;
-    }
-    int ret = m_writer.open();
-    if (ret < 0) {
-        qWarning() << "无法打开输出文件:" << MediaFileWriter::errorText(ret);
-        return false;
-    }
-    ret = m_writer.writeHeader(false);
-    if (ret < 0) {
-        qWarning() << "无法写入文件头:" << MediaFileWriter::errorText(ret);
-        return false;
-    }
-    return true;
+    return m_writer.copyParameters(m_codecContext) && m_writer.open() && m_writer.writeHeader(false);
 }
 
 bool AudioEncoder::start()

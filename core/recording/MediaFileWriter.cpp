@@ -1,5 +1,7 @@
 #include "MediaFileWriter.h"
 
+#include <QDebug>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -19,15 +21,16 @@ MediaFileWriter::~MediaFileWriter()
     close();
 }
 
-int MediaFileWriter::allocate(const QString& path)
+bool MediaFileWriter::allocate(const QString& path)
 {
     close();
     m_path = path;
     const QByteArray encodedPath = path.toUtf8();
-    const int ret = avformat_alloc_output_context2(&m_context, nullptr, nullptr, encodedPath.constData());
-    if (ret < 0)
-        return ret;
-    return m_context ? 0 : AVERROR(ENOMEM);
+    if (avformat_alloc_output_context2(&m_context, nullptr, nullptr, encodedPath.constData()) < 0 || !m_context) {
+        qWarning() << "无法创建输出格式上下文";
+        return false;
+    }
+    return true;
 }
 
 bool MediaFileWriter::wantsGlobalHeader() const
@@ -45,41 +48,49 @@ AVStream* MediaFileWriter::addStream()
     return m_stream;
 }
 
-int MediaFileWriter::copyParameters(const AVCodecContext* codec)
+bool MediaFileWriter::copyParameters(const AVCodecContext* codec)
 {
-    if (!m_stream)
-        return AVERROR(EINVAL);
-    const int ret = avcodec_parameters_from_context(m_stream->codecpar, codec);
-    if (ret >= 0)
-        m_stream->time_base = codec->time_base;
-    return ret;
+    if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, codec) < 0) {
+        qWarning() << "无法复制编码器参数";
+        return false;
+    }
+    m_stream->time_base = codec->time_base;
+    return true;
 }
 
-int MediaFileWriter::open()
+bool MediaFileWriter::open()
 {
     if (!m_context)
-        return AVERROR(EINVAL);
+        return false;
     // Each packet reaches the file as soon as the muxer lets go of it.
     m_context->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     m_context->flush_packets = 1;
     if (m_context->oformat->flags & AVFMT_NOFILE)
-        return 0;
+        return true;
     const QByteArray encodedPath = m_path.toUtf8();
-    return avio_open(&m_context->pb, encodedPath.constData(), AVIO_FLAG_WRITE);
+    const int ret = avio_open(&m_context->pb, encodedPath.constData(), AVIO_FLAG_WRITE);
+    if (ret < 0) {
+        qWarning() << "无法打开输出文件:" << errorText(ret);
+        return false;
+    }
+    return true;
 }
 
-int MediaFileWriter::writeHeader(bool keepFirstTimestamp)
+bool MediaFileWriter::writeHeader(bool keepFirstTimestamp)
 {
     if (!m_context)
-        return AVERROR(EINVAL);
+        return false;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", keepFirstTimestamp ? kDelayedHeaderFlags : kFragmentFlags, 0);
     av_dict_set(&options, "frag_duration", kFragmentDurationUs, 0);
     const int ret = avformat_write_header(m_context, &options);
     av_dict_free(&options);
-    if (ret >= 0)
-        m_headerWritten = true;
-    return ret;
+    if (ret < 0) {
+        qWarning() << "无法写入文件头:" << errorText(ret);
+        return false;
+    }
+    m_headerWritten = true;
+    return true;
 }
 
 int MediaFileWriter::writePacket(AVPacket* packet)

@@ -11,7 +11,7 @@ struct AVStream;
 // file name. MP4-family files are written in fragments of about a second and every packet is
 // pushed to the kernel at once, so a file whose process dies keeps what its last fragment
 // held; finish() writes the index, so a finished file is complete and seekable.
-// Operations return FFmpeg error codes (negative on failure) unless they say otherwise.
+// Steps that can fail log why (the texts both encoders share) and return false.
 class MediaFileWriter
 {
 public:
@@ -20,22 +20,24 @@ public:
     MediaFileWriter(const MediaFileWriter&) = delete;
     MediaFileWriter& operator=(const MediaFileWriter&) = delete;
 
-    int allocate(const QString& path);
+    bool allocate(const QString& path);
     bool isAllocated() const { return m_context != nullptr; }
     // The container wants codec parameter sets in the header (codec global-header flag).
     bool wantsGlobalHeader() const;
 
     // The single stream: id 0, time base taken from the codec by copyParameters().
     AVStream* addStream();
-    int copyParameters(const AVCodecContext* codec);
+    bool copyParameters(const AVCodecContext* codec);
     // Opens the file for writing (truncating it) unless the container needs none.
-    int open();
+    bool open();
     // keepFirstTimestamp: the stream starts at its first packet's time, not at zero; the
     // header then waits for the first fragment, when that time is known.
-    int writeHeader(bool keepFirstTimestamp);
-    // Writes a packet whose timestamps are already in the stream's time base.
+    bool writeHeader(bool keepFirstTimestamp);
+    // Writes a packet whose timestamps are already in the stream's time base; returns
+    // FFmpeg's code.
     int writePacket(AVPacket* packet);
-    // Writes the trailer once (only after a header) and closes the file.
+    // Writes the trailer once (only after a header) and closes the file; returns FFmpeg's
+    // code.
     int finish();
     // Closes the file (without a trailer when finish() was not called) and frees the muxer.
     void close();

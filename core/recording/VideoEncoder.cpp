@@ -278,10 +278,8 @@ bool VideoEncoder::createOutputFile()
             << "codec_id=" << int(m_codecContext->codec_id) << "pix_fmt=" << int(m_codecContext->pix_fmt)
             << "extradata=" << static_cast<const void*>(m_codecContext->extradata)
             << "extradata_size=" << m_codecContext->extradata_size;
-    if (m_writer.allocate(m_config.outputPath) < 0) {
-        qWarning() << "无法创建输出格式上下文";
+    if (!m_writer.allocate(m_config.outputPath))
         return false;
-    }
     qInfo() << "[Encoder][DBG] createOutputFile step2: new stream";
     AVStream* stream = m_writer.addStream();
     if (!stream) {
@@ -295,25 +293,17 @@ bool VideoEncoder::createOutputFile()
         return false;
     }
     qInfo() << "[Encoder][DBG] createOutputFile step3: copy codec params";
-    if (m_writer.copyParameters(m_codecContext) < 0) {
-        qWarning() << "无法复制编码器参数";
+    if (!m_writer.copyParameters(m_codecContext))
         return false;
-    }
     stream->avg_frame_rate = AVRational{m_config.frameRate, 1};
     stream->r_frame_rate = AVRational{m_config.frameRate, 1};
     qInfo() << "[Encoder][DBG] createOutputFile step4: avio_open";
-    int ret = m_writer.open();
-    if (ret < 0) {
-        qWarning() << "无法打开输出文件:" << MediaFileWriter::errorText(ret);
+    if (!m_writer.open())
         return false;
-    }
     qInfo() << "[Encoder][DBG] createOutputFile step5: write_header" << "codecpar->extradata_size="
             << stream->codecpar->extradata_size;
-    ret = m_writer.writeHeader(true); // the layer starts at its first frame's time
-    if (ret < 0) {
-        qWarning() << "无法写入文件头:" << MediaFileWriter::errorText(ret);
+    if (!m_writer.writeHeader(true)) // the layer starts at its first frame's time
         return false;
-    }
     qDebug() << "[Encoder] 输出文件已创建" << m_config.frameRate << "fps";
     return true;
 }

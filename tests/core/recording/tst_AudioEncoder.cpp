@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -80,6 +81,18 @@ AudioEncoderConfig configFor(const QString& path)
     AudioEncoderConfig config;
     config.outputPath = path;
     return config;
+}
+
+// A running encoder for path, as the session starts one; null when it did not start.
+std::unique_ptr<AudioEncoder> startEncoder(const QString& path, const AudioFormat& input = AudioFormat(),
+                                           bool placedByClock = true)
+{
+    auto encoder = std::make_unique<AudioEncoder>();
+    if (!encoder->initialize(configFor(path), input))
+        return nullptr;
+    if (placedByClock)
+        encoder->setRecordStartTime(std::chrono::steady_clock::now());
+    return encoder->start() ? std::move(encoder) : nullptr;
 }
 
 // What came out of a file, first channel.
@@ -166,25 +179,23 @@ TEST(AudioEncoderFile, LostBlocksAndPausesKeepLaterSoundOnTheClock)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("microphone.m4a"));
     LogCapture log;
-    AudioEncoder encoder;
-    ASSERT_TRUE(encoder.initialize(configFor(path), AudioFormat()));
-    encoder.setRecordStartTime(std::chrono::steady_clock::now());
-    ASSERT_TRUE(encoder.start());
-    ToneFeeder feeder(encoder, AudioFormat());
+    const std::unique_ptr<AudioEncoder> encoder = startEncoder(path);
+    ASSERT_TRUE(encoder);
+    ToneFeeder feeder(*encoder, AudioFormat());
     feeder.feedRange(0, 50);
     // 1.0 … 1.2 s never arrive.
     feeder.feedRange(60, 140);
     // Handed in just before the pause: still queued when it comes, and kept.
     for (int block = 140; block < 150; ++block)
         feeder.feed(block);
-    encoder.pause();
+    encoder->pause();
     QThread::msleep(2000); // the recording clock stands still
-    encoder.resume();
+    encoder->resume();
     feeder.feedRange(150, 200);
     for (int block = 200; block < 205; ++block) // a silent mark at 4.0 … 4.1 s
         feeder.feed(block, 0.0);
     feeder.feedRange(205, 250);
-    encoder.stop();
+    encoder->stop();
 
     const Decoded sound(path);
     EXPECT_NEAR(sound.seconds(), 5.0, kCodecFrameSeconds);
@@ -203,17 +214,15 @@ TEST(AudioEncoderFile, LateDeliveryDoesNotCutTheSound)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("system_audio.m4a"));
     LogCapture log;
-    AudioEncoder encoder;
-    ASSERT_TRUE(encoder.initialize(configFor(path), AudioFormat()));
-    encoder.setRecordStartTime(std::chrono::steady_clock::now());
-    ASSERT_TRUE(encoder.start());
-    ToneFeeder feeder(encoder, AudioFormat());
+    const std::unique_ptr<AudioEncoder> encoder = startEncoder(path);
+    ASSERT_TRUE(encoder);
+    ToneFeeder feeder(*encoder, AudioFormat());
     // Blocks reach the encoder up to 60 ms after they were captured, unevenly.
     for (int block = 0; block < 150; ++block) {
         feeder.waitForRoom();
         feeder.feed(block, kAmplitude, (block * 37) % 61);
     }
-    encoder.stop();
+    encoder->stop();
 
     const Decoded sound(path);
     EXPECT_NEAR(sound.seconds(), 3.0, kCodecFrameSeconds);
@@ -242,13 +251,11 @@ TEST(AudioEncoderFile, InputFormatsAreConvertedNotMisread)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("system_audio.m4a"));
-        AudioEncoder encoder;
-        ASSERT_TRUE(encoder.initialize(configFor(path), c.format));
-        encoder.setRecordStartTime(std::chrono::steady_clock::now());
-        ASSERT_TRUE(encoder.start());
-        ToneFeeder feeder(encoder, c.format);
+        const std::unique_ptr<AudioEncoder> encoder = startEncoder(path, c.format);
+        ASSERT_TRUE(encoder);
+        ToneFeeder feeder(*encoder, c.format);
         feeder.feedRange(0, 100);
-        encoder.stop();
+        encoder->stop();
 
         const Decoded sound(path);
         EXPECT_EQ(sound.channels, 2);
@@ -280,15 +287,11 @@ TEST(AudioEncoderFile, FirstBlockIsPlacedAtItsRecordingTime)
         SCOPED_TRACE(testing::Message() << "start time set " << c.startTimeSet << " at " << c.recordTimeMs);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("microphone.m4a"));
-        AudioEncoder encoder;
-        ASSERT_TRUE(encoder.initialize(configFor(path), AudioFormat()));
-        if (c.startTimeSet)
-            encoder.setRecordStartTime(std::chrono::steady_clock::now());
-        ASSERT_TRUE(encoder.start());
-        const AudioFormat format;
+        const std::unique_ptr<AudioEncoder> encoder = startEncoder(path, AudioFormat(), c.startTimeSet);
+        ASSERT_TRUE(encoder);
         for (int block = 0; block < 25; ++block)
-            encoder.submitAudioData(toneBlock(format, block * 960, 960), c.recordTimeMs + block * 20);
-        encoder.stop();
+            encoder->submitAudioData(toneBlock(AudioFormat(), block * 960, 960), c.recordTimeMs + block * 20);
+        encoder->stop();
 
         const Decoded sound(path);
         EXPECT_NEAR(sound.firstSoundSeconds(), c.soundStarts, 0.003);
