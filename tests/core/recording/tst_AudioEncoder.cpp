@@ -1,5 +1,5 @@
 #include "AudioEncoder.h"
-#include "LogCapture.h"
+#include "CapturedMessages.h"
 #include "MediaProbe.h"
 #include "SyntheticSound.h"
 #include "TestEnvironment.h"
@@ -178,7 +178,7 @@ TEST(AudioEncoderFile, LostBlocksAndPausesKeepLaterSoundOnTheClock)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("microphone.m4a"));
-    LogCapture log;
+    CapturedMessages log;
     const std::unique_ptr<AudioEncoder> encoder = startEncoder(path);
     ASSERT_TRUE(encoder);
     ToneFeeder feeder(*encoder, AudioFormat());
@@ -206,14 +206,14 @@ TEST(AudioEncoderFile, LostBlocksAndPausesKeepLaterSoundOnTheClock)
     EXPECT_NEAR(sound.rms(3.8, 3.97), kToneRms, 0.02);
     EXPECT_LT(sound.rms(4.03, 4.07), 0.02);
     EXPECT_NEAR(sound.rms(4.13, 4.9), kToneRms, 0.02);
-    EXPECT_EQ(log.count(QStringLiteral("按录制时钟补静音")), 1);
+    EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("按录制时钟补静音")), 1);
 }
 
 TEST(AudioEncoderFile, LateDeliveryDoesNotCutTheSound)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("system_audio.m4a"));
-    LogCapture log;
+    CapturedMessages log;
     const std::unique_ptr<AudioEncoder> encoder = startEncoder(path);
     ASSERT_TRUE(encoder);
     ToneFeeder feeder(*encoder, AudioFormat());
@@ -228,7 +228,7 @@ TEST(AudioEncoderFile, LateDeliveryDoesNotCutTheSound)
     EXPECT_NEAR(sound.seconds(), 3.0, kCodecFrameSeconds);
     for (double t = 0.05; t < 2.94; t += 0.01)
         ASSERT_GT(sound.rms(t, t + 0.01), 0.25) << "gap at " << t << " s";
-    EXPECT_FALSE(log.contains(QStringLiteral("按录制时钟")));
+    EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("按录制时钟")), 0);
 }
 
 TEST(AudioEncoderFile, InputFormatsAreConvertedNotMisread)
@@ -302,15 +302,15 @@ TEST(AudioEncoderFile, FirstBlockIsPlacedAtItsRecordingTime)
 TEST(AudioEncoderFile, RefusalsAndImpossibleBlocksAreReported)
 {
     QTemporaryDir dir;
-    LogCapture log;
+    CapturedMessages log;
     AudioEncoder encoder;
     EXPECT_FALSE(encoder.start());
-    EXPECT_TRUE(log.contains(QStringLiteral("音频编码器未初始化")));
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("音频编码器未初始化")), 1);
     QSignalSpy initialized(&encoder, &AudioEncoder::initialized);
     const QString path = dir.filePath(QStringLiteral("system_audio.m4a"));
     ASSERT_TRUE(encoder.initialize(configFor(path), AudioFormat()));
     EXPECT_FALSE(encoder.initialize(configFor(path), AudioFormat()));
-    EXPECT_TRUE(log.contains(QStringLiteral("音频编码器已初始化")));
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("音频编码器已初始化")), 1);
     EXPECT_EQ(initialized.count(), 1);
     ASSERT_TRUE(encoder.start());
 
@@ -332,7 +332,8 @@ TEST(AudioEncoderFile, RefusalsAndImpossibleBlocksAreReported)
         data.bitsPerSample = c.bits;
         data.isNonInterleaved = c.planar;
         encoder.submitAudioData(data, 100);
-        EXPECT_TRUE(TestEnvironment::waitFor([&] { return log.contains(QString::fromUtf8(c.warning)); }, 5000)) << c.warning;
+        const QString warning = QString::fromUtf8(c.warning);
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return log.count(QtWarningMsg, warning) > 0; }, 5000)) << c.warning;
     }
     encoder.stop();
     EXPECT_TRUE(MediaProbe::probe(path).ok);

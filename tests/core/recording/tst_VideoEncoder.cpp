@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "CapturedMessages.h"
 #include "MediaProbe.h"
 #include "PixelBufferRef.h"
 #include "PixelFrameData.h"
@@ -112,16 +112,16 @@ TEST(VideoEncoderFile, FullHdFramesGiveTaggedH264WhoseGreysSurvive)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("assets/layer_1.mp4"));
-    LogCapture log;
+    CapturedMessages log;
     VideoEncoder encoder;
     QSignalSpy initialized(&encoder, &VideoEncoder::initialized);
     ASSERT_TRUE(encoder.initialize(configFor(path, 1920, 1080)));
     ASSERT_EQ(initialized.count(), 1);
     EXPECT_EQ(initialized.at(0).at(0).toBool(), true);
     EXPECT_EQ(initialized.at(0).at(1).toString(), QStringLiteral("x264 (H.264)"));
-    EXPECT_TRUE(log.contains(QStringLiteral("找不到编码器: h264_videotoolbox")));
-    EXPECT_TRUE(log.contains(QStringLiteral("回退到软件编码 (x264 ultrafast)")));
-    EXPECT_TRUE(log.contains(QStringLiteral("(low-CPU mode)")));
+    EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("找不到编码器: h264_videotoolbox")), 1);
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("回退到软件编码 (x264 ultrafast)")), 1);
+    EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("(low-CPU mode)")), 1);
 
     FrameCounter counter(encoder);
     ASSERT_TRUE(encoder.start());
@@ -137,7 +137,7 @@ TEST(VideoEncoderFile, FullHdFramesGiveTaggedH264WhoseGreysSurvive)
     encoder.stop();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(counter.encoded.load(), kFrames);
-    EXPECT_FALSE(log.contains(QStringLiteral("丢帧")));
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("丢帧")), 0);
 
     const MediaProbe probe = MediaProbe::probe(path, true);
     ASSERT_TRUE(probe.ok);
@@ -246,9 +246,9 @@ TEST(VideoEncoderFile, TimesStartAtTheFirstFrameGrowAndSkipPauses)
     FrameCounter counter(encoder);
     EncoderConfig config = configFor(path, 320, 240);
     config.useHardware = false;
-    LogCapture log;
+    CapturedMessages log;
     ASSERT_TRUE(encoder.initialize(config));
-    EXPECT_FALSE(log.contains(QStringLiteral("硬件")));
+    EXPECT_EQ(log.count(QtInfoMsg, QStringLiteral("硬件")) + log.count(QtWarningMsg, QStringLiteral("硬件")), 0);
     ASSERT_TRUE(encoder.start());
     EXPECT_FALSE(encoder.start());
     const PixelBufferRef picture = PixelBufferRef::adopt(SyntheticVideo::makeFrame(320, 240, 0));
@@ -277,10 +277,10 @@ TEST(VideoEncoderFile, TimesStartAtTheFirstFrameGrowAndSkipPauses)
 TEST(VideoEncoderFile, RefusalsAndFailuresAreReported)
 {
     QTemporaryDir dir;
-    LogCapture log;
+    CapturedMessages log;
     VideoEncoder encoder;
     EXPECT_FALSE(encoder.start());
-    EXPECT_TRUE(log.contains(QStringLiteral("编码器未初始化")));
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("编码器未初始化")), 1);
 
     // The assets folder cannot be a folder: a file of that name is in the way.
     QFile blocker(dir.filePath(QStringLiteral("assets")));
@@ -291,13 +291,13 @@ TEST(VideoEncoderFile, RefusalsAndFailuresAreReported)
     ASSERT_EQ(initialized.count(), 1);
     EXPECT_FALSE(initialized.at(0).at(0).toBool());
     EXPECT_TRUE(initialized.at(0).at(1).toString().isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("无法打开输出文件:")));
-    EXPECT_TRUE(log.contains(QStringLiteral("创建输出文件失败")));
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("无法打开输出文件:")), 1);
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("创建输出文件失败")), 1);
     EXPECT_EQ(encoder.encoderTypeName(), QStringLiteral("Unknown"));
 
     ASSERT_TRUE(encoder.initialize(configFor(dir.filePath(QStringLiteral("layer_1.mp4")), 320, 240)));
     EXPECT_FALSE(encoder.initialize(configFor(dir.filePath(QStringLiteral("layer_2.mp4")), 320, 240)));
-    EXPECT_TRUE(log.contains(QStringLiteral("编码器已初始化")));
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("编码器已初始化")), 1);
     EXPECT_EQ(initialized.count(), 2);
     QSignalSpy finished(&encoder, &VideoEncoder::encodingFinished);
     encoder.stop(); // never started: nothing to finish
