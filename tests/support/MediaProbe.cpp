@@ -2,9 +2,12 @@
 
 #include "TestEnvironment.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+
+#include <cstring>
 
 const MediaProbe::Stream* MediaProbe::firstOfType(const QString& codecType) const
 {
@@ -53,4 +56,71 @@ MediaProbe MediaProbe::probe(const QString& path, bool countFrames)
     }
     result.ok = true;
     return result;
+}
+
+QList<QJsonObject> MediaProbe::packets(const QString& path, const QString& stream)
+{
+    QList<QJsonObject> result;
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"),
+                   QStringLiteral("-select_streams"), stream, QStringLiteral("-show_packets"), path});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return result;
+    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    for (const QJsonValue& value : root.value(QStringLiteral("packets")).toArray())
+        result.append(value.toObject());
+    return result;
+}
+
+QList<float> MediaProbe::decodeAudio(const QString& path, int* channels)
+{
+    const MediaProbe info = probe(path);
+    const Stream* audio = info.firstOfType(QStringLiteral("audio"));
+    if (!audio || audio->channels < 1)
+        return {};
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                   QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-f"), QStringLiteral("f32le"),
+                   QStringLiteral("-acodec"), QStringLiteral("pcm_f32le"), QStringLiteral("-")});
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    const QByteArray bytes = process.readAllStandardOutput();
+    QList<float> samples(bytes.size() / qsizetype(sizeof(float)));
+    std::memcpy(samples.data(), bytes.constData(), std::size_t(samples.size()) * sizeof(float));
+    if (channels)
+        *channels = audio->channels;
+    return samples;
+}
+
+QByteArray MediaProbe::decodeVideoFrame(const QString& path, int frameIndex, QSize* size)
+{
+    const MediaProbe info = probe(path);
+    const Stream* video = info.firstOfType(QStringLiteral("video"));
+    if (!video || video->width < 1 || video->height < 1)
+        return {};
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                   QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(frameIndex),
+                   QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                   QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    const QByteArray bytes = process.readAllStandardOutput();
+    if (bytes.size() != qsizetype(video->width) * video->height * 3)
+        return {};
+    if (size)
+        *size = QSize(video->width, video->height);
+    return bytes;
+}
+
+bool MediaProbe::hasFragmentIndex(const QString& path)
+{
+    // The index ends with its 16-byte 'mfro' box.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16 || !file.seek(file.size() - 16))
+        return false;
+    return file.read(16).mid(4, 4) == "mfro";
 }

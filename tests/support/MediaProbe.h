@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 // What ffprobe reads from a media file.
@@ -32,4 +33,15 @@ struct MediaProbe
 
     // countFrames decodes the whole file to count frames exactly (slower).
     static MediaProbe probe(const QString& path, bool countFrames = false);
+    // The packets of one stream ("v:0", "a:0") as ffprobe lists them (pts_time, flags, …).
+    static QList<QJsonObject> packets(const QString& path, const QString& stream = QStringLiteral("v:0"));
+    // A fragmented MP4 that was finished ends with its random-access index ('mfra'), which
+    // makes it seekable; one whose writer died has none.
+    static bool hasFragmentIndex(const QString& path);
+    // The decoded sound of the first audio stream as 32-bit float samples at its own rate,
+    // channels interleaved; empty when it cannot be decoded.
+    static QList<float> decodeAudio(const QString& path, int* channels = nullptr);
+    // One decoded picture of the first video stream as RGB (3 bytes a pixel, full range);
+    // empty when there is no such frame.
+    static QByteArray decodeVideoFrame(const QString& path, int frameIndex, QSize* size);
 };
