@@ -1,5 +1,6 @@
 // The one place that chooses the platform back-ends behind the capture interfaces.
 #include "AudioCapture.h"
+#include "PulseAudioCapture.h"
 #include "ScreenCapture.h"
 
 #include <QDebug>
@@ -13,21 +14,15 @@ ScreenCapture* ScreenCapture::create(QObject* parent)
 
 AudioCapture* AudioCapture::create(CaptureType type, QObject* parent)
 {
-    Q_UNUSED(type);
-    Q_UNUSED(parent);
-    qWarning() << "[Capture] no PulseAudio capture in this build yet";
-    return nullptr;
+    return new PulseAudioCapture(type, parent);
 }
 
 QList<AudioDeviceInfo*> AudioCapture::availableDevices(CaptureType type)
 {
-    Q_UNUSED(type);
-    qWarning() << "[Capture] no PulseAudio device list in this build yet";
-    return {};
+    return PulseAudioCapture::getAvailableDevices(type);
 }
 
 QList<AudioAppInfo*> AudioCapture::availableAudioApps()
 {
-    qWarning() << "[Capture] no PulseAudio application list in this build yet";
-    return {};
+    return PulseAudioCapture::getAvailableAudioApps();
 }
