@@ -1,6 +1,7 @@
 // The one place that chooses the platform back-ends behind the capture interfaces.
 #include "AudioCapture.h"
 #include "PulseAudioCapture.h"
+#include "V4l2CameraBackend.h"
 #include "ScreenCapture.h"
 
 #include <QDebug>
@@ -25,4 +26,9 @@ QList<AudioDeviceInfo*> AudioCapture::availableDevices(CaptureType type)
 QList<AudioAppInfo*> AudioCapture::availableAudioApps()
 {
     return PulseAudioCapture::getAvailableAudioApps();
+}
+
+std::shared_ptr<CameraDeviceBackend> CameraDeviceBackend::createDefault()
+{
+    return std::make_shared<V4l2CameraBackend>();
 }
