@@ -11,6 +11,8 @@
 
 #include <pulse/sample.h>
 
+#include <functional>
+
 namespace {
 // Each waiting step of a start gives up after this long.
 constexpr int kStepTimeoutMs = 5000;
@@ -158,86 +160,98 @@ bool PulseAudioCapture::failStart(const QString& message)
     return false;
 }
 
-PulseAudioCapture::OpenResult PulseAudioCapture::openSourceStream(const QString& streamName,
-                                                                  bool floatSamples,
-                                                                  const QString& sourceName,
-                                                                  bool fromMicrophone, QString* error)
+// One stream from one source: where to find the source, and what each failing step reports
+// ("%1", where a text has it, is the reason).
+struct PulseAudioCapture::SourcePlan
 {
+    QString threadName;
+    QString streamName;
+    bool floatSamples = false;
+    bool fromMicrophone = false;
+    // The source to record, or empty when the server has none that fits.
+    std::function<QString(const PulseServerSnapshot&)> pickSource;
+    QString serverFailed;
+    QString noSource;
+    QString connectFailed;
+    QString notReady;
+};
+
+bool PulseAudioCapture::startSourceCapture(const SourcePlan& plan)
+{
+    auto failWith = [this](const QString& text, const QString& reason) {
+        return failStart(text.contains(QLatin1String("%1")) ? text.arg(reason) : text);
+    };
+    QString error;
+    PulseServerSnapshot server;
+    if (!connectServer(plan.threadName, &error)
+        || !PulseServerSnapshot::read(*m_connection, kStepTimeoutMs, &server, &error))
+        return failWith(plan.serverFailed, error);
+    const QString sourceName = plan.pickSource(server);
+    if (sourceName.isEmpty())
+        return failStart(plan.noSource);
+
     bool connected = false;
     {
         PulseConnection::Locker lock(*m_connection);
         m_stream = std::make_unique<PulseRecordStream>(
-            *m_connection, streamName, streamSpec(floatSamples ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE));
-        m_stream->setDataHandler([this, fromMicrophone](const void* data, std::size_t bytes,
-                                                        const pa_sample_spec& spec) {
+            *m_connection, plan.streamName, streamSpec(plan.floatSamples ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE));
+        m_stream->setDataHandler([this, fromMicrophone = plan.fromMicrophone](
+                                     const void* data, std::size_t bytes, const pa_sample_spec& spec) {
             processStreamData(data, bytes, spec, fromMicrophone);
         });
         m_stream->setEndHandler([this](bool failed, const QString& reason) {
             handleCaptureError(failed ? QStringLiteral("PulseAudio stream error: %1").arg(reason)
                                       : QStringLiteral("PulseAudio stream stopped"));
         });
-        connected = m_stream->connectSource(sourceName, PulseRecordStream::kWholeSource, error);
+        connected = m_stream->connectSource(sourceName, PulseRecordStream::kWholeSource, &error);
     }
+    // Failures are handled outside the lock: cleaning up stops the event thread.
     if (!connected)
-        return OpenResult::ConnectFailed;
-    return m_stream->waitReady(kStepTimeoutMs, error) ? OpenResult::Recording : OpenResult::NotReady;
+        return failWith(plan.connectFailed, error);
+    if (!m_stream->waitReady(kStepTimeoutMs, &error))
+        return failWith(plan.notReady, error);
+    return true;
 }
 
 bool PulseAudioCapture::startMicrophoneCapture(const QString& deviceId)
 {
-    QString error;
-    PulseServerSnapshot server;
-    if (!connectServer(QStringLiteral("com.korvanta.audio.mic"), &error)
-        || !PulseServerSnapshot::read(*m_connection, kStepTimeoutMs, &server, &error))
-        return failStart(QStringLiteral("创建麦克风输入失败: %1").arg(error));
-
+    SourcePlan plan;
+    plan.threadName = QStringLiteral("com.korvanta.audio.mic");
+    plan.streamName = QStringLiteral("Korvanta microphone");
+    plan.fromMicrophone = true;
     // An unknown id never falls back to the default, and a monitor is no microphone: the
     // server names a sink's monitor as default source when there is no microphone.
-    const QString sourceName = deviceId.isEmpty() ? server.defaultSourceName : deviceId;
-    const PulseServerSnapshot::Source* source = server.sourceNamed(sourceName);
-    if (sourceName.isEmpty() || !source || source->isMonitor)
-        return failStart(QStringLiteral("未找到可用麦克风设备"));
-
-    switch (openSourceStream(QStringLiteral("Korvanta microphone"), false, sourceName, true, &error)) {
-    case OpenResult::Recording:
-        return true;
-    case OpenResult::ConnectFailed:
-        return failStart(QStringLiteral("创建麦克风输入失败: %1").arg(error));
-    case OpenResult::NotReady:
-        break;
-    }
-    return failStart(QStringLiteral("麦克风会话启动失败"));
+    plan.pickSource = [deviceId](const PulseServerSnapshot& server) {
+        const QString name = deviceId.isEmpty() ? server.defaultSourceName : deviceId;
+        const PulseServerSnapshot::Source* source = server.sourceNamed(name);
+        return source && !source->isMonitor ? name : QString();
+    };
+    plan.serverFailed = QStringLiteral("创建麦克风输入失败: %1");
+    plan.noSource = QStringLiteral("未找到可用麦克风设备");
+    plan.connectFailed = QStringLiteral("创建麦克风输入失败: %1");
+    plan.notReady = QStringLiteral("麦克风会话启动失败");
+    return startSourceCapture(plan);
 }
 
 bool PulseAudioCapture::startSystemAudioCapture(const QString& deviceId, uint pid, bool perProcess)
 {
     // The device id is kept but not used: system sound is the default output's mix.
     Q_UNUSED(deviceId);
-    return perProcess ? startProcessCapture(pid) : startWholeSystemCapture();
-}
-
-bool PulseAudioCapture::startWholeSystemCapture()
-{
-    QString error;
-    PulseServerSnapshot server;
-    if (!connectServer(QStringLiteral("com.korvanta.audio.system"), &error)
-        || !PulseServerSnapshot::read(*m_connection, kStepTimeoutMs, &server, &error))
-        return failStart(QStringLiteral("获取共享内容失败: %1").arg(error));
-
-    const PulseServerSnapshot::Sink* sink = server.sinkNamed(server.defaultSinkName);
-    if (!sink || sink->monitorSourceName.isEmpty())
-        return failStart(QStringLiteral("未找到可用输出设备，无法采集系统音频"));
-
-    switch (openSourceStream(QStringLiteral("Korvanta system sound"), true, sink->monitorSourceName,
-                             false, &error)) {
-    case OpenResult::Recording:
-        return true;
-    case OpenResult::ConnectFailed:
-        return failStart(QStringLiteral("添加系统音频输出失败: %1").arg(error));
-    case OpenResult::NotReady:
-        break;
-    }
-    return failStart(QStringLiteral("启动系统音频捕获失败: %1").arg(error));
+    if (perProcess)
+        return startProcessCapture(pid);
+    SourcePlan plan;
+    plan.threadName = QStringLiteral("com.korvanta.audio.system");
+    plan.streamName = QStringLiteral("Korvanta system sound");
+    plan.floatSamples = true;
+    plan.pickSource = [](const PulseServerSnapshot& server) {
+        const PulseServerSnapshot::Sink* sink = server.sinkNamed(server.defaultSinkName);
+        return sink ? sink->monitorSourceName : QString();
+    };
+    plan.serverFailed = QStringLiteral("获取共享内容失败: %1");
+    plan.noSource = QStringLiteral("未找到可用输出设备，无法采集系统音频");
+    plan.connectFailed = QStringLiteral("添加系统音频输出失败: %1");
+    plan.notReady = QStringLiteral("启动系统音频捕获失败: %1");
+    return startSourceCapture(plan);
 }
 
 bool PulseAudioCapture::startProcessCapture(uint pid)

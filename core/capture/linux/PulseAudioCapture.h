@@ -42,13 +42,11 @@ public:
 private:
     bool startMicrophoneCapture(const QString& deviceId);
     bool startSystemAudioCapture(const QString& deviceId, uint pid, bool perProcess);
-    bool startWholeSystemCapture();
     bool startProcessCapture(uint pid);
-    enum class OpenResult { Recording, ConnectFailed, NotReady };
+    struct SourcePlan;
 
     bool connectServer(const QString& threadName, QString* error);
-    OpenResult openSourceStream(const QString& streamName, bool floatSamples, const QString& sourceName,
-                                bool fromMicrophone, QString* error);
+    bool startSourceCapture(const SourcePlan& plan);
     bool failStart(const QString& message);
     void cleanup();
     void processStreamData(const void* data, std::size_t bytes, const pa_sample_spec& spec,

@@ -44,6 +44,36 @@ struct ReadState
     }
 };
 
+// Appends each listed item to the snapshot; the end of the list finishes its query.
+template<typename Info, void (*add)(PulseServerSnapshot&, const Info&)>
+void collect(pa_context*, const Info* info, int eol, void* userdata)
+{
+    auto* state = static_cast<ReadState*>(userdata);
+    if (eol != 0)
+        return state->finishOne(eol > 0);
+    add(state->snapshot, *info);
+}
+
+void addSource(PulseServerSnapshot& server, const pa_source_info& info)
+{
+    server.sources.append(PulseServerSnapshot::sourceFrom(info));
+}
+
+void addSink(PulseServerSnapshot& server, const pa_sink_info& info)
+{
+    server.sinks.append(PulseServerSnapshot::sinkFrom(info));
+}
+
+void addClient(PulseServerSnapshot& server, const pa_client_info& info)
+{
+    server.clients.append(PulseServerSnapshot::clientFrom(info));
+}
+
+void addSinkInput(PulseServerSnapshot& server, const pa_sink_input_info& info)
+{
+    server.sinkInputs.append(PulseServerSnapshot::sinkInputFrom(info, server.clientAt(info.client)));
+}
+
 } // namespace
 
 bool PulseServerSnapshot::read(PulseConnection& connection, int timeoutMs,
@@ -71,44 +101,11 @@ bool PulseServerSnapshot::read(PulseConnection& connection, int timeoutMs,
                 st->finishOne(info != nullptr);
             },
             s);
-        operations << pa_context_get_source_info_list(
-            context,
-            [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
-                auto* st = static_cast<ReadState*>(userdata);
-                if (eol != 0)
-                    return st->finishOne(eol > 0);
-                st->snapshot.sources.append(sourceFrom(*info));
-            },
-            s);
-        operations << pa_context_get_sink_info_list(
-            context,
-            [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
-                auto* st = static_cast<ReadState*>(userdata);
-                if (eol != 0)
-                    return st->finishOne(eol > 0);
-                st->snapshot.sinks.append(sinkFrom(*info));
-            },
-            s);
+        operations << pa_context_get_source_info_list(context, &collect<pa_source_info, addSource>, s);
+        operations << pa_context_get_sink_info_list(context, &collect<pa_sink_info, addSink>, s);
         // Clients before sink-inputs: replies come in order, so streams can find their client.
-        operations << pa_context_get_client_info_list(
-            context,
-            [](pa_context*, const pa_client_info* info, int eol, void* userdata) {
-                auto* st = static_cast<ReadState*>(userdata);
-                if (eol != 0)
-                    return st->finishOne(eol > 0);
-                st->snapshot.clients.append(clientFrom(*info));
-            },
-            s);
-        operations << pa_context_get_sink_input_info_list(
-            context,
-            [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
-                auto* st = static_cast<ReadState*>(userdata);
-                if (eol != 0)
-                    return st->finishOne(eol > 0);
-                st->snapshot.sinkInputs.append(
-                    sinkInputFrom(*info, st->snapshot.clientAt(info->client)));
-            },
-            s);
+        operations << pa_context_get_client_info_list(context, &collect<pa_client_info, addClient>, s);
+        operations << pa_context_get_sink_input_info_list(context, &collect<pa_sink_input_info, addSinkInput>, s);
         s->pending = int(operations.size());
         for (pa_operation* operation : operations) {
             if (operation)

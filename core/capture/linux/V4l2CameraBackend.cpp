@@ -25,29 +25,21 @@ int xioctl(int fd, unsigned long request, void* argument)
 // The names libavdevice's video4linux2 input takes for a device's pixel formats.
 QString libavFormatName(quint32 fourcc)
 {
-    switch (fourcc) {
-    case V4L2_PIX_FMT_YUYV:
-        return QStringLiteral("yuyv422");
-    case V4L2_PIX_FMT_UYVY:
-        return QStringLiteral("uyvy422");
-    case V4L2_PIX_FMT_NV12:
-        return QStringLiteral("nv12");
-    case V4L2_PIX_FMT_YUV420:
-        return QStringLiteral("yuv420p");
-    case V4L2_PIX_FMT_MJPEG:
-    case V4L2_PIX_FMT_JPEG:
-        return QStringLiteral("mjpeg");
-    case V4L2_PIX_FMT_H264:
-        return QStringLiteral("h264");
-    case V4L2_PIX_FMT_RGB24:
-        return QStringLiteral("rgb24");
-    case V4L2_PIX_FMT_BGR24:
-        return QStringLiteral("bgr24");
-    case V4L2_PIX_FMT_GREY:
-        return QStringLiteral("gray");
-    default:
-        return QString();
+    static const struct
+    {
+        quint32 fourcc;
+        const char* name;
+    } names[] = {
+        {V4L2_PIX_FMT_YUYV, "yuyv422"}, {V4L2_PIX_FMT_UYVY, "uyvy422"}, {V4L2_PIX_FMT_NV12, "nv12"},
+        {V4L2_PIX_FMT_YUV420, "yuv420p"}, {V4L2_PIX_FMT_MJPEG, "mjpeg"}, {V4L2_PIX_FMT_JPEG, "mjpeg"},
+        {V4L2_PIX_FMT_H264, "h264"}, {V4L2_PIX_FMT_RGB24, "rgb24"}, {V4L2_PIX_FMT_BGR24, "bgr24"},
+        {V4L2_PIX_FMT_GREY, "gray"},
+    };
+    for (const auto& entry : names) {
+        if (entry.fourcc == fourcc)
+            return QString::fromLatin1(entry.name);
     }
+    return QString();
 }
 
 QList<CameraDevice::RateRange> ratesOf(int fd, quint32 fourcc, const QSize& size)

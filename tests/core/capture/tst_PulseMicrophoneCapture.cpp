@@ -104,6 +104,8 @@ TEST(PulseMicrophoneCapture, RestartAnnouncesTheFormatAgainAndASecondStartIsRefu
     EXPECT_FALSE(capture.isCapturing());
     EXPECT_FALSE(capture.hasEstablishedInputFormat());
     capture.stop();
+    // The first run's blocks are all delivered once its stop is.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return received.count(Event::Stopped) == 1; }, 2000));
 
     ASSERT_TRUE(capture.start(source));
     ASSERT_TRUE(received.waitForMoreFrames(4800, 5000));
