@@ -22,18 +22,18 @@ constexpr int kMaxStallMs = 300;
 // A stream running further ahead of the others than this is cut back.
 constexpr int kMaxQueueMs = 500;
 
-pa_sample_spec mixSpec()
+pa_sample_spec mixSampleSpec()
 {
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_FLOAT32LE;
-    spec.rate = 48000;
-    spec.channels = 2;
-    return spec;
+    pa_sample_spec sampleSpec;
+    sampleSpec.format = PA_SAMPLE_FLOAT32LE;
+    sampleSpec.rate = 48000;
+    sampleSpec.channels = 2;
+    return sampleSpec;
 }
 
-int framesIn(int ms, const pa_sample_spec& spec)
+int framesIn(int ms, const pa_sample_spec& sampleSpec)
 {
-    return int(std::int64_t(ms) * spec.rate / 1000);
+    return int(std::int64_t(ms) * sampleSpec.rate / 1000);
 }
 } // namespace
 
@@ -41,9 +41,9 @@ PulseAppStreamFollower::PulseAppStreamFollower(PulseConnection& connection, uint
                                                BlockHandler handler)
     : m_connection(connection)
     , m_processId(processId)
-    , m_spec(mixSpec())
+    , m_sampleSpec(mixSampleSpec())
     , m_handler(std::move(handler))
-    , m_mixer(m_spec.channels)
+    , m_mixer(m_sampleSpec.channels)
 {
 }
 
@@ -237,12 +237,12 @@ void PulseAppStreamFollower::follow(std::uint32_t sinkInputIndex, const QString&
         m_streams.erase(it);
     }
     auto stream = std::make_unique<PulseRecordStream>(
-        m_connection, QStringLiteral("Korvanta application sound"), m_spec);
+        m_connection, QStringLiteral("Korvanta application sound"), m_sampleSpec);
     stream->setDataHandler([this, sinkInputIndex](const void* data, std::size_t bytes,
-                                                  const pa_sample_spec& spec) {
-        if (spec.format != m_spec.format || spec.channels != m_spec.channels || spec.rate != m_spec.rate)
+                                                  const pa_sample_spec& sampleSpec) {
+        if (sampleSpec.format != m_sampleSpec.format || sampleSpec.channels != m_sampleSpec.channels || sampleSpec.rate != m_sampleSpec.rate)
             return;
-        const int frames = int(bytes / (sizeof(float) * m_spec.channels));
+        const int frames = int(bytes / (sizeof(float) * m_sampleSpec.channels));
         m_mixer.push(sinkInputIndex, static_cast<const float*>(data), frames);
     });
     // A monitor ends with its sink-input, or when the sink-input moves; ask whether it is
@@ -295,7 +295,7 @@ void PulseAppStreamFollower::tick()
     reap();
     const pa_usec_t now = pa_rtclock_now();
     // How far the output is behind the wall clock.
-    const std::int64_t lag = std::int64_t(now - m_clockStartUsec) * m_spec.rate / 1000000 - m_emittedFrames;
+    const std::int64_t lag = std::int64_t(now - m_clockStartUsec) * m_sampleSpec.rate / 1000000 - m_emittedFrames;
     // While streams play, their own delivery paces the output, so their sound stays whole;
     // silence keeps the pace when none plays, or when the playing ones stall too long.
     bool playing = false;
@@ -306,14 +306,14 @@ void PulseAppStreamFollower::tick()
         playing = true;
         frames = std::min<std::int64_t>(frames, m_mixer.queuedFrames(index));
     }
-    if (!playing || lag - frames > framesIn(kMaxStallMs, m_spec))
-        frames = lag - framesIn(kSilenceDelayMs, m_spec);
+    if (!playing || lag - frames > framesIn(kMaxStallMs, m_sampleSpec))
+        frames = lag - framesIn(kSilenceDelayMs, m_sampleSpec);
     if (frames > 0) {
         const QByteArray block = m_mixer.mix(int(frames));
         m_emittedFrames += frames;
-        m_mixer.trim(framesIn(kMaxQueueMs, m_spec), framesIn(kSilenceDelayMs, m_spec));
+        m_mixer.trim(framesIn(kMaxQueueMs, m_sampleSpec), framesIn(kSilenceDelayMs, m_sampleSpec));
         if (m_handler)
-            m_handler(block, m_spec);
+            m_handler(block, m_sampleSpec);
     }
     if (m_timer)
         pa_context_rttime_restart(m_connection.context(), m_timer, now + kTickUsec);

@@ -31,7 +31,7 @@ struct pa_mainloop_api;
 class PulseAppStreamFollower
 {
 public:
-    using BlockHandler = std::function<void(const QByteArray& interleavedFloat, const pa_sample_spec& spec)>;
+    using BlockHandler = std::function<void(const QByteArray& interleavedFloat, const pa_sample_spec& sampleSpec)>;
 
     PulseAppStreamFollower(PulseConnection& connection, uint processId, BlockHandler handler);
     ~PulseAppStreamFollower();
@@ -69,7 +69,7 @@ private:
 
     PulseConnection& m_connection;
     const uint m_processId;
-    const pa_sample_spec m_spec;
+    const pa_sample_spec m_sampleSpec;
     BlockHandler m_handler;
     AudioStreamMixer m_mixer;
     std::map<std::uint32_t, std::unique_ptr<PulseRecordStream>> m_streams;

@@ -17,13 +17,13 @@ namespace {
 // Each waiting step of a start gives up after this long.
 constexpr int kStepTimeoutMs = 5000;
 
-pa_sample_spec streamSpec(pa_sample_format_t format)
+pa_sample_spec sampleSpecOf(pa_sample_format_t format)
 {
-    pa_sample_spec spec;
-    spec.format = format;
-    spec.rate = 48000;
-    spec.channels = 2;
-    return spec;
+    pa_sample_spec sampleSpec;
+    sampleSpec.format = format;
+    sampleSpec.rate = 48000;
+    sampleSpec.channels = 2;
+    return sampleSpec;
 }
 
 QString boolText(bool value)
@@ -132,16 +132,16 @@ QList<AudioAppInfo*> PulseAudioCapture::getAvailableAudioApps()
     return PulseDeviceLists::audioApps();
 }
 
-AudioFormat PulseAudioCapture::audioFormatFromSampleSpec(const pa_sample_spec* spec)
+AudioFormat PulseAudioCapture::audioFormatFromSampleSpec(const pa_sample_spec* sampleSpec)
 {
     AudioFormat format;
-    if (!spec)
+    if (!sampleSpec)
         return format;
-    format.sampleRate = spec->rate > 0 ? int(spec->rate) : 48000;
-    format.channels = spec->channels > 0 ? int(spec->channels) : 2;
-    const bool known = spec->format >= 0 && spec->format < PA_SAMPLE_MAX;
-    format.bitsPerSample = known ? int(pa_sample_size_of_format(spec->format) * 8) : 16;
-    format.isFloat = spec->format == PA_SAMPLE_FLOAT32LE || spec->format == PA_SAMPLE_FLOAT32BE;
+    format.sampleRate = sampleSpec->rate > 0 ? int(sampleSpec->rate) : 48000;
+    format.channels = sampleSpec->channels > 0 ? int(sampleSpec->channels) : 2;
+    const bool known = sampleSpec->format >= 0 && sampleSpec->format < PA_SAMPLE_MAX;
+    format.bitsPerSample = known ? int(pa_sample_size_of_format(sampleSpec->format) * 8) : 16;
+    format.isFloat = sampleSpec->format == PA_SAMPLE_FLOAT32LE || sampleSpec->format == PA_SAMPLE_FLOAT32BE;
     // The server always delivers interleaved frames.
     format.isNonInterleaved = false;
     return format;
@@ -194,10 +194,10 @@ bool PulseAudioCapture::startSourceCapture(const SourcePlan& plan)
     {
         PulseConnection::Locker lock(*m_connection);
         m_stream = std::make_unique<PulseRecordStream>(
-            *m_connection, plan.streamName, streamSpec(plan.floatSamples ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE));
+            *m_connection, plan.streamName, sampleSpecOf(plan.floatSamples ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE));
         m_stream->setDataHandler([this, fromMicrophone = plan.fromMicrophone](
-                                     const void* data, std::size_t bytes, const pa_sample_spec& spec) {
-            processStreamData(data, bytes, spec, fromMicrophone);
+                                     const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec) {
+            processStreamData(data, bytes, sampleSpec, fromMicrophone);
         });
         m_stream->setEndHandler([this](bool failed, const QString& reason) {
             handleCaptureError(failed ? QStringLiteral("PulseAudio stream error: %1").arg(reason)
@@ -261,8 +261,8 @@ bool PulseAudioCapture::startProcessCapture(uint pid)
         return failStart(QStringLiteral("获取共享内容失败: %1").arg(error));
 
     m_follower = std::make_unique<PulseAppStreamFollower>(
-        *m_connection, pid, [this](const QByteArray& samples, const pa_sample_spec& spec) {
-            processStreamData(samples.constData(), std::size_t(samples.size()), spec, false);
+        *m_connection, pid, [this](const QByteArray& samples, const pa_sample_spec& sampleSpec) {
+            processStreamData(samples.constData(), std::size_t(samples.size()), sampleSpec, false);
         });
     // Subscribed before the snapshot, so a stream opened in between is still followed.
     PulseServerSnapshot server;
@@ -307,7 +307,7 @@ void PulseAudioCapture::cleanup()
 }
 
 void PulseAudioCapture::processStreamData(const void* data, std::size_t bytes,
-                                          const pa_sample_spec& spec, bool fromMicrophone)
+                                          const pa_sample_spec& sampleSpec, bool fromMicrophone)
 {
     // A gap the server reports stands as silence, so the time line stays whole.
     QByteArray silence;
@@ -316,7 +316,7 @@ void PulseAudioCapture::processStreamData(const void* data, std::size_t bytes,
         data = silence.constData();
     }
     const AudioBlockConverter::Buffer buffer{data, qsizetype(bytes)};
-    processAudioBuffers({&buffer, 1}, audioFormatFromSampleSpec(&spec), fromMicrophone);
+    processAudioBuffers({&buffer, 1}, audioFormatFromSampleSpec(&sampleSpec), fromMicrophone);
 }
 
 void PulseAudioCapture::processAudioBuffers(std::span<const AudioBlockConverter::Buffer> buffers,

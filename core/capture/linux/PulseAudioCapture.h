@@ -36,8 +36,8 @@ public:
 
     static QList<AudioDeviceInfo*> getAvailableDevices(AudioCapture::CaptureType type);
     static QList<AudioAppInfo*> getAvailableAudioApps();
-    // The format of a server stream; no spec gives 48000 Hz, 2 channels, 16 bits.
-    static AudioFormat audioFormatFromSampleSpec(const pa_sample_spec* spec);
+    // The format of a server stream; none gives 48000 Hz, 2 channels, 16 bits.
+    static AudioFormat audioFormatFromSampleSpec(const pa_sample_spec* sampleSpec);
 
 private:
     bool startMicrophoneCapture(const QString& deviceId);
@@ -49,7 +49,7 @@ private:
     bool startSourceCapture(const SourcePlan& plan);
     bool failStart(const QString& message);
     void cleanup();
-    void processStreamData(const void* data, std::size_t bytes, const pa_sample_spec& spec,
+    void processStreamData(const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec,
                            bool fromMicrophone);
     void processAudioBuffers(std::span<const AudioBlockConverter::Buffer> buffers,
                              const AudioFormat& streamFormat, bool fromMicrophone);

@@ -12,12 +12,12 @@ constexpr pa_usec_t kFragmentUsec = 10000;
 }
 
 PulseRecordStream::PulseRecordStream(PulseConnection& connection, const QString& name,
-                                     const pa_sample_spec& spec)
+                                     const pa_sample_spec& sampleSpec)
     : m_connection(connection)
-    , m_spec(spec)
+    , m_sampleSpec(sampleSpec)
 {
     if (connection.context())
-        m_stream = pa_stream_new(connection.context(), name.toUtf8().constData(), &m_spec, nullptr);
+        m_stream = pa_stream_new(connection.context(), name.toUtf8().constData(), &m_sampleSpec, nullptr);
 }
 
 PulseRecordStream::~PulseRecordStream()
@@ -46,7 +46,7 @@ bool PulseRecordStream::connectSource(const QString& sourceName, std::uint32_t s
     attributes.tlength = std::uint32_t(-1);
     attributes.prebuf = std::uint32_t(-1);
     attributes.minreq = std::uint32_t(-1);
-    attributes.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUsec, &m_spec));
+    attributes.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUsec, &m_sampleSpec));
     // A stream that lost its device ends instead of quietly recording another one.
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     const QByteArray device = sourceName.toUtf8();

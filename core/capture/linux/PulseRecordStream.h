@@ -20,13 +20,13 @@ class PulseRecordStream
 {
 public:
     // data is null for a gap the server reports; bytes of silence stand in for it.
-    using DataHandler = std::function<void(const void* data, std::size_t bytes, const pa_sample_spec& spec)>;
+    using DataHandler = std::function<void(const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec)>;
     // failed: the stream broke (with the server's reason); otherwise the server ended it.
     using EndHandler = std::function<void(bool failed, const QString& error)>;
 
     static constexpr std::uint32_t kWholeSource = 0xffffffffu;
 
-    PulseRecordStream(PulseConnection& connection, const QString& name, const pa_sample_spec& spec);
+    PulseRecordStream(PulseConnection& connection, const QString& name, const pa_sample_spec& sampleSpec);
     ~PulseRecordStream();
 
     PulseRecordStream(const PulseRecordStream&) = delete;
@@ -54,7 +54,7 @@ private:
 
     PulseConnection& m_connection;
     pa_stream* m_stream = nullptr;
-    pa_sample_spec m_spec;
+    pa_sample_spec m_sampleSpec;
     std::uint32_t m_sinkInputIndex = kWholeSource;
     bool m_ended = false;
     // Empty when ready, else the reason it failed.

@@ -114,8 +114,8 @@ TEST(PulseAudioCapture, StreamFormatsMapToAudioFormats)
         {PA_SAMPLE_INVALID, 48000, 2, {48000, 2, 16, false, false}},
     };
     for (const Case& c : cases) {
-        const pa_sample_spec spec{c.format, c.rate, c.channels};
-        EXPECT_EQ(PulseAudioCapture::audioFormatFromSampleSpec(&spec), c.expected) << int(c.format);
+        const pa_sample_spec sampleSpec{c.format, c.rate, c.channels};
+        EXPECT_EQ(PulseAudioCapture::audioFormatFromSampleSpec(&sampleSpec), c.expected) << int(c.format);
     }
     EXPECT_EQ(PulseAudioCapture::audioFormatFromSampleSpec(nullptr), AudioFormat());
 }

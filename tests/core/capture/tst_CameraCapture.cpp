@@ -261,7 +261,7 @@ TEST_F(CameraCaptureTest, TestCameraGivesBgraFramesAtTheRequestedRate)
     delete kept;
 }
 
-TEST_F(CameraCaptureTest, StartWithoutLayerStampsAnEmptyLayerAndUnreceivedFramesAreFreed)
+TEST_F(CameraCaptureTest, RunsWithoutLeaksOrLateFramesAndStampsAnEmptyLayer)
 {
     backend->setDevices({LavfiCameraBackend::device(QStringLiteral("lavfi-2"), QStringLiteral("Small Camera"),
                                                     {QSize(320, 180)})});
@@ -275,6 +275,16 @@ TEST_F(CameraCaptureTest, StartWithoutLayerStampsAnEmptyLayerAndUnreceivedFrames
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(PixelBuffer::liveCount(), buffersBefore);
+
+    {
+        // Destroyed while running: nothing posted after it reaches the dead object.
+        auto running = std::make_unique<CameraCapture>();
+        FrameCollector collector(running.get());
+        ASSERT_TRUE(running->start(QStringLiteral("lavfi-2")));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return collector.frames.size() >= 2; }, 5000));
+        running.reset();
+        TestEnvironment::waitFor([] { return false; }, 200);
+    }
 
     CameraCapture capture;
     capture.setLayerId(QStringLiteral("old_layer"));

@@ -106,9 +106,9 @@ TEST(PulseDeviceLists, ApplicationsArePlayingProcessesButNeverThisOne)
     TestTone tone(440.0, 20.0);
     ASSERT_TRUE(tone.play());
     // A playback stream of this process, which must stay out of the list.
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 2};
+    const pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, 48000, 2};
     pa_simple* own = pa_simple_new(nullptr, "korvanta-own-stream", PA_STREAM_PLAYBACK, nullptr, "own",
-                                   &spec, nullptr, nullptr, nullptr);
+                                   &sampleSpec, nullptr, nullptr, nullptr);
     ASSERT_NE(own, nullptr);
     const uint ownPid = uint(QCoreApplication::applicationPid());
     const uint tonePid = uint(tone.pid());

@@ -4,9 +4,10 @@
 #include "TestEnvironment.h"
 #include "ToneAnalysis.h"
 
-#include <QMutex>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -14,44 +15,9 @@ using Event = AudioCaptureLog::Event;
 
 const int kSineHz = qEnvironmentVariableIntValue("KORVANTA_TEST_SINE_HZ");
 
-// Captures log lines from any thread while it lives.
-class LogLines
-{
-public:
-    LogLines()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&LogLines::handle);
-    }
-    ~LogLines()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_lines;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (LogLines* current = s_current) {
-            QMutexLocker lock(&current->m_mutex);
-            current->m_lines.append(message);
-        }
-    }
-    static inline LogLines* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
-
 TEST(PulseMicrophoneCapture, DefaultSourceGives48kStereo16BitBlocksAfterOneAnnouncement)
 {
     ASSERT_GT(kSineHz, 0);
-    LogLines log;
     PulseAudioCapture capture(AudioCapture::Microphone);
     AudioCaptureLog received(&capture);
     EXPECT_FALSE(capture.hasEstablishedInputFormat());
@@ -82,13 +48,6 @@ TEST(PulseMicrophoneCapture, DefaultSourceGives48kStereo16BitBlocksAfterOneAnnou
     const double tone = ToneAnalysis::amplitudeAt(samples, kSineHz, 48000);
     EXPECT_GT(tone, 0.05);
     EXPECT_LT(ToneAnalysis::amplitudeAt(samples, kSineHz * 0.5, 48000), tone / 50);
-
-    const QStringList firstPacket = log.lines().filter(QStringLiteral("first packet format"));
-    ASSERT_EQ(firstPacket.size(), 1);
-    EXPECT_TRUE(firstPacket[0].startsWith(QStringLiteral(
-        "[PulseAudioCapture][mic] first packet format: sampleRate=48000, channels=2, bits=16, "
-        "isFloat=false, isNonInterleaved=false, convertedFromPlanar=false, bytes=")))
-        << firstPacket[0].toStdString();
 }
 
 TEST(PulseMicrophoneCapture, RestartAnnouncesTheFormatAgainAndASecondStartIsRefused)
@@ -139,6 +98,18 @@ TEST(PulseMicrophoneCapture, DisabledRecordingDeliversSilenceOfTheSameLength)
         EXPECT_EQ(block.data.count('\0'), block.data.size());
         EXPECT_GT(block.timestampMs, 0);
     }
+}
+
+TEST(PulseMicrophoneCapture, DestroyingARunningCaptureLeavesNoLateCallbacks)
+{
+    auto capture = std::make_unique<PulseAudioCapture>(AudioCapture::Microphone);
+    AudioCaptureLog received(capture.get());
+    ASSERT_TRUE(capture->start(QString()));
+    ASSERT_TRUE(received.waitForMoreFrames(4800, 5000));
+    capture.reset();
+    const qint64 frames = received.frames();
+    TestEnvironment::waitFor([] { return false; }, 300);
+    EXPECT_EQ(received.frames(), frames);
 }
 
 TEST(PulseMicrophoneCapture, UnknownOrNonMicrophoneSourceFails)

@@ -25,24 +25,24 @@ struct Tone
 void play(const Tone& tone, const char* device, const char* clientName)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(tone.start));
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = 48000;
-    spec.channels = 2;
+    pa_sample_spec sampleSpec;
+    sampleSpec.format = PA_SAMPLE_S16LE;
+    sampleSpec.rate = 48000;
+    sampleSpec.channels = 2;
     int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, clientName, PA_STREAM_PLAYBACK, device, "tone", &spec,
+    pa_simple* stream = pa_simple_new(nullptr, clientName, PA_STREAM_PLAYBACK, device, "tone", &sampleSpec,
                                       nullptr, nullptr, &error);
     if (!stream) {
         std::fprintf(stderr, "toneplayer: %s\n", pa_strerror(error));
         return;
     }
-    const long total = long(tone.seconds * spec.rate);
-    const long chunk = spec.rate / 100;
+    const long total = long(tone.seconds * sampleSpec.rate);
+    const long chunk = sampleSpec.rate / 100;
     std::vector<short> buffer(std::size_t(chunk) * 2);
     for (long at = 0; at < total; at += chunk) {
         const long frames = std::min(chunk, total - at);
         for (long i = 0; i < frames; ++i) {
-            const double v = 0.3 * std::sin(2.0 * M_PI * tone.frequency * double(at + i) / spec.rate);
+            const double v = 0.3 * std::sin(2.0 * M_PI * tone.frequency * double(at + i) / sampleSpec.rate);
             buffer[std::size_t(i) * 2] = buffer[std::size_t(i) * 2 + 1] = short(std::lround(v * 32767));
         }
         if (pa_simple_write(stream, buffer.data(), std::size_t(frames) * 4, &error) < 0)
