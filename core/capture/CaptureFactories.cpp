@@ -1,5 +1,7 @@
 // The one place that chooses the platform back-ends behind the capture interfaces.
 #include "AudioCapture.h"
+#include "PulseAudioCapture.h"
+#include "V4l2CameraBackend.h"
 #include "ScreenCapture.h"
 #include "X11PointerInput.h"
 #include "X11ScreenCapture.h"
@@ -13,23 +15,22 @@ ScreenCapture* ScreenCapture::create(QObject* parent)
 
 AudioCapture* AudioCapture::create(CaptureType type, QObject* parent)
 {
-    Q_UNUSED(type);
-    Q_UNUSED(parent);
-    qWarning() << "[Capture] no PulseAudio capture in this build yet";
-    return nullptr;
+    return new PulseAudioCapture(type, parent);
 }
 
 QList<AudioDeviceInfo*> AudioCapture::availableDevices(CaptureType type)
 {
-    Q_UNUSED(type);
-    qWarning() << "[Capture] no PulseAudio device list in this build yet";
-    return {};
+    return PulseAudioCapture::getAvailableDevices(type);
 }
 
 QList<AudioAppInfo*> AudioCapture::availableAudioApps()
 {
-    qWarning() << "[Capture] no PulseAudio application list in this build yet";
-    return {};
+    return PulseAudioCapture::getAvailableAudioApps();
+}
+
+std::shared_ptr<CameraDeviceBackend> CameraDeviceBackend::createDefault()
+{
+    return std::make_shared<V4l2CameraBackend>();
 }
 
 std::unique_ptr<MouseTrack::PointerInput> MouseTrack::PointerInput::create()

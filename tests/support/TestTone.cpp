@@ -1,5 +1,7 @@
 #include "TestTone.h"
 
+#include "TestEnvironment.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -60,8 +62,25 @@ bool TestTone::play(const QString& sink)
     if (!sink.isEmpty())
         arguments << QStringLiteral("--device=%1").arg(sink);
     arguments << QStringLiteral("--client-name=korvanta-test-tone") << path;
+    return startProcess(QStringLiteral("paplay"), arguments);
+}
+
+bool TestTone::playStreams(const QList<Stream>& streams, const QString& sink)
+{
+    stop();
+    QStringList arguments;
+    if (!sink.isEmpty())
+        arguments << QStringLiteral("--device=%1").arg(sink);
+    arguments << QStringLiteral("--client-name=korvanta-test-tone");
+    for (const Stream& stream : streams)
+        arguments << QStringLiteral("%1:%2:%3").arg(stream.frequencyHz).arg(stream.startSeconds).arg(stream.seconds);
+    return startProcess(TestEnvironment::helperPath(QStringLiteral("korvanta_toneplayer")), arguments);
+}
+
+bool TestTone::startProcess(const QString& program, const QStringList& arguments)
+{
     m_process = std::make_unique<QProcess>();
-    m_process->start(QStringLiteral("paplay"), arguments);
+    m_process->start(program, arguments);
     return m_process->waitForStarted(5000);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -14,8 +15,19 @@ public:
     TestTone(double frequencyHz, double seconds = 20.0, int sampleRate = 48000, int channels = 2);
     ~TestTone();
 
+    // One tone of playStreams(): its own playback stream from start for seconds.
+    struct Stream
+    {
+        double frequencyHz = 440.0;
+        double startSeconds = 0.0;
+        double seconds = 1.0;
+    };
+
     // Starts playing on a sink (empty: the default sink); false when paplay did not start.
     bool play(const QString& sink = QString());
+    // Plays the streams from one process (the korvanta_toneplayer helper), each opened at its
+    // start and closed at its end; the constructor's tone is not used.
+    bool playStreams(const QList<Stream>& streams, const QString& sink = QString());
     void stop();
     qint64 pid() const;
 
@@ -24,6 +36,8 @@ public:
                          int sampleRate = 48000, int channels = 2, double amplitude = 0.5);
 
 private:
+    bool startProcess(const QString& program, const QStringList& arguments);
+
     double m_frequency;
     double m_seconds;
     int m_sampleRate;

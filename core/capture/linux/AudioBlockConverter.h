@@ -1,0 +1,33 @@
+#pragma once
+
+#include "AudioData.h"
+#include "AudioFormat.h"
+
+#include <QByteArray>
+
+#include <span>
+
+// Turns the buffers of one delivery of sound into the bytes of one interleaved block.
+class AudioBlockConverter
+{
+public:
+    struct Buffer
+    {
+        const void* data = nullptr;
+        qsizetype size = 0;
+    };
+
+    struct Result
+    {
+        QByteArray bytes;
+        bool convertedFromPlanar = false;
+    };
+
+    // Planar input of two or more channels (one buffer per channel, all of one size) is
+    // interleaved; anything else is the buffers' bytes in order. An inconsistent planar
+    // layout gives no bytes. Channels without a buffer come out silent.
+    static Result convert(std::span<const Buffer> buffers, const AudioFormat& format);
+
+    // A block of those bytes in that format, stamped timestampMs; always interleaved.
+    static AudioData makeBlock(const QByteArray& bytes, const AudioFormat& format, qint64 timestampMs);
+};

@@ -1,0 +1,320 @@
+#include "PulseAppStreamFollower.h"
+
+#include "PulseConnection.h"
+#include "PulseRecordStream.h"
+
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop-api.h>
+#include <pulse/rtclock.h>
+#include <pulse/subscribe.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+constexpr pa_usec_t kTickUsec = 20000;
+// Silence is emitted this far behind the wall clock, so sound arriving a little late still
+// finds its place.
+constexpr int kSilenceDelayMs = 100;
+// Playing streams that deliver nothing for this long are taken as paused.
+constexpr int kMaxStallMs = 300;
+// A stream running further ahead of the others than this is cut back.
+constexpr int kMaxQueueMs = 500;
+
+pa_sample_spec mixSampleSpec()
+{
+    pa_sample_spec sampleSpec;
+    sampleSpec.format = PA_SAMPLE_FLOAT32LE;
+    sampleSpec.rate = 48000;
+    sampleSpec.channels = 2;
+    return sampleSpec;
+}
+
+int framesIn(int ms, const pa_sample_spec& sampleSpec)
+{
+    return int(std::int64_t(ms) * sampleSpec.rate / 1000);
+}
+} // namespace
+
+PulseAppStreamFollower::PulseAppStreamFollower(PulseConnection& connection, uint processId,
+                                               BlockHandler handler)
+    : m_connection(connection)
+    , m_processId(processId)
+    , m_sampleSpec(mixSampleSpec())
+    , m_handler(std::move(handler))
+    , m_mixer(m_sampleSpec.channels)
+{
+}
+
+PulseAppStreamFollower::~PulseAppStreamFollower()
+{
+    PulseConnection::Locker lock(m_connection);
+    detach();
+}
+
+bool PulseAppStreamFollower::subscribe(int timeoutMs, QString* error)
+{
+    {
+        PulseConnection::Locker lock(m_connection);
+        pa_context_set_subscribe_callback(
+            m_connection.context(),
+            [](pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* userdata) {
+                subscribeCallback(context, int(type), index, userdata);
+            },
+            this);
+        m_subscribed = true;
+    }
+    return m_connection.await(
+        [this](PulseConnection::SuccessCallback callback, void* userdata) {
+            return pa_context_subscribe(m_connection.context(),
+                                        pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK_INPUT
+                                                               | PA_SUBSCRIPTION_MASK_CLIENT),
+                                        callback, userdata);
+        },
+        timeoutMs, error);
+}
+
+bool PulseAppStreamFollower::start(const PulseServerSnapshot& snapshot, int timeoutMs,
+                                   QString* error)
+{
+    QList<AsyncResult<QString>> readiness;
+    {
+        PulseConnection::Locker lock(m_connection);
+        for (const PulseServerSnapshot::Client& client : snapshot.clients)
+            m_clients.insert(client.index, client);
+        for (const PulseServerSnapshot::SinkInput& input : snapshot.sinkInputsOfProcess(m_processId)) {
+            const PulseServerSnapshot::Sink* sink = snapshot.sinkAt(input.sink);
+            if (sink)
+                follow(input.index, sink->monitorSourceName);
+        }
+        for (const auto& [index, stream] : m_streams)
+            readiness.append(stream->readiness());
+    }
+    QString firstError;
+    int ready = 0;
+    for (const AsyncResult<QString>& result : readiness) {
+        const std::optional<QString> outcome = result.waitFor(timeoutMs);
+        if (outcome && outcome->isEmpty())
+            ++ready;
+        else if (firstError.isEmpty())
+            firstError = outcome ? *outcome : QStringLiteral("timeout");
+    }
+    if (!readiness.isEmpty() && ready == 0) {
+        if (error)
+            *error = firstError;
+        return false;
+    }
+    PulseConnection::Locker lock(m_connection);
+    m_clockStartUsec = pa_rtclock_now();
+    m_emittedFrames = 0;
+    m_timer = pa_context_rttime_new(m_connection.context(), m_clockStartUsec + kTickUsec,
+                                    &PulseAppStreamFollower::tickCallback, this);
+    if (!m_timer) {
+        if (error)
+            *error = m_connection.lastError();
+        return false;
+    }
+    return true;
+}
+
+void PulseAppStreamFollower::detach()
+{
+    pa_context* context = m_connection.context();
+    if (m_subscribed && context) {
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        m_subscribed = false;
+    }
+    if (m_timer && m_connection.api())
+        m_connection.api()->time_free(m_timer);
+    m_timer = nullptr;
+    for (pa_operation* operation : std::as_const(m_operations)) {
+        pa_operation_cancel(operation);
+        pa_operation_unref(operation);
+    }
+    m_operations.clear();
+    for (auto& [index, stream] : m_streams)
+        stream->detach();
+    m_streams.clear();
+    m_waitingForSink.clear();
+}
+
+int PulseAppStreamFollower::followedStreamCount() const
+{
+    int count = 0;
+    for (const auto& [index, stream] : m_streams) {
+        if (!stream->hasEnded())
+            ++count;
+    }
+    return count;
+}
+
+void PulseAppStreamFollower::subscribeCallback(pa_context* context, int type, std::uint32_t index,
+                                               void* userdata)
+{
+    auto* self = static_cast<PulseAppStreamFollower*>(userdata);
+    const int facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const int kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_CLIENT) {
+        if (kind == PA_SUBSCRIPTION_EVENT_NEW)
+            self->track(pa_context_get_client_info(context, index, &clientInfoCallback, self));
+        else if (kind == PA_SUBSCRIPTION_EVENT_REMOVE)
+            self->m_clients.remove(index);
+        return;
+    }
+    if (facility != PA_SUBSCRIPTION_EVENT_SINK_INPUT)
+        return;
+    if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
+        const auto it = self->m_streams.find(index);
+        if (it != self->m_streams.end()) {
+            it->second->detach();
+            self->m_streams.erase(it);
+        }
+        return;
+    }
+    // New streams, and changed ones not followed yet: a stream that moved to another sink lost
+    // its monitor and is picked up again here.
+    const auto it = self->m_streams.find(index);
+    if (it == self->m_streams.end() || it->second->hasEnded())
+        self->lookUpSinkInput(index);
+}
+
+void PulseAppStreamFollower::lookUpSinkInput(std::uint32_t index)
+{
+    track(pa_context_get_sink_input_info(m_connection.context(), index, &sinkInputInfoCallback, this));
+}
+
+void PulseAppStreamFollower::sinkInputInfoCallback(pa_context*, const pa_sink_input_info* info,
+                                                   int eol, void* userdata)
+{
+    auto* self = static_cast<PulseAppStreamFollower*>(userdata);
+    if (eol != 0 || !info)
+        return;
+    const auto client = self->m_clients.constFind(info->client);
+    self->consider(PulseServerSnapshot::sinkInputFrom(
+        *info, client == self->m_clients.constEnd() ? nullptr : &client.value()));
+}
+
+void PulseAppStreamFollower::consider(const PulseServerSnapshot::SinkInput& input)
+{
+    if (input.processId != m_processId)
+        return;
+    QList<std::uint32_t>& waiting = m_waitingForSink[input.sink];
+    if (!waiting.contains(input.index))
+        waiting.append(input.index);
+    if (waiting.size() == 1)
+        track(pa_context_get_sink_info_by_index(m_connection.context(), input.sink, &sinkInfoCallback, this));
+}
+
+void PulseAppStreamFollower::sinkInfoCallback(pa_context*, const pa_sink_info* info, int eol,
+                                              void* userdata)
+{
+    auto* self = static_cast<PulseAppStreamFollower*>(userdata);
+    if (eol != 0 || !info)
+        return;
+    const QList<std::uint32_t> waiting = self->m_waitingForSink.take(info->index);
+    const PulseServerSnapshot::Sink sink = PulseServerSnapshot::sinkFrom(*info);
+    for (std::uint32_t sinkInput : waiting)
+        self->follow(sinkInput, sink.monitorSourceName);
+}
+
+void PulseAppStreamFollower::clientInfoCallback(pa_context*, const pa_client_info* info, int eol,
+                                                void* userdata)
+{
+    auto* self = static_cast<PulseAppStreamFollower*>(userdata);
+    if (eol != 0 || !info)
+        return;
+    self->m_clients.insert(info->index, PulseServerSnapshot::clientFrom(*info));
+}
+
+void PulseAppStreamFollower::follow(std::uint32_t sinkInputIndex, const QString& monitorSourceName)
+{
+    auto it = m_streams.find(sinkInputIndex);
+    if (it != m_streams.end()) {
+        if (!it->second->hasEnded())
+            return;
+        it->second->detach();
+        m_streams.erase(it);
+    }
+    auto stream = std::make_unique<PulseRecordStream>(
+        m_connection, QStringLiteral("Korvanta application sound"), m_sampleSpec);
+    stream->setDataHandler([this, sinkInputIndex](const void* data, std::size_t bytes,
+                                                  const pa_sample_spec& sampleSpec) {
+        if (sampleSpec.format != m_sampleSpec.format || sampleSpec.channels != m_sampleSpec.channels || sampleSpec.rate != m_sampleSpec.rate)
+            return;
+        const int frames = int(bytes / (sizeof(float) * m_sampleSpec.channels));
+        m_mixer.push(sinkInputIndex, static_cast<const float*>(data), frames);
+    });
+    // A monitor ends with its sink-input, or when the sink-input moves; ask whether it is
+    // still there, and follow it to its new sink if so.
+    stream->setEndHandler([this, sinkInputIndex](bool, const QString&) { lookUpSinkInput(sinkInputIndex); });
+    QString error;
+    if (!stream->connectSource(monitorSourceName, sinkInputIndex, &error))
+        return;
+    m_mixer.addStream(sinkInputIndex);
+    m_streams.emplace(sinkInputIndex, std::move(stream));
+}
+
+void PulseAppStreamFollower::track(pa_operation* operation)
+{
+    if (operation)
+        m_operations.append(operation);
+}
+
+void PulseAppStreamFollower::reap()
+{
+    for (auto it = m_streams.begin(); it != m_streams.end();) {
+        if (it->second->hasEnded()) {
+            it->second->detach();
+            it = m_streams.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // A stream that is gone still plays out what it queued.
+    for (std::uint32_t key : m_mixer.streams()) {
+        if (m_streams.find(key) == m_streams.end() && m_mixer.queuedFrames(key) == 0)
+            m_mixer.removeStream(key);
+    }
+    for (qsizetype i = m_operations.size() - 1; i >= 0; --i) {
+        if (pa_operation_get_state(m_operations[i]) != PA_OPERATION_RUNNING) {
+            pa_operation_unref(m_operations[i]);
+            m_operations.removeAt(i);
+        }
+    }
+}
+
+void PulseAppStreamFollower::tickCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                          void* userdata)
+{
+    static_cast<PulseAppStreamFollower*>(userdata)->tick();
+}
+
+void PulseAppStreamFollower::tick()
+{
+    reap();
+    const pa_usec_t now = pa_rtclock_now();
+    // How far the output is behind the wall clock.
+    const std::int64_t lag = std::int64_t(now - m_clockStartUsec) * m_sampleSpec.rate / 1000000 - m_emittedFrames;
+    // While streams play, their own delivery paces the output, so their sound stays whole;
+    // silence keeps the pace when none plays, or when the playing ones stall too long.
+    bool playing = false;
+    std::int64_t frames = std::numeric_limits<std::int64_t>::max();
+    for (const auto& [index, stream] : m_streams) {
+        if (stream->hasEnded())
+            continue;
+        playing = true;
+        frames = std::min<std::int64_t>(frames, m_mixer.queuedFrames(index));
+    }
+    if (!playing || lag - frames > framesIn(kMaxStallMs, m_sampleSpec))
+        frames = lag - framesIn(kSilenceDelayMs, m_sampleSpec);
+    if (frames > 0) {
+        const QByteArray block = m_mixer.mix(int(frames));
+        m_emittedFrames += frames;
+        m_mixer.trim(framesIn(kMaxQueueMs, m_sampleSpec), framesIn(kSilenceDelayMs, m_sampleSpec));
+        if (m_handler)
+            m_handler(block, m_sampleSpec);
+    }
+    if (m_timer)
+        pa_context_rttime_restart(m_connection.context(), m_timer, now + kTickUsec);
+}

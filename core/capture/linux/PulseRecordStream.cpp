@@ -1,0 +1,121 @@
+#include "PulseRecordStream.h"
+
+#include "PulseConnection.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/stream.h>
+
+namespace {
+// Small fragments keep the delay short and the blocks about 10 ms long.
+constexpr pa_usec_t kFragmentUsec = 10000;
+}
+
+PulseRecordStream::PulseRecordStream(PulseConnection& connection, const QString& name,
+                                     const pa_sample_spec& sampleSpec)
+    : m_connection(connection)
+    , m_sampleSpec(sampleSpec)
+{
+    if (connection.context())
+        m_stream = pa_stream_new(connection.context(), name.toUtf8().constData(), &m_sampleSpec, nullptr);
+}
+
+PulseRecordStream::~PulseRecordStream()
+{
+    detach();
+}
+
+bool PulseRecordStream::connectSource(const QString& sourceName, std::uint32_t sinkInputIndex,
+                                      QString* error)
+{
+    if (!m_stream) {
+        if (error)
+            *error = m_connection.lastError();
+        return false;
+    }
+    m_sinkInputIndex = sinkInputIndex;
+    pa_stream_set_state_callback(m_stream, &PulseRecordStream::stateCallback, this);
+    pa_stream_set_read_callback(m_stream, &PulseRecordStream::readCallback, this);
+    if (sinkInputIndex != kWholeSource && pa_stream_set_monitor_stream(m_stream, sinkInputIndex) < 0) {
+        if (error)
+            *error = m_connection.lastError();
+        return false;
+    }
+    pa_buffer_attr attributes;
+    attributes.maxlength = std::uint32_t(-1);
+    attributes.tlength = std::uint32_t(-1);
+    attributes.prebuf = std::uint32_t(-1);
+    attributes.minreq = std::uint32_t(-1);
+    attributes.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUsec, &m_sampleSpec));
+    // A stream that lost its device ends instead of quietly recording another one.
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    const QByteArray device = sourceName.toUtf8();
+    if (pa_stream_connect_record(m_stream, device.isEmpty() ? nullptr : device.constData(),
+                                 &attributes, flags) < 0) {
+        if (error)
+            *error = m_connection.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool PulseRecordStream::waitReady(int timeoutMs, QString* error) const
+{
+    const std::optional<QString> result = m_ready.waitFor(timeoutMs);
+    if (result && result->isEmpty())
+        return true;
+    if (error)
+        *error = result ? *result : QStringLiteral("timeout");
+    return false;
+}
+
+void PulseRecordStream::detach()
+{
+    if (!m_stream)
+        return;
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    const pa_stream_state_t state = pa_stream_get_state(m_stream);
+    if (state == PA_STREAM_CREATING || state == PA_STREAM_READY)
+        pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+    m_dataHandler = nullptr;
+    m_endHandler = nullptr;
+}
+
+void PulseRecordStream::stateCallback(pa_stream* stream, void* userdata)
+{
+    auto* self = static_cast<PulseRecordStream*>(userdata);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) {
+        self->m_ready.set(QString());
+        return;
+    }
+    if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED)
+        return;
+    const bool failed = state == PA_STREAM_FAILED;
+    const QString reason = failed ? self->m_connection.lastError() : QStringLiteral("terminated");
+    const bool wasReady = self->m_ready.isSet();
+    self->m_ready.set(reason);
+    self->m_ended = true;
+    // The handler may drop this object; touch nothing after it.
+    if (wasReady && self->m_endHandler) {
+        const EndHandler handler = self->m_endHandler;
+        handler(failed, reason);
+    }
+}
+
+void PulseRecordStream::readCallback(pa_stream* stream, std::size_t, void* userdata)
+{
+    auto* self = static_cast<PulseRecordStream*>(userdata);
+    for (;;) {
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+            return;
+        if (self->m_dataHandler)
+            self->m_dataHandler(data, bytes, *pa_stream_get_sample_spec(stream));
+        pa_stream_drop(stream);
+    }
+}

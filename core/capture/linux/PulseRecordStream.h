@@ -1,0 +1,64 @@
+#pragma once
+
+#include "AsyncResult.h"
+
+#include <QString>
+
+#include <pulse/sample.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+class PulseConnection;
+struct pa_stream;
+
+// One record stream on a connection: from a source, or from a sink's monitor limited to one
+// sink-input (the sound of one application's stream). Unless said otherwise, call its members
+// with the connection locked or from the event thread; its handlers run on the event thread.
+class PulseRecordStream
+{
+public:
+    // data is null for a gap the server reports; bytes of silence stand in for it.
+    using DataHandler = std::function<void(const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec)>;
+    // failed: the stream broke (with the server's reason); otherwise the server ended it.
+    using EndHandler = std::function<void(bool failed, const QString& error)>;
+
+    static constexpr std::uint32_t kWholeSource = 0xffffffffu;
+
+    PulseRecordStream(PulseConnection& connection, const QString& name, const pa_sample_spec& sampleSpec);
+    ~PulseRecordStream();
+
+    PulseRecordStream(const PulseRecordStream&) = delete;
+    PulseRecordStream& operator=(const PulseRecordStream&) = delete;
+
+    void setDataHandler(DataHandler handler) { m_dataHandler = std::move(handler); }
+    void setEndHandler(EndHandler handler) { m_endHandler = std::move(handler); }
+
+    // Starts recording sourceName; with a sink-input index, only what that sink-input plays
+    // (sourceName is then the monitor of its sink). The stream never moves to another source.
+    bool connectSource(const QString& sourceName, std::uint32_t sinkInputIndex, QString* error);
+    // Waits, without the lock, until the stream records. On failure, false with the server's
+    // reason or "timeout".
+    bool waitReady(int timeoutMs, QString* error) const;
+    // The outcome waitReady() waits for, to wait on after this object may have gone.
+    AsyncResult<QString> readiness() const { return m_ready; }
+    bool hasEnded() const { return m_ended; }
+    std::uint32_t sinkInputIndex() const { return m_sinkInputIndex; }
+    // Disconnects; no handler runs after it. Idempotent.
+    void detach();
+
+private:
+    static void stateCallback(pa_stream* stream, void* userdata);
+    static void readCallback(pa_stream* stream, std::size_t bytes, void* userdata);
+
+    PulseConnection& m_connection;
+    pa_stream* m_stream = nullptr;
+    pa_sample_spec m_sampleSpec;
+    std::uint32_t m_sinkInputIndex = kWholeSource;
+    bool m_ended = false;
+    // Empty when ready, else the reason it failed.
+    AsyncResult<QString> m_ready;
+    DataHandler m_dataHandler;
+    EndHandler m_endHandler;
+};

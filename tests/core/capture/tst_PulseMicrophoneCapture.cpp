@@ -1,0 +1,140 @@
+// Microphone capture against the test server's sine source (the default source).
+#include "AudioCaptureLog.h"
+#include "PulseAudioCapture.h"
+#include "TestEnvironment.h"
+#include "ToneAnalysis.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Event = AudioCaptureLog::Event;
+
+const int kSineHz = qEnvironmentVariableIntValue("KORVANTA_TEST_SINE_HZ");
+
+TEST(PulseMicrophoneCapture, DefaultSourceGives48kStereo16BitBlocksAfterOneAnnouncement)
+{
+    ASSERT_GT(kSineHz, 0);
+    PulseAudioCapture capture(AudioCapture::Microphone);
+    AudioCaptureLog received(&capture);
+    EXPECT_FALSE(capture.hasEstablishedInputFormat());
+
+    ASSERT_TRUE(capture.start(QString()));
+    EXPECT_TRUE(capture.isCapturing());
+    ASSERT_TRUE(received.waitForMoreFrames(48000, 5000));
+    capture.stop();
+
+    EXPECT_TRUE(received.errors.isEmpty()) << received.errors.join(u'\n').toStdString();
+    EXPECT_EQ(received.count(Event::Started), 1);
+    EXPECT_EQ(received.count(Event::FormatEstablished), 1);
+    const qsizetype announced = received.events.indexOf(Event::FormatEstablished);
+    EXPECT_EQ(received.events.indexOf(Event::Block), announced + 1);
+    for (const AudioData& block : std::as_const(received.blocks)) {
+        EXPECT_EQ(block.sampleRate, 48000);
+        EXPECT_EQ(block.channels, 2);
+        EXPECT_EQ(block.bitsPerSample, 16);
+        EXPECT_FALSE(block.isFloat);
+        EXPECT_FALSE(block.isNonInterleaved);
+        EXPECT_GT(block.sampleCount, 0);
+        EXPECT_EQ(block.sampleCount, block.data.size() / 4);
+    }
+    EXPECT_EQ(capture.format(), AudioFormat());
+
+    // The sine source's tone, not silence and not some other sound.
+    const std::vector<double> samples = ToneAnalysis::monoSamples(received.blocks);
+    const double tone = ToneAnalysis::amplitudeAt(samples, kSineHz, 48000);
+    EXPECT_GT(tone, 0.05);
+    EXPECT_LT(ToneAnalysis::amplitudeAt(samples, kSineHz * 0.5, 48000), tone / 50);
+}
+
+TEST(PulseMicrophoneCapture, RestartAnnouncesTheFormatAgainAndASecondStartIsRefused)
+{
+    PulseAudioCapture capture(AudioCapture::Microphone);
+    AudioCaptureLog received(&capture);
+    const QString source = qEnvironmentVariable("KORVANTA_TEST_SINE_SOURCE");
+
+    ASSERT_TRUE(capture.start(source));
+    ASSERT_TRUE(received.waitForMoreFrames(4800, 5000));
+    EXPECT_FALSE(capture.start(source));
+    capture.stop();
+    EXPECT_FALSE(capture.isCapturing());
+    EXPECT_FALSE(capture.hasEstablishedInputFormat());
+    capture.stop();
+    // The first run's blocks are all delivered once its stop is.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return received.count(Event::Stopped) == 1; }, 2000));
+
+    ASSERT_TRUE(capture.start(source));
+    ASSERT_TRUE(received.waitForMoreFrames(4800, 5000));
+    EXPECT_TRUE(capture.hasEstablishedInputFormat());
+    capture.stop();
+    TestEnvironment::waitFor([&] { return received.count(Event::Stopped) == 2; }, 2000);
+
+    EXPECT_TRUE(received.errors.isEmpty());
+    EXPECT_EQ(received.count(Event::Started), 2);
+    EXPECT_EQ(received.count(Event::Stopped), 2);
+    EXPECT_EQ(received.count(Event::FormatEstablished), 2);
+    // Nothing arrives after a stop.
+    const qsizetype lastStop = received.events.lastIndexOf(Event::Stopped);
+    EXPECT_EQ(lastStop, received.events.size() - 1);
+}
+
+TEST(PulseMicrophoneCapture, DisabledRecordingDeliversSilenceOfTheSameLength)
+{
+    PulseAudioCapture capture(AudioCapture::Microphone);
+    AudioCaptureLog received(&capture);
+    capture.setEnabledRecord(false);
+
+    ASSERT_TRUE(capture.start(QString()));
+    ASSERT_TRUE(received.waitForMoreFrames(9600, 5000));
+    capture.stop();
+
+    EXPECT_EQ(received.count(Event::FormatEstablished), 1);
+    for (const AudioData& block : std::as_const(received.blocks)) {
+        EXPECT_GT(block.sampleCount, 0);
+        EXPECT_EQ(block.data.size(), block.sampleCount * 4);
+        EXPECT_EQ(block.data.count('\0'), block.data.size());
+        EXPECT_GT(block.timestampMs, 0);
+    }
+}
+
+TEST(PulseMicrophoneCapture, DestroyingARunningCaptureLeavesNoLateCallbacks)
+{
+    auto capture = std::make_unique<PulseAudioCapture>(AudioCapture::Microphone);
+    AudioCaptureLog received(capture.get());
+    ASSERT_TRUE(capture->start(QString()));
+    ASSERT_TRUE(received.waitForMoreFrames(4800, 5000));
+    capture.reset();
+    const qint64 frames = received.frames();
+    TestEnvironment::waitFor([] { return false; }, 300);
+    EXPECT_EQ(received.frames(), frames);
+}
+
+TEST(PulseMicrophoneCapture, UnknownOrNonMicrophoneSourceFails)
+{
+    const QString monitor = qEnvironmentVariable("KORVANTA_TEST_NULL_SINK") + QStringLiteral(".monitor");
+    for (const QString& id : {QStringLiteral("no_such_source"), monitor}) {
+        PulseAudioCapture capture(AudioCapture::Microphone);
+        AudioCaptureLog received(&capture);
+        EXPECT_FALSE(capture.start(id)) << id.toStdString();
+        EXPECT_FALSE(capture.isCapturing());
+        TestEnvironment::waitFor([&] { return !received.errors.isEmpty(); }, 2000);
+        EXPECT_EQ(received.errors, QStringList{QStringLiteral("未找到可用麦克风设备")});
+        EXPECT_EQ(received.count(Event::Started), 0);
+    }
+}
+
+TEST(PulseMicrophoneCapture, RefusesPerProcessCapture)
+{
+    PulseAudioCapture capture(AudioCapture::Microphone);
+    AudioCaptureLog received(&capture);
+    EXPECT_FALSE(capture.supportsProcessCapture());
+    EXPECT_FALSE(capture.startWithProcess(0));
+    TestEnvironment::waitFor([&] { return !received.errors.isEmpty(); }, 2000);
+    // The microphone's refusal comes before the check of the process id.
+    EXPECT_EQ(received.errors, QStringList{QStringLiteral("Linux 麦克风模式不支持按进程捕获")});
+}
+
+} // namespace

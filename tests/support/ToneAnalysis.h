@@ -1,0 +1,19 @@
+#pragma once
+
+#include "AudioData.h"
+
+#include <QList>
+
+#include <vector>
+
+// Frequency checks on captured sound.
+namespace ToneAnalysis {
+// The blocks' samples as one mono signal (channels averaged, scaled to [-1, 1]); blocks of
+// 16-bit integer or 32-bit float interleaved samples.
+std::vector<double> monoSamples(const QList<AudioData>& blocks);
+// Amplitude of that frequency in the signal (a full-scale sine gives 1), by the Goertzel
+// algorithm over a Hann window.
+double amplitudeAt(const std::vector<double>& samples, double frequencyHz, int sampleRate);
+// Root mean square of the signal.
+double rms(const std::vector<double>& samples);
+}
