@@ -170,10 +170,10 @@ TEST(ZoomEventTracker, InactivityTimerRestartsOnEveryPressAndCloses)
 
     r.clock = 1000;
     r.tracker.onMouseStateChanged(stateOf(MouseTrack::MouseEvent_Down));
-    QTest::qWait(1200);
+    QTest::qWait(600);
     r.tracker.onMouseStateChanged(stateOf(MouseTrack::MouseEvent_Down));
-    // Without the restart at most 1800 ms would be left.
-    EXPECT_GT(timer->remainingTime(), 2500);
+    // Without the restart at most 2400 ms would be left.
+    EXPECT_GT(timer->remainingTime(), 2600);
 
     r.clock = 4000;
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return intervals(r.project).at(0).second >= 0; }, 10000));
@@ -214,6 +214,7 @@ TEST(ZoomEventTracker, EnabledAnnouncesOnlyChanges)
     EXPECT_TRUE(tracker.enabled());
 }
 
+// A project deleted before the hand-back is never touched (the sanitizer build checks).
 TEST(ZoomEventTracker, ProjectGoneMeansNoEvents)
 {
     ZoomEventTracker tracker;
@@ -224,7 +225,6 @@ TEST(ZoomEventTracker, ProjectGoneMeansNoEvents)
     tracker.onMouseStateChanged(stateOf(MouseTrack::MouseEvent_Down));
     tracker.onZoomInactivityTimeout();
     tracker.endActiveZoomEvent();
-    SUCCEED();
 }
 
 // Real clicks on the shared X server reach the project through the pointer tracker, and the
