@@ -4,7 +4,7 @@
 
 namespace MediaFixture {
 
-bool makeVideo(const QString& path, double seconds, QSize size, int fps)
+bool makeVideo(const QString& path, double seconds, QSize size, int fps, const QString& preset)
 {
     const QString source = QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
                                .arg(size.width()).arg(size.height()).arg(fps).arg(seconds);
@@ -12,7 +12,7 @@ bool makeVideo(const QString& path, double seconds, QSize size, int fps)
                                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
                                  QStringLiteral("-c:v"), QStringLiteral("libx264"),
-                                 QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                                 QStringLiteral("-preset"), preset,
                                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path})
         == 0;
 }

@@ -5,8 +5,9 @@
 
 // Small media files made with the ffmpeg command line from its test sources.
 namespace MediaFixture {
-// H.264 MP4 of a moving test pattern.
-bool makeVideo(const QString& path, double seconds = 2.0, QSize size = QSize(320, 240), int fps = 30);
+// H.264 MP4 of a moving test pattern. Presets slower than "ultrafast" reorder frames.
+bool makeVideo(const QString& path, double seconds = 2.0, QSize size = QSize(320, 240), int fps = 30,
+               const QString& preset = QStringLiteral("ultrafast"));
 // AAC .m4a (or any container the suffix names) of a sine tone.
 bool makeAudio(const QString& path, double seconds = 2.0, double frequencyHz = 440.0,
                int sampleRate = 48000, int channels = 2);

@@ -14,6 +14,16 @@ TestWindow::TestWindow(const Options& options)
 {
 }
 
+std::unique_ptr<TestWindow> TestWindow::showClickCatcher()
+{
+    Options options;
+    options.geometry = QRect(0, 0, 3840, 1000);
+    options.overrideRedirect = true;
+    options.color = Qt::darkGray;
+    auto window = std::make_unique<TestWindow>(options);
+    return window->show() ? std::move(window) : nullptr;
+}
+
 TestWindow::~TestWindow()
 {
     close();

@@ -27,6 +27,11 @@ public:
 
     explicit TestWindow(const Options& options);
     TestWindow();
+
+    // A shown borderless grey window over most of both monitors that takes scripted clicks,
+    // so the window manager never sees a click on the desktop (and opens no menu); null when
+    // it did not come up.
+    static std::unique_ptr<TestWindow> showClickCatcher();
     ~TestWindow();
 
     TestWindow(const TestWindow&) = delete;

@@ -121,18 +121,6 @@ std::vector<std::tuple<qint64, int, int, int, int, int, int>> pointFields(const 
     return out;
 }
 
-// A window over both monitors that takes the clicks, so the window manager never sees a
-// click on the desktop (and opens no menu under the pointer).
-std::unique_ptr<TestWindow> clickCatcher()
-{
-    TestWindow::Options options;
-    options.geometry = QRect(0, 0, 3840, 1000);
-    options.overrideRedirect = true;
-    options.color = Qt::darkGray;
-    auto window = std::make_unique<TestWindow>(options);
-    return window->show() ? std::move(window) : nullptr;
-}
-
 // Samples by hand only: the timer is pushed out of the way, so every step of a script is one
 // sample and the sequence of states is exact.
 constexpr int kNeverMs = 1000 * 1000 * 1000;
@@ -185,7 +173,7 @@ TEST(MouseTracker, ScriptedSessionGivesExactStatesAndTracks)
     ASSERT_EQ(screens.size(), 2);
     ASSERT_EQ(screens.at(1)->geometry(), QRect(1920, 0, 960, 540)) << "KV-2 should be scaled by 2";
 
-    const auto catcher = clickCatcher();
+    const auto catcher = TestWindow::showClickCatcher();
     ASSERT_TRUE(catcher);
     QTemporaryDir dir;
     MouseTracker tracker;
@@ -281,7 +269,7 @@ TEST(MouseTracker, ScriptedSessionGivesExactStatesAndTracks)
 // point about every 100 ms.
 TEST(MouseTracker, TimerSamplingSeesShortClicksAndRests)
 {
-    const auto catcher = clickCatcher();
+    const auto catcher = TestWindow::showClickCatcher();
     ASSERT_TRUE(catcher);
     QTemporaryDir dir;
     moveTo(300, 300);
