@@ -2,7 +2,21 @@
 
 #include "TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QThread>
+
+QString TestWindow::foreignProgram()
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/elsewhere");
+    const QString path = dir + QStringLiteral("/korvanta_testwindow");
+    if (!QFile::exists(path)) {
+        QDir().mkpath(dir);
+        QFile::copy(TestEnvironment::helperPath(QStringLiteral("korvanta_testwindow")), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return path;
+}
 
 TestWindow::TestWindow()
     : TestWindow(Options())

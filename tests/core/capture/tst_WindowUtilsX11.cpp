@@ -6,8 +6,6 @@
 #include "XcbConnection.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QRasterWindow>
 #include <QTest>
 
@@ -16,26 +14,13 @@
 #include <memory>
 
 namespace {
-// The helper copied out of the build's folder: its name says korvanta, its place does not.
-QString foreignHelper()
-{
-    const QString dir = QDir::tempPath() + QStringLiteral("/elsewhere");
-    const QString path = dir + QStringLiteral("/korvanta_testwindow");
-    if (!QFile::exists(path)) {
-        QDir().mkpath(dir);
-        QFile::copy(TestEnvironment::helperPath(QStringLiteral("korvanta_testwindow")), path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return path;
-}
-
 TestWindow::Options helperOptions(const QString& title, const QColor& color, const QRect& geometry)
 {
     TestWindow::Options options;
     options.title = title;
     options.color = color;
     options.geometry = geometry;
-    options.program = foreignHelper();
+    options.program = TestWindow::foreignProgram();
     return options;
 }
 
