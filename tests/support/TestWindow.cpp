@@ -18,6 +18,16 @@ QString TestWindow::foreignProgram()
     return path;
 }
 
+TestWindow::Options TestWindow::foreignOptions(const QString& title, const QColor& color, const QRect& geometry)
+{
+    Options options;
+    options.title = title;
+    options.color = color;
+    options.geometry = geometry;
+    options.program = foreignProgram();
+    return options;
+}
+
 TestWindow::TestWindow()
     : TestWindow(Options())
 {

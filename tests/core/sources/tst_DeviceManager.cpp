@@ -163,12 +163,8 @@ TEST(DeviceManager, ApplicationTicksSurviveARefillByProcessId)
 
 TEST(DeviceManager, WindowsFillThePickerAndTheImageProvider)
 {
-    TestWindow::Options options;
-    options.color = Qt::green;
-    options.geometry = QRect(200, 150, 320, 240);
-    options.title = QStringLiteral("korvanta-device-manager");
-    options.program = TestWindow::foreignProgram();
-    TestWindow window(options);
+    TestWindow window(
+        TestWindow::foreignOptions(QStringLiteral("korvanta-device-manager"), Qt::green, QRect(200, 150, 320, 240)));
     ASSERT_TRUE(window.show());
     KorvantaImageProvider provider;
     DeviceManager manager;

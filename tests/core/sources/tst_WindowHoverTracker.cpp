@@ -20,16 +20,6 @@ void movePointer(int x, int y)
               0);
 }
 
-TestWindow::Options foreignWindow(const QString& title, QColor color, const QRect& geometry)
-{
-    TestWindow::Options options;
-    options.title = title;
-    options.color = color;
-    options.geometry = geometry;
-    options.program = TestWindow::foreignProgram();
-    return options;
-}
-
 qint64 hoveredId(const WindowHoverTracker& tracker)
 {
     return tracker.hoveredWindowInfo() ? tracker.hoveredWindowInfo()->hwnd() : 0;
@@ -70,8 +60,8 @@ TEST(WindowHoverTracker, StartAndStopKeepTheirIntervalSignalsAndMessages)
 
 TEST(WindowHoverTracker, FollowsTheTopWindowUnderThePointer)
 {
-    TestWindow first(foreignWindow(QStringLiteral("hover-first"), Qt::red, QRect(200, 200, 300, 200)));
-    TestWindow second(foreignWindow(QStringLiteral("hover-second"), Qt::blue, QRect(700, 200, 300, 200)));
+    TestWindow first(TestWindow::foreignOptions(QStringLiteral("hover-first"), Qt::red, QRect(200, 200, 300, 200)));
+    TestWindow second(TestWindow::foreignOptions(QStringLiteral("hover-second"), Qt::blue, QRect(700, 200, 300, 200)));
     ASSERT_TRUE(first.show());
     ASSERT_TRUE(second.show());
     movePointer(350, 320);

@@ -13,12 +13,7 @@
 
 TEST(WindowThumbnailImage, ImageAtARequestedSizeShowsTheThumbnailScaledToFit)
 {
-    TestWindow::Options options;
-    options.color = Qt::red;
-    options.geometry = QRect(120, 120, 300, 200);
-    options.title = QStringLiteral("korvanta-thumbnail");
-    options.program = TestWindow::foreignProgram();
-    TestWindow window(options);
+    TestWindow window(TestWindow::foreignOptions(QStringLiteral("korvanta-thumbnail"), Qt::red, QRect(120, 120, 300, 200)));
     ASSERT_TRUE(window.show());
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
