@@ -4,12 +4,16 @@
 #include "TestEnvironment.h"
 #include "TestWindow.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(WindowThumbnailImage, ImageAtARequestedSizeShowsTheThumbnailScaledToFit)
 {
@@ -17,7 +21,8 @@ TEST(WindowThumbnailImage, ImageAtARequestedSizeShowsTheThumbnailScaledToFit)
     ASSERT_TRUE(window.show());
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickView view;
+    auto viewHolder = std::make_unique<QQuickView>();
+    QQuickView& view = *viewHolder;
     // The engine owns the provider, as in the applications.
     view.engine()->addImageProvider(QStringLiteral("korvanta"), new KorvantaImageProvider());
     DeviceManager devices;
@@ -56,8 +61,22 @@ Rectangle {
     // The 300x200 window fits 120x120 as 120x80.
     EXPECT_EQ(root->property("shownWidth").toInt(), 120);
     EXPECT_NEAR(root->property("shownHeight").toDouble(), 80, 1);
-    const QImage shown = view.grabWindow();
+    // What the X server shows of the view, once it has been painted.
+    QImage shown;
+    TestEnvironment::waitFor(
+        [&] {
+            shown = view.screen()->grabWindow(view.winId()).toImage();
+            return shown.width() >= 200 && shown.pixelColor(60, 40) == QColor(Qt::red);
+        },
+        5000);
     EXPECT_EQ(shown.pixelColor(60, 40), QColor(Qt::red));
     EXPECT_EQ(shown.pixelColor(60, 100), QColor(Qt::black));
     EXPECT_EQ(shown.pixelColor(150, 40), QColor(Qt::black));
+
+    // The image's texture goes with a later frame of its window: drop the scene and let the
+    // window draw once more before it goes.
+    view.setSource(QUrl());
+    TestEnvironment::waitFor([] { return false; }, 100);
+    viewHolder.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
