@@ -5,6 +5,22 @@ WindowInfo::WindowInfo()
 {
 }
 
+void WindowInfo::copyFrom(const WindowInfo& other)
+{
+    setTitle(other.m_title);
+    setX(other.m_x);
+    setY(other.m_y);
+    setGlobalX(other.m_globalX);
+    setGlobalY(other.m_globalY);
+    setWidth(other.m_width);
+    setHeight(other.m_height);
+    setThumbnail(other.m_thumbnail);
+    setIcon(other.m_icon);
+    setProcessName(other.m_processName);
+    setClassName(other.m_className);
+    setScreenIndex(other.m_screenIndex);
+}
+
 template<typename T>
 void WindowInfo::assign(T& member, const T& value, void (WindowInfo::*changed)())
 {

@@ -25,6 +25,10 @@ class WindowInfo : public QObject
 public:
     WindowInfo();
 
+    // Takes over everything of another record of the same window except its id, each
+    // change announced by its own signal.
+    void copyFrom(const WindowInfo& other);
+
     QString title() const { return m_title; }
     void setTitle(const QString& title);
     qint64 hwnd() const { return m_hwnd; }

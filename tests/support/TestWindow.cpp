@@ -2,7 +2,31 @@
 
 #include "TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QThread>
+
+QString TestWindow::foreignProgram()
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/elsewhere");
+    const QString path = dir + QStringLiteral("/korvanta_testwindow");
+    if (!QFile::exists(path)) {
+        QDir().mkpath(dir);
+        QFile::copy(TestEnvironment::helperPath(QStringLiteral("korvanta_testwindow")), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return path;
+}
+
+TestWindow::Options TestWindow::foreignOptions(const QString& title, const QColor& color, const QRect& geometry)
+{
+    Options options;
+    options.title = title;
+    options.color = color;
+    options.geometry = geometry;
+    options.program = foreignProgram();
+    return options;
+}
 
 TestWindow::TestWindow()
     : TestWindow(Options())

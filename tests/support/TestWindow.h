@@ -25,6 +25,12 @@ public:
         QString program;               // the helper's path, when it should run from elsewhere
     };
 
+    // The helper copied out of the build's folder: its name says korvanta, its place does not,
+    // so window lists take its windows for another application's, not for one of ours.
+    static QString foreignProgram();
+    // A window of that title, colour and geometry shown by the foreign program.
+    static Options foreignOptions(const QString& title, const QColor& color, const QRect& geometry);
+
     explicit TestWindow(const Options& options);
     TestWindow();
 

@@ -86,6 +86,12 @@ std::vector<EwmhWindowList::Window> EwmhWindowList::windows(XcbConnection& conne
         if (!place)
             continue; // gone meanwhile
         window.rect = place->rect;
+        window.viewable = place->viewable;
+        // Left, right, top, bottom.
+        const QList<uint32_t> extents =
+            cardinals(property(connection, id, connection.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4));
+        if (extents.size() == 4)
+            window.frameExtents = QMargins(int(extents.at(0)), int(extents.at(2)), int(extents.at(1)), int(extents.at(3)));
         result.push_back(window);
     }
     return result;

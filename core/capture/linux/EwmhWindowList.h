@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -24,6 +25,10 @@ public:
         QString windowClass; // the class part of WM_CLASS
         bool systemChrome = false; // a desktop or a dock (panel), by _NET_WM_WINDOW_TYPE
         QRect rect;          // the window itself, without frame, in root coordinates
+        QMargins frameExtents; // the window manager's frame around rect (_NET_FRAME_EXTENTS)
+        bool viewable = false; // mapped, and so are its ancestors
+
+        QRect frameRect() const { return rect.marginsAdded(frameExtents); }
     };
 
     // Bottom of the stack first.

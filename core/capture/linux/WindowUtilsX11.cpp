@@ -3,7 +3,7 @@
 #include "CaptureGeometry.h"
 #include "CompositeWindowStack.h"
 #include "EwmhWindowList.h"
-#include "ProcessInfo.h"
+#include "ProcessLookup.h"
 #include "ScreenSnapshot.h"
 #include "WindowInfo.h"
 #include "XcbConnection.h"
@@ -12,6 +12,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -66,6 +68,71 @@ bool WindowUtilsX11::isOwnOrSiblingApplication(const QString& ownerName, const Q
         && folder.compare(ownExecutableFolder(), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+enum class Skip { None, WindowId, Owner, Bounds, SelfProcess, SiblingApp };
+
+// One listed window with what /proc tells of its owner.
+struct ListedWindow
+{
+    explicit ListedWindow(const EwmhWindowList::Window& window)
+        : window(window)
+        , executable(ProcessLookup::executablePath(window.pid))
+        , owner(window.pid > 0 ? ProcessLookup::name(window.pid) : QString())
+    {
+    }
+
+    bool isOwn() const
+    {
+        return window.pid == qint64(getpid())
+            || (window.pid > 0 && WindowUtilsX11::isOwnOrSiblingApplication(owner, window.windowClass, executable));
+    }
+
+    // Why the window cannot be picked, the rules in the order the diagnostics count them.
+    Skip skip() const
+    {
+        if (window.id == 0)
+            return Skip::WindowId;
+        if (window.systemChrome)
+            return Skip::Owner;
+        if (window.rect.width() <= WindowUtilsX11::kMinSide || window.rect.height() <= WindowUtilsX11::kMinSide)
+            return Skip::Bounds;
+        if (window.pid == qint64(getpid()))
+            return Skip::SelfProcess;
+        if (isOwn())
+            return Skip::SiblingApp;
+        return Skip::None;
+    }
+
+    // The record without pictures.
+    WindowInfo* describe(const QList<QRect>& screens) const
+    {
+        auto* info = new WindowInfo();
+        info->setHwnd(qint64(window.id));
+        const QString processName = !owner.isEmpty()
+            ? owner
+            : QStringLiteral("PID %1").arg(window.pid > 0 ? window.pid : qint64(window.id));
+        info->setProcessName(processName);
+        info->setTitle(window.title.isEmpty() ? processName : window.title);
+        info->setClassName(QStringLiteral("X11Window"));
+        const QRect& rect = window.rect;
+        info->setGlobalX(rect.x());
+        info->setGlobalY(rect.y());
+        info->setWidth(rect.width());
+        info->setHeight(rect.height());
+        const int screenIndex = CaptureGeometry::largestOverlapIndex(rect, screens);
+        info->setScreenIndex(screenIndex);
+        const QPoint origin = screenIndex >= 0 ? screens.at(screenIndex).topLeft() : QPoint(0, 0);
+        info->setX(rect.x() - origin.x());
+        info->setY(rect.y() - origin.y());
+        return info;
+    }
+
+    const EwmhWindowList::Window& window;
+    const QString executable;
+    const QString owner;
+};
+}
+
 QList<WindowInfo*> WindowUtilsX11::getAvailableWindows(WindowEnumerationDiagnostics* diagnostics)
 {
     WindowEnumerationDiagnostics local;
@@ -87,59 +154,38 @@ QList<WindowInfo*> WindowUtilsX11::getAvailableWindows(WindowEnumerationDiagnost
     const std::unique_ptr<CompositeWindowStack> stack = CompositeWindowStack::create(connection, &error);
     const std::vector<EwmhWindowList::Window> windows = EwmhWindowList::windows(*connection);
     const QList<QRect> screens = ScreenSnapshot::geometries(ScreenSnapshot::current());
-    const qint64 ownPid = qint64(getpid());
     SampleLog samples;
     QList<WindowInfo*> result;
     d.raw = int(windows.size());
 
     for (const EwmhWindowList::Window& window : windows) {
-        const QString executable = ProcessInfo::executablePath(window.pid);
-        const QString owner = window.pid > 0 ? ProcessInfo::name(window.pid) : QString();
-        const QRect& rect = window.rect;
+        const ListedWindow listed(window);
         const auto skip = [&](int& counter, const char* reason, const QString& title) {
             ++counter;
-            samples.add(reason, owner, title, rect);
+            samples.add(reason, listed.owner, title, window.rect);
         };
-        if (window.id == 0) {
+        switch (listed.skip()) {
+        case Skip::WindowId:
             skip(d.skipWindowId, "window_id", window.title);
             continue;
-        }
-        if (window.systemChrome) {
+        case Skip::Owner:
             skip(d.skipOwner, "owner", window.title);
             continue;
-        }
-        if (rect.width() <= kMinSide || rect.height() <= kMinSide) {
+        case Skip::Bounds:
             skip(d.skipBounds, "bounds", window.title);
             continue;
-        }
-        if (window.pid == ownPid) {
+        case Skip::SelfProcess:
             skip(d.skipSelfProcess, "self_or_sibling_app", window.title);
             continue;
-        }
-        if (window.pid > 0 && isOwnOrSiblingApplication(owner, window.windowClass, executable)) {
+        case Skip::SiblingApp:
             skip(d.skipSiblingApp, "self_or_sibling_app", window.title);
             continue;
+        case Skip::None:
+            break;
         }
 
-        auto* info = new WindowInfo();
-        info->setHwnd(qint64(window.id));
-        const QString processName = !owner.isEmpty()
-            ? owner
-            : QStringLiteral("PID %1").arg(window.pid > 0 ? window.pid : qint64(window.id));
-        info->setProcessName(processName);
-        info->setTitle(window.title.isEmpty() ? processName : window.title);
-        info->setClassName(QStringLiteral("X11Window"));
-        info->setGlobalX(rect.x());
-        info->setGlobalY(rect.y());
-        info->setWidth(rect.width());
-        info->setHeight(rect.height());
-        const int screenIndex = CaptureGeometry::largestOverlapIndex(rect, screens);
-        info->setScreenIndex(screenIndex);
-        const QPoint origin = screenIndex >= 0 ? screens.at(screenIndex).topLeft() : QPoint(0, 0);
-        info->setX(rect.x() - origin.x());
-        info->setY(rect.y() - origin.y());
+        WindowInfo* info = listed.describe(screens);
         info->setIcon(EwmhWindowList::icon(*connection, window.id));
-
         const QImage picture = stack ? stack->windowImage(window.id) : QImage();
         if (picture.isNull()) {
             skip(d.skipMissingThumbnail, "missing_thumbnail", info->title());
@@ -158,4 +204,41 @@ QList<WindowInfo*> WindowUtilsX11::getAvailableWindows(WindowEnumerationDiagnost
             << "skipSiblingApp=" << (diagnostics ? d.skipSiblingApp : 0)
             << "skipMissingThumbnail=" << (diagnostics ? d.skipMissingThumbnail : 0) << "offscreenEnabled=true";
     return result;
+}
+
+WindowInfo* WindowUtilsX11::getWindowInfoAtCursor()
+{
+    // Asked several times a second: one connection serves every lookup.
+    static std::shared_ptr<XcbConnection> connection;
+    static bool warned = false;
+    if (!connection || connection->hasError()) {
+        QString error;
+        connection = XcbConnection::open(&error);
+        if (!connection) {
+            if (!warned)
+                qWarning() << "[WindowUtilsX11] 无法连接 X 服务器，取不到指针下的窗口:" << error;
+            warned = true;
+            return nullptr;
+        }
+    }
+    xcb_connection_t* c = connection->get();
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, connection->root()), nullptr);
+    if (!reply)
+        return nullptr;
+    const QPoint pointer(reply->root_x, reply->root_y);
+    std::free(reply);
+
+    const std::vector<EwmhWindowList::Window> windows = EwmhWindowList::windows(*connection);
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        if (!it->viewable || !it->frameRect().contains(pointer))
+            continue;
+        const ListedWindow listed(*it);
+        // This program's own windows (the picking overlay) are looked through.
+        if (listed.isOwn())
+            continue;
+        if (listed.skip() != Skip::None)
+            return nullptr;
+        return listed.describe(ScreenSnapshot::geometries(ScreenSnapshot::current()));
+    }
+    return nullptr;
 }

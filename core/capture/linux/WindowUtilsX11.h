@@ -35,6 +35,10 @@ public:
 
     // New parentless objects that the caller takes over; empty on failure. Call on the GUI thread.
     static QList<WindowInfo*> getAvailableWindows(WindowEnumerationDiagnostics* diagnostics = nullptr);
+    // The top-level window under the pointer, found in the stacking list from the top, with
+    // this program's own windows looked through; a new record without pictures that the
+    // caller takes over, or null when no pickable window is there. Call on the GUI thread.
+    static WindowInfo* getWindowInfoAtCursor();
 
     // Whether a window's owner is this program or one of its sibling programs: a name that says
     // so, running from the folder this program runs from.

@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 #include "ToneAnalysis.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -107,6 +108,9 @@ TEST(PulseMicrophoneCapture, DestroyingARunningCaptureLeavesNoLateCallbacks)
     ASSERT_TRUE(capture->start(QString()));
     ASSERT_TRUE(received.waitForMoreFrames(4800, 5000));
     capture.reset();
+    // Blocks emitted before the destructor returned may still sit in the event queue; they
+    // are delivered now. Anything after them would be a callback from a destroyed capture.
+    QCoreApplication::sendPostedEvents();
     const qint64 frames = received.frames();
     TestEnvironment::waitFor([] { return false; }, 300);
     EXPECT_EQ(received.frames(), frames);

@@ -6,8 +6,6 @@
 #include "XcbConnection.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QRasterWindow>
 #include <QTest>
 
@@ -16,29 +14,6 @@
 #include <memory>
 
 namespace {
-// The helper copied out of the build's folder: its name says korvanta, its place does not.
-QString foreignHelper()
-{
-    const QString dir = QDir::tempPath() + QStringLiteral("/elsewhere");
-    const QString path = dir + QStringLiteral("/korvanta_testwindow");
-    if (!QFile::exists(path)) {
-        QDir().mkpath(dir);
-        QFile::copy(TestEnvironment::helperPath(QStringLiteral("korvanta_testwindow")), path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return path;
-}
-
-TestWindow::Options helperOptions(const QString& title, const QColor& color, const QRect& geometry)
-{
-    TestWindow::Options options;
-    options.title = title;
-    options.color = color;
-    options.geometry = geometry;
-    options.program = foreignHelper();
-    return options;
-}
-
 QRect clientRect(quint32 window)
 {
     QString error;
@@ -70,24 +45,24 @@ bool near(QRgb pixel, const QColor& color)
 
 TEST(WindowUtilsX11, ListsWindowsWithTheirDetailsAndFiltersTheRest)
 {
-    TestWindow::Options iconOptions = helperOptions(QStringLiteral("Korvanta list A"), QColor(255, 0, 0), QRect(150, 120, 320, 200));
+    TestWindow::Options iconOptions = TestWindow::foreignOptions(QStringLiteral("Korvanta list A"), QColor(255, 0, 0), QRect(150, 120, 320, 200));
     iconOptions.icon = true;
     TestWindow withIcon(iconOptions);
-    TestWindow onSecond(helperOptions(QStringLiteral("list B"), QColor(0, 0, 255), QRect(1920 + 400, 300, 1000, 500)));
-    TestWindow smallest(helperOptions(QStringLiteral("list 41"), QColor(0, 255, 0), QRect(700, 600, 41, 41)));
-    TestWindow narrow(helperOptions(QStringLiteral("list 40x300"), QColor(0, 255, 0), QRect(800, 500, 40, 300)));
-    TestWindow flat(helperOptions(QStringLiteral("list 300x40"), QColor(0, 255, 0), QRect(900, 500, 300, 40)));
-    TestWindow untitled(helperOptions(QString(), QColor(255, 255, 0), QRect(600, 150, 200, 120)));
-    TestWindow::Options dockOptions = helperOptions(QStringLiteral("list dock"), QColor(0, 255, 255), QRect(1200, 100, 200, 100));
+    TestWindow onSecond(TestWindow::foreignOptions(QStringLiteral("list B"), QColor(0, 0, 255), QRect(1920 + 400, 300, 1000, 500)));
+    TestWindow smallest(TestWindow::foreignOptions(QStringLiteral("list 41"), QColor(0, 255, 0), QRect(700, 600, 41, 41)));
+    TestWindow narrow(TestWindow::foreignOptions(QStringLiteral("list 40x300"), QColor(0, 255, 0), QRect(800, 500, 40, 300)));
+    TestWindow flat(TestWindow::foreignOptions(QStringLiteral("list 300x40"), QColor(0, 255, 0), QRect(900, 500, 300, 40)));
+    TestWindow untitled(TestWindow::foreignOptions(QString(), QColor(255, 255, 0), QRect(600, 150, 200, 120)));
+    TestWindow::Options dockOptions = TestWindow::foreignOptions(QStringLiteral("list dock"), QColor(0, 255, 255), QRect(1200, 100, 200, 100));
     dockOptions.windowType = QStringLiteral("dock");
     TestWindow dock(dockOptions);
-    TestWindow::Options siblingOptions = helperOptions(QStringLiteral("list sibling"), QColor(0, 255, 255), QRect(1200, 300, 200, 100));
+    TestWindow::Options siblingOptions = TestWindow::foreignOptions(QStringLiteral("list sibling"), QColor(0, 255, 255), QRect(1200, 300, 200, 100));
     siblingOptions.program.clear(); // runs from beside this test: one of ours
     TestWindow sibling(siblingOptions);
     for (TestWindow* window : {&withIcon, &onSecond, &smallest, &narrow, &flat, &untitled, &dock, &sibling})
         ASSERT_TRUE(window->show()) << window->options().title.toStdString();
     // A cover over the first window: its thumbnail must still show its own colour.
-    TestWindow::Options coverOptions = helperOptions(QStringLiteral("cover"), QColor(255, 0, 255), QRect(100, 100, 420, 260));
+    TestWindow::Options coverOptions = TestWindow::foreignOptions(QStringLiteral("cover"), QColor(255, 0, 255), QRect(100, 100, 420, 260));
     coverOptions.overrideRedirect = true;
     TestWindow cover(coverOptions);
     ASSERT_TRUE(cover.show());

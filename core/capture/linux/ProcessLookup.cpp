@@ -1,9 +1,9 @@
-#include "ProcessInfo.h"
+#include "ProcessLookup.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-namespace ProcessInfo {
+namespace ProcessLookup {
 QString executablePath(qint64 pid)
 {
     if (pid <= 0)

@@ -1,0 +1,6 @@
+#include "AudioOutputDeviceListModel.h"
+
+AudioOutputDeviceListModel::AudioOutputDeviceListModel(QObject* parent)
+    : AudioDeviceListModel({Field::Id, Field::Name, Field::IsDefault, Field::IsLoopback, Field::IsSelected}, parent)
+{
+}

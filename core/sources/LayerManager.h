@@ -1,0 +1,86 @@
+#pragma once
+
+#include "LayerListModel.h"
+
+#include <QJSValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class BackgroundListModel;
+class CameraCapture;
+class FrameData;
+class ScreenCapture;
+
+// Turns the user's choice of what to record into the layers of the recording canvas: at most
+// one screen-type layer (a whole screen or a rectangle of one), one camera layer and one
+// background image layer. Every screen and camera layer captures from the moment it is added,
+// and its frames come out of frameReceived stamped with the layer's id.
+class LayerManager : public QObject
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(LayerListModel* layerListModel READ layerListModel NOTIFY layerListModelChanged)
+
+public:
+    explicit LayerManager(QObject* parent = nullptr);
+    ~LayerManager() override;
+
+    void setBackgroundListModel(BackgroundListModel* model);
+    // Reaches the screen captures started from now on.
+    void setCaptureFrameRate(int fps);
+    LayerListModel* layerListModel() const { return m_layerListModel; }
+
+    bool addScreenLayer(int screenIndex, const QString& layerName, const QJSValue& onSuccess = {},
+                        const QJSValue& onFailure = {});
+    // The rectangle is in the screen's physical pixels from its top-left corner; the capture
+    // records the whole screen and the rectangle travels in the layer's sourceRegion.
+    bool addScreenRegionLayer(int screenIndex, int x, int y, int width, int height, const QString& layerName,
+                              const QString& windowName, const QJSValue& onSuccess = {},
+                              const QJSValue& onFailure = {});
+    // True once the camera started; onSuccess follows with its first frame.
+    bool addCameraLayer(const QString& cameraDeviceId, const QString& layerName, const QJSValue& onSuccess = {},
+                        const QJSValue& onFailure = {});
+    // type: 1 built-in image (id and imagePath), 2 colour, 3 custom image (imagePath).
+    bool addImageLayer(int type, const QString& id, const QString& imagePath, const QString& color,
+                       const QString& layerName);
+    void addDefaultImageLayerIfNeeded();
+    bool removeAllScreenLayer(const QJSValue& onSuccess = {}, const QJSValue& onFailure = {});
+    void removeAllCameraLayer();
+    void clearAllLayers();
+    QString generateLayerId();
+    // There is no per-layer device to hand out.
+    QObject* getLayerDevice(const QString& layerId) const;
+
+signals:
+    void layerListModelChanged();
+    // The receiver deletes the frame.
+    void frameReceived(QString layerId, FrameData* frameData);
+    // The camera frame about to come out of frameReceived; use it only during the emission.
+    void cameraFrameReady(FrameData* frameData);
+
+private:
+    // The refusal text of a screen-type layer for that screen, empty when it may be added.
+    QString screenRefusal(int screenIndex) const;
+    // A non-empty name, else a drawn id, made unique among the layers and their file names.
+    QString newLayerId(const QString& layerName);
+    LayerInfo* addScreenTypeRecord(const QString& layerId, const QString& layerName, int screenIndex);
+    // Runs the capture's blocking start; on failure *reason holds the first reason it gave.
+    bool startScreenCapture(ScreenCapture* capture, int screenIndex, const QString& layerId,
+                            const char* failureWarning, QString* reason);
+    bool failScreenStart(LayerInfo* layer, ScreenCapture* capture, const QString& message,
+                         const QJSValue& onFailure);
+    // Takes an owned record out of the list and destroys it once the current event is done.
+    void dropLayer(LayerInfo* layer);
+    // Returns how many it dropped.
+    int dropLayersOfType(LayerType type);
+
+    LayerListModel* m_layerListModel;
+    QList<ScreenCapture*> m_screenCaptures;
+    QList<CameraCapture*> m_cameraCaptures;
+    int m_layerIdCounter = 0;
+    int m_captureFrameRate = 60;
+    QPointer<BackgroundListModel> m_backgroundListModel;
+};

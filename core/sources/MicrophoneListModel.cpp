@@ -1,0 +1,6 @@
+#include "MicrophoneListModel.h"
+
+MicrophoneListModel::MicrophoneListModel(QObject* parent)
+    : AudioDeviceListModel({Field::Id, Field::Name, Field::IsDefault, Field::IsSelected}, parent)
+{
+}

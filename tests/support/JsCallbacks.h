@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QJSEngine>
+#include <QJSValue>
+#include <QStringList>
+
+// The onSuccess and onFailure callbacks that QML hands to C++ operations: real JavaScript
+// functions, which count their calls and keep the messages they were given.
+class JsCallbacks
+{
+public:
+    JsCallbacks();
+
+    QJSValue onSuccess() const { return m_onSuccess; }
+    QJSValue onFailure() const { return m_onFailure; }
+    int successes() const;
+    QStringList failures() const;
+
+private:
+    QJSEngine m_engine;
+    QJSValue m_onSuccess;
+    QJSValue m_onFailure;
+};
