@@ -539,18 +539,24 @@ void RecordSession::submitTrackData(AudioTrack& track, const AudioData& audioDat
         track.encoder->submitAudioData(audioData, currentTimestamp());
 }
 
+void RecordSession::forEachEncoder(void (VideoEncoder::*video)(), void (AudioEncoder::*sound)())
+{
+    // Layers in map order, then system sound, then microphone.
+    for (const auto& [layerId, entry] : m_layerEncoders)
+        (entry->encoder.get()->*video)();
+    for (AudioTrack* track : {&m_systemAudio, &m_microphone}) {
+        if (track->encoder)
+            (track->encoder.get()->*sound)();
+    }
+}
+
 void RecordSession::pause()
 {
     if (!m_isRecording || m_isPaused)
         return;
     m_isPaused = true;
     m_clock.pause();
-    for (const auto& [layerId, entry] : m_layerEncoders)
-        entry->encoder->pause();
-    for (AudioTrack* track : {&m_systemAudio, &m_microphone}) {
-        if (track->encoder)
-            track->encoder->pause();
-    }
+    forEachEncoder(&VideoEncoder::pause, &AudioEncoder::pause);
     qDebug() << "[Session] 暂停";
 }
 
@@ -560,12 +566,7 @@ void RecordSession::resume()
         return;
     m_clock.resume();
     m_isPaused = false;
-    for (const auto& [layerId, entry] : m_layerEncoders)
-        entry->encoder->resume();
-    for (AudioTrack* track : {&m_systemAudio, &m_microphone}) {
-        if (track->encoder)
-            track->encoder->resume();
-    }
+    forEachEncoder(&VideoEncoder::resume, &AudioEncoder::resume);
     qDebug() << "[Session] 恢复";
 }
 
@@ -575,12 +576,7 @@ bool RecordSession::stop()
         return false;
     m_metadata->setEndTime(QDateTime::currentDateTime());
     m_metadata->setDuration(recordingDuration());
-    for (const auto& [layerId, entry] : m_layerEncoders)
-        entry->encoder->stop();
-    for (AudioTrack* track : {&m_systemAudio, &m_microphone}) {
-        if (track->encoder)
-            track->encoder->stop();
-    }
+    forEachEncoder(&VideoEncoder::stop, &AudioEncoder::stop);
     const bool saved = m_metadata->save();
     if (!saved)
         qWarning() << "[Session] 工程文件保存失败:" << m_metadata->metadataFilePath();

@@ -117,9 +117,9 @@ private:
     void* layerDevice(const QString& layerId) const;
 
     bool initializeTrackEncoder(AudioTrack& track, const AudioFormat& format);
-    void startTrackEncoder(AudioTrack& track);
     void submitTrackData(AudioTrack& track, const AudioData& audioData);
 
+    void forEachEncoder(void (VideoEncoder::*video)(), void (AudioEncoder::*sound)());
     void onEncodingError(const QString& outputPath, const QString& error);
     void onEncodingFinished();
     int encoderCount() const;

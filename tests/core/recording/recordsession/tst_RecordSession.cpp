@@ -156,6 +156,14 @@ double toneIn(const QString& path, double frequencyHz)
     return amplitudes[amplitudes.size() / 2];
 }
 
+// The first stream of that type when the probed file holds one in that codec; it lives as
+// long as the probe.
+const MediaProbe::Stream* streamOf(const MediaProbe& probe, const char* type, const char* codec)
+{
+    const MediaProbe::Stream* stream = probe.ok ? probe.firstOfType(QLatin1String(type)) : nullptr;
+    return stream && stream->codecName == QLatin1String(codec) ? stream : nullptr;
+}
+
 double largestPacketGap(const QString& path)
 {
     const QList<QJsonObject> packets = MediaProbe::packets(path);
@@ -266,10 +274,8 @@ TEST(RecordSessionFiles, LayerAndBothSoundsFollowTheRecordingClockThroughAPause)
 
     const double seconds = clock / 1000.0;
     const MediaProbe layer = MediaProbe::probe(video, true);
-    ASSERT_TRUE(layer.ok);
-    const MediaProbe::Stream* picture = layer.firstOfType(QStringLiteral("video"));
+    const MediaProbe::Stream* picture = streamOf(layer, "video", "h264");
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->codecName, QStringLiteral("h264"));
     EXPECT_EQ(picture->width, 640);
     EXPECT_EQ(picture->height, 360);
     EXPECT_NEAR(layer.duration, seconds, 0.2);
@@ -281,10 +287,8 @@ TEST(RecordSessionFiles, LayerAndBothSoundsFollowTheRecordingClockThroughAPause)
     for (const QString& path : {system, mic}) {
         SCOPED_TRACE(path.toStdString());
         const MediaProbe sound = MediaProbe::probe(path);
-        ASSERT_TRUE(sound.ok);
-        const MediaProbe::Stream* track = sound.firstOfType(QStringLiteral("audio"));
+        const MediaProbe::Stream* track = streamOf(sound, "audio", "aac");
         ASSERT_TRUE(track);
-        EXPECT_EQ(track->codecName, QStringLiteral("aac"));
         EXPECT_EQ(track->sampleRate, 48000);
         EXPECT_EQ(track->channels, 2);
         EXPECT_NEAR(sound.duration, seconds, 0.2);
@@ -317,9 +321,10 @@ TEST(RecordSessionFiles, UnsavableProjectFailsTheStopAndKeepsTheMedia)
     session.reset();
 
     EXPECT_TRUE(QFileInfo(projectPath).isDir());
-    const MediaProbe layer = MediaProbe::probe(video, true);
-    ASSERT_TRUE(layer.ok);
-    EXPECT_GT(layer.firstOfType(QStringLiteral("video"))->frameCount, 5);
+    const MediaProbe file = MediaProbe::probe(video, true);
+    const MediaProbe::Stream* picture = streamOf(file, "video", "h264");
+    ASSERT_TRUE(picture);
+    EXPECT_GT(picture->frameCount, 5);
 }
 
 TEST(RecordSessionFiles, FailedStartLeavesNothingBehind)
@@ -453,8 +458,7 @@ TEST(RecordSessionFiles, LateCameraEncoderScalesLaterSizesIntoOneFile)
     ASSERT_TRUE(session.stop());
 
     const MediaProbe file = MediaProbe::probe(video, true);
-    ASSERT_TRUE(file.ok);
-    const MediaProbe::Stream* picture = file.firstOfType(QStringLiteral("video"));
+    const MediaProbe::Stream* picture = streamOf(file, "video", "h264");
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, 642);
     EXPECT_EQ(picture->height, 362);
