@@ -1,0 +1,153 @@
+#pragma once
+
+#include "AudioData.h"
+#include "AudioFormat.h"
+#include "LayerEncoderEntry.h"
+#include "RecordingClock.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+class AudioEncoder;
+class FrameData;
+class LayerInfo;
+class LayerListModel;
+class RecordMetadata;
+
+// One recording turned into files: its project file "<session id>.korvanta" in the root
+// folder, and beside it the assets folder "assets/<session id>" with one H.264 file per
+// screen or camera layer and the AAC files of system sound and microphone. It keeps the
+// recording clock, by which every frame and sound block is stamped. Lives on the GUI thread.
+class RecordSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum RecordQuality {
+        RecordQuality_Best = 0,
+        RecordQuality_High = 1,
+        RecordQuality_Medium = 2,
+        RecordQuality_Low = 3,
+    };
+    Q_ENUM(RecordQuality)
+
+    // The device handle of a layer for its encoder, or null; only handed on.
+    using LayerDeviceCallback = std::function<void*(const QString& layerId)>;
+
+    explicit RecordSession(QObject* parent = nullptr);
+    // Stops a running recording first. A session that never started removes the folders it
+    // made, so a failed start leaves nothing behind.
+    ~RecordSession() override;
+
+    // Makes the root folder when missing, the session id and the assets folder.
+    bool initialize(const QString& rootDir, const QSize& canvasSize, int frameRate);
+    void setLayerListModel(LayerListModel* model);
+    void setGetLayerDeviceCallback(LayerDeviceCallback callback);
+    void setRecordQuality(RecordQuality quality);
+    // The encoders' quality figure: 10, 18, 23, 28 for Best … Low, 18 for anything else.
+    static int qpForQuality(int quality);
+    void setSystemAudioEnabled(bool enabled);
+    void setMicrophoneEnabled(bool enabled);
+    // True, making nothing, when that sound is not enabled. Made while recording, the encoder
+    // starts at once on the session's clock.
+    bool initializeAudioEncoder(const AudioFormat& format);
+    bool initializeMicrophoneEncoder(const AudioFormat& format);
+
+    // False when a layer whose size is known cannot get an encoder, or when there is no
+    // screen or camera layer; the encoders it made are gone again.
+    bool start();
+    void pause();
+    void resume();
+    // Finishes the media files and saves the project file. False when nothing was recording
+    // or the project file could not be saved (the media files stay).
+    bool stop();
+
+    // Does not take the frame; the caller deletes it after the call.
+    void submitLayerFrame(const QString& layerId, FrameData* frame);
+    void submitAudioData(const AudioData& audioData);
+    void submitMicrophoneData(const AudioData& audioData);
+
+    // The recording clock in ms: 0 unless recording, pauses left out.
+    qint64 recordingDuration() const { return currentTimestamp(); }
+    qint64 currentTimestamp() const;
+
+    void setMouseTrackPath(int screenIndex, const QString& path);
+    QString sessionId() const { return m_sessionId; }
+    QString assetsDir() const { return m_assetsDir; }
+    RecordMetadata* metadata() const { return m_metadata; }
+
+signals:
+    // An encoder of this recording failed while recording: reported once per output file
+    // (a layer's video file, "system_audio.m4a" or "microphone.m4a") and recording.
+    void encoderError(const QString& outputPath, const QString& error);
+
+private:
+    struct AudioTrackTexts;
+    struct AudioTrack
+    {
+        const AudioTrackTexts* texts;
+        bool enabled = false;
+        std::unique_ptr<AudioEncoder> encoder;
+        QString outputPath;
+    };
+    static const AudioTrackTexts kSystemAudioTexts;
+    static const AudioTrackTexts kMicrophoneTexts;
+
+    static QString generateSessionId();
+    void recordInitialLayers();
+    bool initializeLayerEncoders();
+    // The size a layer's encoder gets at the start; invalid when only its first frame tells.
+    QSize startSizeOf(const LayerInfo& layer) const;
+    bool addLayerEncoder(const QString& layerId, int width, int height, const QString& layerName, void* device);
+    LayerEncoderEntry* createLateEncoder(const QString& layerId, const QSize& frameSize);
+    void noteFrameSize(LayerEncoderEntry& entry, const QSize& frameSize);
+    QString layerVideoPath(const QString& layerId) const;
+    LayerEncoderEntry* entryOf(const QString& layerId) const;
+    LayerInfo* layerOf(const QString& layerId) const;
+    void* layerDevice(const QString& layerId) const;
+
+    bool initializeTrackEncoder(AudioTrack& track, const AudioFormat& format);
+    void submitTrackData(AudioTrack& track, const AudioData& audioData);
+
+    void forEachEncoder(void (VideoEncoder::*video)(), void (AudioEncoder::*sound)());
+    void onEncodingError(const QString& outputPath, const QString& error);
+    void onEncodingFinished();
+    int encoderCount() const;
+    void removeMadeFolders();
+
+    QString m_sessionId;
+    QString m_assetsDir;
+    QSize m_canvasSize {-1, -1};
+    int m_frameRate = 30;
+    int m_bitRate = 30000000;
+    int m_qp = 18;
+    bool m_isRecording = false;
+    bool m_isPaused = false;
+    bool m_initialized = false;
+    bool m_hasStarted = false; // a start succeeded once: the files are a recording now
+    QDateTime m_startTime;
+    RecordingClock m_clock;
+    std::chrono::steady_clock::time_point m_recordStartSteady;
+    std::map<QString, std::unique_ptr<LayerEncoderEntry>> m_layerEncoders;
+    RecordMetadata* m_metadata = nullptr;
+    QPointer<LayerListModel> m_layerListModel;
+    LayerDeviceCallback m_getLayerDevice;
+    int m_finishedEncoders = 0;
+    AudioTrack m_systemAudio;
+    AudioTrack m_microphone;
+    QSet<QString> m_reportedErrors; // output files whose failure was reported
+    // What initialize made: the session's own assets folder, and the folders above it that
+    // did not exist (outermost first).
+    QString m_madeAssetsDir;
+    QStringList m_madeParents;
+};
