@@ -12,6 +12,7 @@
 #include "WindowHoverTracker.h"
 #include "ZoomEventTracker.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -75,6 +76,10 @@ KorvantaEngine::~KorvantaEngine()
 {
     qDebug() << "[Engine] 析构";
     m_recordDurationString.clear();
+    // Frames already on their way from the captures would be lost with their receivers: stop
+    // the captures and let the controller take (and free) what is still queued.
+    m_layerManager->clearAllLayers();
+    QCoreApplication::sendPostedEvents(m_layerManager, QEvent::MetaCall);
     // The desktop is put back before the recording's files are finished.
     delete m_windowHoverTracker;
     delete m_zoomEventTracker;

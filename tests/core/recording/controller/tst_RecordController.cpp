@@ -95,6 +95,8 @@ struct Rig
     ~Rig()
     {
         layers.clearAllLayers();
+        // Frames still queued for the layer manager reach the controller, which frees them.
+        QCoreApplication::sendPostedEvents(&layers, QEvent::MetaCall);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
