@@ -8,7 +8,7 @@
 // the display and a tone plays on the sink in both runs; their players are not charged.
 //   bench_recording [--seconds 10] [--monitor korvanta_null.monitor] [--source korvanta_sine]
 #include "KorvantaEngine.h"
-#include "RecordController.h"
+#include "MeasuredChild.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -24,10 +24,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -48,16 +44,6 @@ struct Result
     double cpuPerRecordedSecond() const { return recordedSeconds > 0 ? cpuSeconds / recordedSeconds : 0; }
     qint64 dropped() const { return std::max<qint64>(0, qint64(recordedSeconds * kFps + 0.5) - frames); }
 };
-
-double seconds(const timeval& t)
-{
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-double cpuOf(const rusage& usage)
-{
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Frames of the first video stream, counted by decoding, and the file's duration in seconds.
 bool probeVideo(const QString& path, qint64* frames, double* durationSeconds)
@@ -95,17 +81,9 @@ Result runFfmpeg(int durationSeconds, const QString& monitor, const QString& sou
                                      "-f", "pulse", "-i", sourceName.c_str(), "-map", "0", "-map", "1", "-map", "2",
                                      "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency",
                                      "-c:a", "aac", "-t", duration.c_str(), output.c_str(), nullptr};
-    const pid_t child = fork();
-    if (child == 0) {
-        execvp("ffmpeg", const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage = {};
-    wait4(child, &status, 0, &usage);
-    result.cpuSeconds = cpuOf(usage);
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0
-                && probeVideo(result.videoPath, &result.frames, &result.recordedSeconds);
+    const MeasuredChild::Result run = MeasuredChild::run(argv);
+    result.cpuSeconds = run.cpuSeconds;
+    result.ok = run.exitedCleanly && probeVideo(result.videoPath, &result.frames, &result.recordedSeconds);
     return result;
 }
 
@@ -126,8 +104,7 @@ Result runKorvanta(int durationSeconds, const QString& folder)
     js.evaluate(QStringLiteral("var stopped = null;"));
     const QJSValue onStopped = js.evaluate(QStringLiteral("(function(path, ms) { stopped = [path, ms]; })"));
 
-    rusage before = {};
-    getrusage(RUSAGE_SELF, &before);
+    const double cpuBefore = MeasuredChild::ownCpuSeconds();
     if (!engine.startRecord()) {
         std::fprintf(stderr, "the recording did not start\n");
         return result;
@@ -136,9 +113,7 @@ Result runKorvanta(int durationSeconds, const QString& folder)
     QTimer::singleShot(durationSeconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     engine.stopRecord(onStopped);
-    rusage after = {};
-    getrusage(RUSAGE_SELF, &after);
-    result.cpuSeconds = cpuOf(after) - cpuOf(before);
+    result.cpuSeconds = MeasuredChild::ownCpuSeconds() - cpuBefore;
 
     const QJSValue stopped = js.globalObject().property(QStringLiteral("stopped"));
     if (!stopped.isArray())

@@ -368,6 +368,14 @@ void RecordController::tryInitializeSystemAudioEncoder(bool fallback)
     m_systemAudioInitPending = false;
 }
 
+void RecordController::stopSoundCapture()
+{
+    if (!m_audioManager)
+        return;
+    m_audioManager->stopAudioCapture();
+    m_audioManager->stopMicrophoneCapture();
+}
+
 void RecordController::cancelPendingSystemAudio()
 {
     disconnect(m_pendingSystemAudioConnection);
@@ -379,10 +387,7 @@ void RecordController::cancelPendingSystemAudio()
 void RecordController::abandonStartedSession(bool stopSession)
 {
     cancelPendingSystemAudio();
-    if (m_audioManager) {
-        m_audioManager->stopAudioCapture();
-        m_audioManager->stopMicrophoneCapture();
-    }
+    stopSoundCapture();
     const QString assetsDir = m_session ? m_session->assetsDir() : QString();
     const QString projectPath = m_session ? m_session->metadata()->metadataFilePath() : QString();
     if (m_session && stopSession)
@@ -393,40 +398,39 @@ void RecordController::abandonStartedSession(bool stopSession)
 
 void RecordController::pauseRecord()
 {
-    if (m_recordStatus != RecordStatus_Recording) {
-        qWarning() << "[Record] 非录制状态，无法暂停";
-        return;
-    }
-    if (!m_session) {
-        qWarning() << "[Record] 会话不存在";
-        return;
-    }
-    m_session->pause();
-    if (m_zoomEventTracker)
-        m_zoomEventTracker->pauseRecording();
-    m_durationTimer->stop();
-    m_pauseStartMs = nowMs();
-    setRecordStatus(RecordStatus_Paused);
-    qDebug() << "[Record] 已暂停";
+    setPaused(true);
 }
 
 void RecordController::resumeRecord()
 {
-    if (m_recordStatus != RecordStatus_Paused) {
-        qWarning() << "[Record] 非暂停状态，无法恢复";
+    setPaused(false);
+}
+
+void RecordController::setPaused(bool pause)
+{
+    if (m_recordStatus != (pause ? RecordStatus_Recording : RecordStatus_Paused)) {
+        qWarning() << (pause ? "[Record] 非录制状态，无法暂停" : "[Record] 非暂停状态，无法恢复");
         return;
     }
     if (!m_session) {
         qWarning() << "[Record] 会话不存在";
         return;
     }
-    m_session->resume();
-    if (m_zoomEventTracker)
-        m_zoomEventTracker->resumeRecording();
-    m_pausedTotalMs += nowMs() - m_pauseStartMs;
-    m_durationTimer->start();
-    setRecordStatus(RecordStatus_Recording);
-    qDebug() << "[Record] 已恢复";
+    if (pause) {
+        m_session->pause();
+        if (m_zoomEventTracker)
+            m_zoomEventTracker->pauseRecording();
+        m_durationTimer->stop();
+        m_pauseStartMs = nowMs();
+    } else {
+        m_session->resume();
+        if (m_zoomEventTracker)
+            m_zoomEventTracker->resumeRecording();
+        m_pausedTotalMs += nowMs() - m_pauseStartMs;
+        m_durationTimer->start();
+    }
+    setRecordStatus(pause ? RecordStatus_Paused : RecordStatus_Recording);
+    qDebug() << (pause ? "[Record] 已暂停" : "[Record] 已恢复");
 }
 
 void RecordController::stopRecord(const QJSValue& onSuccess, const QJSValue& onFailure)
@@ -451,10 +455,7 @@ void RecordController::stopRecord(const QJSValue& onSuccess, const QJSValue& onF
     // track files are written, or the project would last longer than its pictures.
     if (m_recordStatus == RecordStatus_Recording)
         m_session->pause();
-    if (m_audioManager) {
-        m_audioManager->stopAudioCapture();
-        m_audioManager->stopMicrophoneCapture();
-    }
+    stopSoundCapture();
     if (m_zoomEventTracker) {
         m_zoomEventTracker->endActiveZoomEvent();
         m_zoomEventTracker->stopRecording();
@@ -509,10 +510,7 @@ void RecordController::cleanupCurrentRecording()
     const QString projectPath = m_session ? m_session->metadata()->metadataFilePath() : QString();
     if (m_recordStatus == RecordStatus_Recording || m_recordStatus == RecordStatus_Paused) {
         m_durationTimer->stop();
-        if (m_audioManager) {
-            m_audioManager->stopAudioCapture();
-            m_audioManager->stopMicrophoneCapture();
-        }
+        stopSoundCapture();
         if (m_zoomEventTracker) {
             m_zoomEventTracker->endActiveZoomEvent();
             m_zoomEventTracker->stopRecording();

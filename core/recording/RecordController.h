@@ -132,6 +132,8 @@ private:
     // removes the files the session wrote.
     void abandonStartedSession(bool stopSession);
     void cancelPendingSystemAudio();
+    void stopSoundCapture();
+    void setPaused(bool pause);
     void startSystemAudio(const QElapsedTimer& sinceEntry);
     void startMicrophone(const QElapsedTimer& sinceEntry);
     // Removes a discarded recording's assets folder and project file.
