@@ -280,9 +280,8 @@ void KorvantaEngine::setRecordOutputDir(const QString& dir)
 QString KorvantaEngine::normalizedRecordOutputDir(const QString& input)
 {
     const QString s = input.trimmed();
-    // A recording needs a folder: a blank choice means the default one, not the working folder.
     if (s.isEmpty())
-        return RecordController::defaultRecordOutputDir();
+        return {};
     if (!s.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         return s;
     const QUrl url(s, QUrl::TolerantMode);

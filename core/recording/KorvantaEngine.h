@@ -109,8 +109,8 @@ public:
 
     // Makes the engine the QML singleton KorvantaEngine 1.0 of the module "KorvantaEngine".
     static void registerQmlSingleton(KorvantaEngine* engine);
-    // The folder a recording goes to for a text from QML: blanks trimmed, a "file://" URL
-    // turned into its path, and a blank text the default recording folder.
+    // The folder a recording goes to for a text from QML: blanks trimmed and a "file://" URL
+    // turned into its path.
     static QString normalizedRecordOutputDir(const QString& input);
 
     RecordStatus recordStatus() const;

@@ -141,9 +141,11 @@ void RecordController::setRecordFps(int fps)
 
 void RecordController::setRecordOutputDir(const QString& dir)
 {
-    if (m_recordOutputDir == dir)
+    // A recording needs a folder: a blank one means the default, not the working folder.
+    const QString folder = dir.trimmed().isEmpty() ? defaultRecordOutputDir() : dir;
+    if (m_recordOutputDir == folder)
         return;
-    m_recordOutputDir = dir;
+    m_recordOutputDir = folder;
     emit recordOutputDirChanged();
 }
 

@@ -84,6 +84,7 @@ public:
     int recordFps() const { return m_recordFps; }
     void setRecordFps(int fps);
     QString recordOutputDir() const { return m_recordOutputDir; }
+    // A blank folder stands for the default one.
     void setRecordOutputDir(const QString& dir);
     QSize outputSize() const { return m_outputSize; }
     void setOutputSize(const QSize& size);

@@ -9,10 +9,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -26,7 +30,6 @@ void flushDeferredDeletes()
 
 TEST(KorvantaEngine, OutputFolderIsNormalised)
 {
-    const QString fallback = RecordController::defaultRecordOutputDir();
     const struct {
         QString input;
         QString expected;
@@ -36,8 +39,7 @@ TEST(KorvantaEngine, OutputFolderIsNormalised)
         {QStringLiteral("FILE:///data/rec"), QStringLiteral("/data/rec")},
         {QStringLiteral("file://server/share/rec"), QStringLiteral("//server/share/rec")},
         {QStringLiteral("relative/rec"), QStringLiteral("relative/rec")},
-        {QString(), fallback},
-        {QStringLiteral("   "), fallback},
+        {QStringLiteral("   "), QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.toStdString());
@@ -56,6 +58,11 @@ TEST(KorvantaEngine, LayerEditsWaitForIdleAndDurationIsShownAsText)
     engine.setRecordOutputDir(output.path());
     engine.setRecordOutputDir(QStringLiteral(" ") + output.path());
     EXPECT_EQ(folder.count(), 1);
+    // A blank folder records into the default one.
+    engine.setRecordOutputDir(QStringLiteral("  "));
+    EXPECT_EQ(engine.recordOutputDir(), RecordController::defaultRecordOutputDir());
+    engine.setRecordOutputDir(output.path());
+    EXPECT_EQ(folder.count(), 3);
     engine.setRecordFps(30);
     ASSERT_TRUE(engine.addScreenLayer(0, QString()));
 
@@ -129,4 +136,34 @@ TEST(KorvantaEngine, TearDownFinishesARunningRecording)
         QDir(output.filePath(QStringLiteral("assets/") + sessionId)).entryInfoList({QStringLiteral("*.mp4")}, QDir::Files);
     ASSERT_EQ(videos.size(), 1);
     EXPECT_GT(videos.first().size(), 0);
+}
+
+// The recorder's QML reaches the engine as the singleton KorvantaEngine 1.0.
+TEST(KorvantaEngine, QmlUsesTheSingleton)
+{
+    QTemporaryDir output;
+    KorvantaEngine engine;
+    engine.historyListModel()->setStoragePath(output.filePath(QStringLiteral("history")));
+    KorvantaEngine::registerQmlSingleton(&engine);
+    QQmlEngine qml;
+    QQmlComponent component(&qml);
+    component.setData(R"(
+        import QtQml
+        import KorvantaEngine 1.0
+        QtObject {
+            property bool idle: KorvantaEngine.recordStatus === KorvantaEngine.RecordStatus_Idle
+            property int fps: KorvantaEngine.recordFps
+            property string failure
+            Component.onCompleted: {
+                KorvantaEngine.recordFps = 24
+                KorvantaEngine.stopRecord(function() {}, function(message) { failure = message })
+            }
+        })",
+                      QUrl());
+    const std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_TRUE(object->property("idle").toBool());
+    EXPECT_EQ(object->property("fps").toInt(), 24);
+    EXPECT_EQ(engine.recordFps(), 24);
+    EXPECT_EQ(object->property("failure").toString(), QStringLiteral("当前未在录制状态"));
 }
