@@ -4,6 +4,7 @@
 //   bench_screen_capture [--seconds 10] [--fps 60] [--xserver-pid PID]
 #include "CaptureExclusionRegistry.h"
 #include "FrameData.h"
+#include "MeasuredChild.h"
 #include "ScreenCapture.h"
 
 #include <QCommandLineParser>
@@ -32,11 +33,6 @@ struct Result
     qint64 firstTimestamp = 0;
     qint64 lastTimestamp = 0;
 };
-
-double seconds(const timeval& t)
-{
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
 
 double processCpu(pid_t pid)
 {
@@ -68,16 +64,9 @@ Result runFfmpeg(int durationSeconds, int fps, pid_t server)
     const double serverBefore = processCpu(server);
     QElapsedTimer wall;
     wall.start();
-    const pid_t child = fork();
-    if (child == 0) {
-        execvp("ffmpeg", const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage = {};
-    wait4(child, &status, 0, &usage);
+    const MeasuredChild::Result run = MeasuredChild::run(argv);
     result.wallSeconds = wall.elapsed() / 1000.0;
-    result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    result.cpuSeconds = run.cpuSeconds;
     result.serverCpuSeconds = processCpu(server) - serverBefore;
     QFile file(QString::fromLocal8Bit(progress));
     if (file.open(QIODevice::ReadOnly)) {
@@ -105,8 +94,7 @@ Result runKorvanta(int durationSeconds, int fps, pid_t server)
     }, Qt::QueuedConnection);
     capture->setCaptureFps(fps);
 
-    rusage before = {};
-    getrusage(RUSAGE_SELF, &before);
+    const double cpuBefore = MeasuredChild::ownCpuSeconds();
     const double serverBefore = processCpu(server);
     QElapsedTimer wall;
     wall.start();
@@ -121,9 +109,7 @@ Result runKorvanta(int durationSeconds, int fps, pid_t server)
     capture->stop();
     QCoreApplication::processEvents();
     result.wallSeconds = wall.elapsed() / 1000.0;
-    rusage after = {};
-    getrusage(RUSAGE_SELF, &after);
-    result.cpuSeconds = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
+    result.cpuSeconds = MeasuredChild::ownCpuSeconds() - cpuBefore;
     result.serverCpuSeconds = processCpu(server) - serverBefore;
     delete capture;
     return result;

@@ -45,6 +45,9 @@ public:
 
     bool reset(int width, int height, AVPixelFormat format)
     {
+        // A file without pictures names no pixel format; swscale must not be asked for one.
+        if (width < 1 || height < 1 || format == AV_PIX_FMT_NONE || !sws_isSupportedInput(format))
+            return false;
         m_context = sws_getCachedContext(m_context, width, height, format, width, height, AV_PIX_FMT_RGBA,
                                          SWS_BILINEAR, nullptr, nullptr, nullptr);
         return m_context;

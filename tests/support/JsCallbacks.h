@@ -2,7 +2,9 @@
 
 #include <QJSEngine>
 #include <QJSValue>
+#include <QList>
 #include <QStringList>
+#include <QVariantList>
 
 // The onSuccess and onFailure callbacks that QML hands to C++ operations: real JavaScript
 // functions, which count their calls and keep the messages they were given.
@@ -14,6 +16,8 @@ public:
     QJSValue onSuccess() const { return m_onSuccess; }
     QJSValue onFailure() const { return m_onFailure; }
     int successes() const;
+    // The arguments of each success call, in call order.
+    QList<QVariantList> successArguments() const;
     QStringList failures() const;
 
 private:

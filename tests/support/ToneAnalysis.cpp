@@ -39,6 +39,21 @@ std::vector<double> monoSamples(const QList<AudioData>& blocks)
     return mono;
 }
 
+std::vector<double> monoSamples(const QList<float>& interleaved, int channels)
+{
+    std::vector<double> mono;
+    if (channels < 1)
+        return mono;
+    mono.reserve(std::size_t(interleaved.size() / channels));
+    for (qsizetype f = 0; f + channels <= interleaved.size(); f += channels) {
+        double sum = 0;
+        for (int c = 0; c < channels; ++c)
+            sum += interleaved.at(f + c);
+        mono.push_back(sum / channels);
+    }
+    return mono;
+}
+
 double amplitudeAt(const std::vector<double>& samples, double frequencyHz, int sampleRate)
 {
     const std::size_t n = samples.size();

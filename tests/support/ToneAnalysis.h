@@ -11,6 +11,8 @@ namespace ToneAnalysis {
 // The blocks' samples as one mono signal (channels averaged, scaled to [-1, 1]); blocks of
 // 16-bit integer or 32-bit float interleaved samples.
 std::vector<double> monoSamples(const QList<AudioData>& blocks);
+// Interleaved float samples (as MediaProbe::decodeAudio gives them) as one mono signal.
+std::vector<double> monoSamples(const QList<float>& interleaved, int channels);
 // Amplitude of that frequency in the signal (a full-scale sine gives 1), by the Goertzel
 // algorithm over a Hann window.
 double amplitudeAt(const std::vector<double>& samples, double frequencyHz, int sampleRate);

@@ -3,6 +3,7 @@
 #include "RecordMetadata.h"
 #include "RecordingThumbnail.h"
 #include "TestEnvironment.h"
+#include "VideoEncoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,6 +131,17 @@ TEST_F(RecordingThumbnailTest, FailuresGiveNoPicture)
     ASSERT_TRUE(writeAll(text, "not a video at all\n"));
     const QString sound = dir.filePath(QStringLiteral("sound.m4a"));
     ASSERT_TRUE(MediaFixture::makeAudio(sound, 0.5));
+    // What a recording stopped before its first frame leaves: a video stream without pictures.
+    const QString empty = dir.filePath(QStringLiteral("empty.mp4"));
+    {
+        VideoEncoder encoder;
+        EncoderConfig config;
+        config.width = 320;
+        config.height = 240;
+        config.outputPath = empty;
+        ASSERT_TRUE(encoder.initialize(config) && encoder.start());
+        encoder.stop();
+    }
     QTemporaryDir output;
 
     struct Case { const char* name; QString videoPath; QString folder; QtMsgType level; QString line; };
@@ -138,6 +150,7 @@ TEST_F(RecordingThumbnailTest, FailuresGiveNoPicture)
         {"missing video", dir.filePath("gone.mp4"), output.path(), QtDebugMsg, "[Record] 跳过缩略图 路径无效:"},
         {"not a media file", text, output.path(), QtWarningMsg, "[Record] 无法打开视频:"},
         {"sound only", sound, output.path(), QtWarningMsg, "[Record] 找不到视频流"},
+        {"no picture", empty, output.path(), QtWarningMsg, "[Record] 无法创建格式转换上下文"},
         {"folder missing", video, output.filePath("missing"), QtWarningMsg, "[Record] 保存缩略图失败:"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,198 @@
+// Records the 1920x1080 display 0 at 30 fps with system sound and microphone for a while,
+// once through KorvantaEngine and once with
+//   ffmpeg -f x11grab -framerate 30 -video_size 1920x1080 -i $DISPLAY -f pulse -i <monitor>
+//          -f pulse -i <source> -map 0 -map 1 -map 2 -c:v libx264 -preset ultrafast
+//          -tune zerolatency -c:a aac out.mp4
+// on the same servers, and prints CPU seconds per recorded second of each, their ratio, and
+// the frames each dropped against 30 a second of recorded time. A moving test picture fills
+// the display and a tone plays on the sink in both runs; their players are not charged.
+//   bench_recording [--seconds 10] [--monitor korvanta_null.monitor] [--source korvanta_sine]
+#include "KorvantaEngine.h"
+#include "MeasuredChild.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFps = 30;
+
+struct Result
+{
+    bool ok = false;
+    double recordedSeconds = 0;
+    double cpuSeconds = 0;
+    qint64 frames = 0;
+    QString videoPath;
+
+    double cpuPerRecordedSecond() const { return recordedSeconds > 0 ? cpuSeconds / recordedSeconds : 0; }
+    qint64 dropped() const { return std::max<qint64>(0, qint64(recordedSeconds * kFps + 0.5) - frames); }
+};
+
+// Frames of the first video stream, counted by decoding, and the file's duration in seconds.
+bool probeVideo(const QString& path, qint64* frames, double* durationSeconds)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                 QStringLiteral("-count_frames"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=nb_read_frames:format=duration"), QStringLiteral("-of"), QStringLiteral("json"),
+                 path});
+    if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
+        return false;
+    const QJsonObject json = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    const QJsonArray streams = json.value(QStringLiteral("streams")).toArray();
+    if (streams.isEmpty())
+        return false;
+    *frames = streams.first().toObject().value(QStringLiteral("nb_read_frames")).toString().toLongLong();
+    if (durationSeconds)
+        *durationSeconds = json.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    return true;
+}
+
+Result runFfmpeg(int durationSeconds, const QString& monitor, const QString& source, const QString& folder)
+{
+    Result result;
+    result.videoPath = folder + QStringLiteral("/ffmpeg.mp4");
+    const std::string display = qgetenv("DISPLAY").toStdString();
+    const std::string duration = std::to_string(durationSeconds);
+    const std::string monitorName = monitor.toStdString();
+    const std::string sourceName = source.toStdString();
+    const std::string output = result.videoPath.toStdString();
+    std::vector<const char*> argv = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
+                                     "-f", "x11grab", "-framerate", "30", "-video_size", "1920x1080",
+                                     "-i", display.c_str(), "-f", "pulse", "-i", monitorName.c_str(),
+                                     "-f", "pulse", "-i", sourceName.c_str(), "-map", "0", "-map", "1", "-map", "2",
+                                     "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency",
+                                     "-c:a", "aac", "-t", duration.c_str(), output.c_str(), nullptr};
+    const MeasuredChild::Result run = MeasuredChild::run(argv);
+    result.cpuSeconds = run.cpuSeconds;
+    result.ok = run.exitedCleanly && probeVideo(result.videoPath, &result.frames, &result.recordedSeconds);
+    return result;
+}
+
+Result runKorvanta(int durationSeconds, const QString& folder)
+{
+    Result result;
+    KorvantaEngine engine;
+    engine.historyListModel()->setStoragePath(folder + QStringLiteral("/history"));
+    engine.setRecordOutputDir(folder);
+    engine.setRecordFps(kFps);
+    engine.setSystemAudioEnabled(true);
+    engine.setMicrophoneEnabled(true);
+    if (!engine.isInitialized() || !engine.addScreenLayer(0, QString())) {
+        std::fprintf(stderr, "the engine could not add the display\n");
+        return result;
+    }
+    QJSEngine js;
+    js.evaluate(QStringLiteral("var stopped = null;"));
+    const QJSValue onStopped = js.evaluate(QStringLiteral("(function(path, ms) { stopped = [path, ms]; })"));
+
+    const double cpuBefore = MeasuredChild::ownCpuSeconds();
+    if (!engine.startRecord()) {
+        std::fprintf(stderr, "the recording did not start\n");
+        return result;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(durationSeconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    engine.stopRecord(onStopped);
+    result.cpuSeconds = MeasuredChild::ownCpuSeconds() - cpuBefore;
+
+    const QJSValue stopped = js.globalObject().property(QStringLiteral("stopped"));
+    if (!stopped.isArray())
+        return result;
+    result.recordedSeconds = stopped.property(1).toNumber() / 1000.0;
+    const QJsonObject project = [&] {
+        QFile file(stopped.property(0).toString());
+        file.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }();
+    const QJsonObject videos = project.value(QStringLiteral("layerVideoPaths")).toObject();
+    if (videos.isEmpty())
+        return result;
+    result.videoPath = videos.begin().value().toString();
+    result.ok = probeVideo(result.videoPath, &result.frames, nullptr);
+    return result;
+}
+
+// A player of a moving picture or a tone, for the length of both runs; not measured.
+QProcess* startPlayer(const QStringList& arguments)
+{
+    auto* player = new QProcess;
+    player->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    player->start(QStringLiteral("ffmpeg"), QStringList {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                                         QStringLiteral("error"), QStringLiteral("-re")}
+                                                + arguments);
+    return player;
+}
+
+void print(const char* name, const Result& r)
+{
+    std::printf("%-28s recorded %6.2f s  frames %5lld  dropped %4lld  CPU %7.2f s  CPU per recorded s %6.3f\n", name,
+                r.recordedSeconds, static_cast<long long>(r.frames), static_cast<long long>(r.dropped()), r.cpuSeconds,
+                r.cpuPerRecordedSecond());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("seconds"), QStringLiteral("recording time"), QStringLiteral("s"), QStringLiteral("10")});
+    parser.addOption({QStringLiteral("monitor"), QStringLiteral("system sound"), QStringLiteral("name"),
+                      qEnvironmentVariable("KORVANTA_TEST_NULL_SINK", QStringLiteral("korvanta_null"))
+                          + QStringLiteral(".monitor")});
+    parser.addOption({QStringLiteral("source"), QStringLiteral("microphone"), QStringLiteral("name"),
+                      qEnvironmentVariable("KORVANTA_TEST_SINE_SOURCE", QStringLiteral("korvanta_sine"))});
+    parser.process(app);
+    const int durationSeconds = parser.value(QStringLiteral("seconds")).toInt();
+
+    QTemporaryDir dir;
+    QProcess* picture = startPlayer({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("testsrc2=size=1920x1080:rate=30"), QStringLiteral("-f"),
+                                     QStringLiteral("sdl2"), QStringLiteral("-window_borderless"), QStringLiteral("1"),
+                                     QStringLiteral("-window_x"), QStringLiteral("0"), QStringLiteral("-window_y"),
+                                     QStringLiteral("0"), QStringLiteral("-window_size"), QStringLiteral("1920x1080"),
+                                     QStringLiteral("moving picture")});
+    QProcess* tone = startPlayer({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("sine=frequency=440:sample_rate=48000"), QStringLiteral("-f"),
+                                  QStringLiteral("pulse"), QStringLiteral("tone")});
+    QThread::sleep(2);
+
+    std::printf("recording display 0 (1920x1080) at %d fps with system sound and microphone for %d s, DISPLAY=%s\n",
+                kFps, durationSeconds, qgetenv("DISPLAY").constData());
+    const Result ffmpeg = runFfmpeg(durationSeconds, parser.value(QStringLiteral("monitor")),
+                                    parser.value(QStringLiteral("source")), dir.path());
+    const Result ours = runKorvanta(durationSeconds, dir.path());
+
+    for (QProcess* player : {picture, tone}) {
+        player->terminate();
+        player->waitForFinished(5000);
+        delete player;
+    }
+    print("ffmpeg x11grab+pulse", ffmpeg);
+    print("KorvantaEngine", ours);
+    if (ffmpeg.ok && ours.ok && ffmpeg.cpuPerRecordedSecond() > 0)
+        std::printf("CPU per recorded second, KorvantaEngine / ffmpeg: %.3f (aim: at most 1.0; dropped frames aim: 0)\n",
+                    ours.cpuPerRecordedSecond() / ffmpeg.cpuPerRecordedSecond());
+    return ours.ok && ffmpeg.ok ? 0 : 1;
+}

@@ -1,0 +1,258 @@
+// A whole recording through KorvantaEngine on the test X server and PulseAudio: display 0,
+// a 440 Hz tone playing on the null sink as system sound, a 1000 Hz tone as microphone,
+// three clicks and one pause.
+#include "JsCallbacks.h"
+#include "KorvantaEngine.h"
+#include "MediaProbe.h"
+#include "ProjectResources.h"
+#include "RecordController.h"
+#include "RecordSession.h"
+#include "TestEnvironment.h"
+#include "TestTone.h"
+#include "TestWindow.h"
+#include "ToneAnalysis.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kSystemHz = 440;
+constexpr double kMicrophoneHz = 1000;
+
+QJsonObject readObject(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The recording clock of the running session.
+qint64 clockOf(const KorvantaEngine& engine)
+{
+    const RecordSession* session = engine.recordController()->session();
+    return session ? session->currentTimestamp() : -1;
+}
+
+bool waitForClock(const KorvantaEngine& engine, qint64 ms)
+{
+    return TestEnvironment::waitFor([&] { return clockOf(engine) >= ms; }, 20000);
+}
+
+// The recording clock just before and just after a click of the pointer at that place. The
+// event loop keeps running meanwhile, as it does for the user: frames and sound flow on.
+std::pair<qint64, qint64> click(const KorvantaEngine& engine, int x, int y)
+{
+    const qint64 before = clockOf(engine);
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                                              QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(xdotool.exitCode(), 0);
+    // The pointer tracker samples every 8 ms on this thread.
+    QTest::qWait(100);
+    return {before, clockOf(engine)};
+}
+
+// A microphone that delivers its sound as it is made, as real ones do, carrying a tone: a
+// source remapped from the monitor of a sink of its own. (The server's sine source renders two
+// seconds at a time, ahead of the clock, which a recording aligned to its clock cannot take.)
+class TestMicrophone
+{
+public:
+    static constexpr const char* kSource = "korvanta_e2e_microphone";
+
+    explicit TestMicrophone(double frequencyHz)
+        : m_tone(frequencyHz, 60)
+    {
+        const QString feed = QStringLiteral("korvanta_e2e_microphone_feed");
+        m_modules << load({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + feed,
+                           QStringLiteral("rate=48000"), QStringLiteral("channels=2")});
+        m_modules << load({QStringLiteral("module-remap-source"), QStringLiteral("master=") + feed + QStringLiteral(".monitor"),
+                           QStringLiteral("source_name=") + QString::fromLatin1(kSource)});
+        m_playing = !m_modules.contains(QString()) && m_tone.play(feed);
+    }
+    ~TestMicrophone()
+    {
+        m_tone.stop();
+        for (auto it = m_modules.crbegin(); it != m_modules.crend(); ++it) {
+            if (!it->isEmpty())
+                TestEnvironment::run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), *it});
+        }
+    }
+    bool playing() const { return m_playing; }
+
+private:
+    static QString load(const QStringList& arguments)
+    {
+        QByteArray output;
+        if (TestEnvironment::run(QStringLiteral("pactl"), QStringList {QStringLiteral("load-module")} + arguments, &output) != 0)
+            return {};
+        return QString::fromLatin1(output.trimmed());
+    }
+
+    TestTone m_tone;
+    QStringList m_modules;
+    bool m_playing = false;
+};
+
+struct Tones
+{
+    double own;
+    double other;
+};
+
+Tones tonesOf(const QString& path, double ownHz, double otherHz)
+{
+    int channels = 0;
+    const QList<float> samples = MediaProbe::decodeAudio(path, &channels);
+    const std::vector<double> mono = ToneAnalysis::monoSamples(samples, channels);
+    return {ToneAnalysis::amplitudeAt(mono, ownHz, 48000), ToneAnalysis::amplitudeAt(mono, otherHz, 48000)};
+}
+
+} // namespace
+
+TEST(RecordingEndToEnd, ScreenWithSystemSoundMicrophoneClicksAndPause)
+{
+    std::unique_ptr<TestWindow> catcher = TestWindow::showClickCatcher();
+    ASSERT_TRUE(catcher);
+    TestTone tone(kSystemHz, 60);
+    ASSERT_TRUE(tone.play(qEnvironmentVariable("KORVANTA_TEST_NULL_SINK")));
+    TestMicrophone microphone(kMicrophoneHz);
+    ASSERT_TRUE(microphone.playing());
+
+    QTemporaryDir output;
+    KorvantaEngine engine;
+    ASSERT_TRUE(engine.isInitialized());
+    engine.historyListModel()->setStoragePath(output.filePath(QStringLiteral("history")));
+    engine.refreshAvailableMicrophones();
+    engine.microphoneListModel()->selectDeviceById(QString::fromLatin1(TestMicrophone::kSource));
+    ASSERT_EQ(engine.microphoneListModel()->selectedDeviceId(), QString::fromLatin1(TestMicrophone::kSource));
+    engine.setRecordOutputDir(QStringLiteral("  file://") + output.path() + QStringLiteral("  "));
+    EXPECT_EQ(engine.recordOutputDir(), output.path());
+    engine.setRecordFps(30);
+    JsCallbacks layer;
+    ASSERT_TRUE(engine.addScreenLayer(0, QString(), layer.onSuccess(), layer.onFailure()));
+
+    JsCallbacks started;
+    ASSERT_TRUE(engine.startRecord(started.onSuccess(), started.onFailure()))
+        << started.failures().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(started.successes(), 1);
+    EXPECT_EQ(engine.recordStatus(), KorvantaEngine::RecordStatus_Recording);
+
+    ASSERT_TRUE(waitForClock(engine, 600));
+    const auto first = click(engine, 400, 300);
+    // The first zoom closes 3 s after its click; then a pause of a second.
+    ASSERT_TRUE(waitForClock(engine, first.second + 3400));
+    engine.pauseRecord();
+    const qint64 pausedAt = clockOf(engine);
+    QTest::qWait(1000);
+    EXPECT_EQ(clockOf(engine), pausedAt);
+    engine.resumeRecord();
+    ASSERT_TRUE(waitForClock(engine, pausedAt + 200));
+    const auto second = click(engine, 900, 500);
+    QTest::qWait(200);
+    click(engine, 1000, 600);
+    ASSERT_TRUE(waitForClock(engine, second.second + 700));
+
+    const qint64 stoppingAt = clockOf(engine);
+    JsCallbacks stopped;
+    engine.stopRecord(stopped.onSuccess(), stopped.onFailure());
+    ASSERT_EQ(stopped.successes(), 1) << stopped.failures().join(QLatin1Char(' ')).toStdString();
+    tone.stop();
+    const QVariantList result = stopped.successArguments().value(0);
+    ASSERT_EQ(result.size(), 2);
+    const QString projectPath = result.at(0).toString();
+    const qint64 durationMs = result.at(1).toLongLong();
+    EXPECT_NEAR(double(durationMs), double(stoppingAt), 100);
+    EXPECT_EQ(engine.recordStatus(), KorvantaEngine::RecordStatus_Idle);
+
+    const QJsonObject project = readObject(projectPath);
+    ASSERT_FALSE(project.isEmpty());
+    EXPECT_NEAR(project.value(QStringLiteral("duration")).toDouble(), double(durationMs), 50);
+    const double seconds = durationMs / 1000.0;
+
+    // The layer's video: H.264 at 30 frames a second, as long as the recording clock.
+    const QJsonObject videos = project.value(QStringLiteral("layerVideoPaths")).toObject();
+    ASSERT_EQ(videos.size(), 1);
+    const MediaProbe video = MediaProbe::probe(videos.begin().value().toString(), true);
+    ASSERT_TRUE(video.ok);
+    const MediaProbe::Stream* picture = video.firstOfType(QStringLiteral("video"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->codecName, QStringLiteral("h264"));
+    EXPECT_EQ(QSize(picture->width, picture->height), QSize(1920, 1080));
+    EXPECT_EQ(picture->frameRate, QStringLiteral("30/1"));
+    EXPECT_NEAR(video.duration, seconds, 0.35);
+    // At most 30 a second; how many the encoder keeps up with depends on the machine's load
+    // (dropped frames are the benchmark's business).
+    EXPECT_LE(picture->frameCount, std::lround(seconds * 30) + 2);
+    EXPECT_GE(picture->frameCount, std::lround(seconds * 10));
+
+    // Both sound tracks: AAC, 48 kHz stereo, as long as the recording, each with its tone.
+    const struct {
+        const char* key;
+        const char* file;
+        double ownHz;
+        double otherHz;
+    } tracks[] = {{"audioPath", "system_audio.m4a", kSystemHz, kMicrophoneHz},
+                  {"microphonePath", "microphone.m4a", kMicrophoneHz, kSystemHz}};
+    for (const auto& track : tracks) {
+        SCOPED_TRACE(track.file);
+        const QString path = project.value(QString::fromLatin1(track.key)).toString();
+        EXPECT_EQ(QFileInfo(path).fileName(), QString::fromLatin1(track.file));
+        const MediaProbe sound = MediaProbe::probe(path);
+        ASSERT_TRUE(sound.ok);
+        const MediaProbe::Stream* stream = sound.firstOfType(QStringLiteral("audio"));
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(stream->codecName, QStringLiteral("aac"));
+        EXPECT_EQ(stream->sampleRate, 48000);
+        EXPECT_EQ(stream->channels, 2);
+        EXPECT_NEAR(sound.duration, seconds, 0.5);
+        const Tones tones = tonesOf(path, track.ownHz, track.otherHz);
+        EXPECT_GT(tones.own, 0.05);
+        EXPECT_GT(tones.own, 10 * tones.other);
+    }
+
+    // Zoom events at the click times: the first closed by its 3 s timer, the second (with
+    // the third click in it) by the stop.
+    const QJsonArray zooms = project.value(QStringLiteral("zoomEvents")).toArray();
+    ASSERT_EQ(zooms.size(), 2) << QJsonDocument(zooms).toJson().toStdString();
+    const auto startOf = [&](int i) { return zooms.at(i).toObject().value(QStringLiteral("startTime")).toDouble(); };
+    const auto endOf = [&](int i) { return zooms.at(i).toObject().value(QStringLiteral("endTime")).toDouble(); };
+    EXPECT_GE(startOf(0), first.first - 20);
+    EXPECT_LE(startOf(0), first.second + 20);
+    EXPECT_NEAR(endOf(0) - startOf(0), 3000, 300);
+    EXPECT_GE(startOf(1), second.first - 20);
+    EXPECT_LE(startOf(1), second.second + 20);
+    EXPECT_NEAR(endOf(1), double(durationMs), 100);
+
+    // Mouse track, thumbnail, history entry, and a project the editor will open.
+    const QJsonObject tracksByScreen = project.value(QStringLiteral("mouseTrackPaths")).toObject();
+    ASSERT_FALSE(tracksByScreen.isEmpty());
+    for (const QJsonValue& path : tracksByScreen)
+        EXPECT_GT(QFileInfo(path.toString()).size(), 0);
+    const QImage thumbnail(project.value(QStringLiteral("thumbnailPath")).toString());
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_LE(thumbnail.width(), 640);
+    const QJsonArray history =
+        QJsonDocument::fromJson([&] {
+            QFile file(engine.historyListModel()->getStorageFilePath());
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }()).array();
+    ASSERT_FALSE(history.isEmpty());
+    EXPECT_EQ(history.at(0).toObject().value(QStringLiteral("filePath")).toString(), projectPath);
+    EXPECT_TRUE(projectResourcesExist(projectPath));
+    EXPECT_TRUE(engine.checkProjectResourcesExist(projectPath));
+}
