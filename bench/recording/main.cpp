@@ -42,6 +42,7 @@ struct Result
     QString videoPath;
 
     double cpuPerRecordedSecond() const { return recordedSeconds > 0 ? cpuSeconds / recordedSeconds : 0; }
+    double cpuMsPerFrame() const { return frames > 0 ? cpuSeconds * 1000 / frames : 0; }
     qint64 dropped() const { return std::max<qint64>(0, qint64(recordedSeconds * kFps + 0.5) - frames); }
 };
 
@@ -145,9 +146,9 @@ QProcess* startPlayer(const QStringList& arguments)
 
 void print(const char* name, const Result& r)
 {
-    std::printf("%-28s recorded %6.2f s  frames %5lld  dropped %4lld  CPU %7.2f s  CPU per recorded s %6.3f\n", name,
-                r.recordedSeconds, static_cast<long long>(r.frames), static_cast<long long>(r.dropped()), r.cpuSeconds,
-                r.cpuPerRecordedSecond());
+    std::printf("%-22s recorded %6.2f s  frames %4lld  dropped %4lld  CPU %6.2f s  per recorded s %6.3f  per frame %5.1f ms\n",
+                name, r.recordedSeconds, static_cast<long long>(r.frames), static_cast<long long>(r.dropped()),
+                r.cpuSeconds, r.cpuPerRecordedSecond(), r.cpuMsPerFrame());
 }
 
 } // namespace
@@ -191,8 +192,11 @@ int main(int argc, char** argv)
     }
     print("ffmpeg x11grab+pulse", ffmpeg);
     print("KorvantaEngine", ours);
-    if (ffmpeg.ok && ours.ok && ffmpeg.cpuPerRecordedSecond() > 0)
+    if (ffmpeg.ok && ours.ok && ffmpeg.cpuPerRecordedSecond() > 0 && ffmpeg.frames > 0) {
         std::printf("CPU per recorded second, KorvantaEngine / ffmpeg: %.3f (aim: at most 1.0; dropped frames aim: 0)\n",
                     ours.cpuPerRecordedSecond() / ffmpeg.cpuPerRecordedSecond());
+        // The ffmpeg command drops frames when its capture queue blocks; per frame both do the same work.
+        std::printf("CPU per frame, KorvantaEngine / ffmpeg: %.3f\n", ours.cpuMsPerFrame() / ffmpeg.cpuMsPerFrame());
+    }
     return ours.ok && ffmpeg.ok ? 0 : 1;
 }

@@ -181,11 +181,11 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
     QElapsedTimer sinceEntry;
     sinceEntry.start();
     qInfo() << "[Record][DBG] startRecord() 进入 status=" << enumName(m_recordStatus);
-    cancelPendingSystemAudio();
-
-    // A paused recording is a running one too: starting over it would orphan its files.
+    // A paused recording is a running one too: starting over it would orphan its files. The
+    // refusal leaves the running recording as it is, its pending system-sound start included.
     if (m_recordStatus != RecordStatus_Idle)
         return failStart("[Record] 已在录制中", QStringLiteral("录制已在进行中"), onFailure);
+    cancelPendingSystemAudio();
     if (!m_layerManager)
         return failStart("[Record] LayerManager 未设置", QStringLiteral("LayerManager 未设置"), onFailure);
 

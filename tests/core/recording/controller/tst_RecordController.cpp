@@ -433,6 +433,11 @@ TEST(RecordController, SystemSoundEncoderWaitsForTheInputFormat)
             emit r.systemCapture()->inputFormatEstablished();
             EXPECT_FALSE(project->audioPath().isEmpty());
         }
+        if (when == When::Never) {
+            // A refused second start leaves the waiting encoder start alone.
+            QTest::qWait(100);
+            EXPECT_FALSE(r.start());
+        }
         if (when == When::AfterStop)
             r.controller.stopRecord();
         QTest::qWait(800);
