@@ -21,7 +21,6 @@ extern "C" {
 }
 
 namespace {
-constexpr int kMaxQueuedFrames = 10;
 constexpr int kWaitStepMs = 100;
 constexpr int kStopWaitMs = 5000;
 constexpr int kMaxSendRetries = 8;
@@ -365,12 +364,18 @@ std::shared_ptr<VideoFrame> VideoEncoder::copyFrameDataToMemory(FrameData* frame
     if (!base || width <= 0 || height <= 0 || stride < width * 4)
         return {};
     auto copy = std::make_shared<VideoFrame>();
-    const std::size_t bytes = std::size_t(stride) * std::size_t(height);
-    copy->data = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
-    std::memcpy(copy->data.get(), base, bytes);
-    copy->width = width;
-    copy->height = height;
-    copy->stride = stride;
+    copy->buffer = m_copyPool.acquire(PixelBuffer::Format::BGRA8, width, height);
+    if (!copy->buffer)
+        return {};
+    std::uint8_t* target = copy->buffer->planeData(0);
+    const int targetStride = copy->buffer->planeStride(0);
+    if (targetStride == stride) {
+        std::memcpy(target, base, std::size_t(stride) * std::size_t(height));
+    } else {
+        for (int row = 0; row < height; ++row)
+            std::memcpy(target + std::size_t(row) * targetStride, base + std::size_t(row) * stride,
+                        std::size_t(width) * 4);
+    }
     copy->timestampMs = timestampMs;
     return copy;
 }
@@ -399,7 +404,8 @@ void VideoEncoder::encodeQueuedFrame(const VideoFrame& frame)
     QMutexLocker lock(&m_encodeMutex);
     if (av_frame_make_writable(m_frame) < 0)
         return;
-    if (!m_scaler.convert(frame.data.get(), frame.width, frame.height, frame.stride, m_frame)) {
+    const PixelBuffer& picture = *frame.buffer;
+    if (!m_scaler.convert(picture.planeData(0), picture.width(), picture.height(), picture.planeStride(0), m_frame)) {
         qWarning() << "无法创建颜色转换上下文";
         return;
     }

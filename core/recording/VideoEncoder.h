@@ -3,6 +3,7 @@
 #include "EncoderConfig.h"
 #include "FrameScaler.h"
 #include "MediaFileWriter.h"
+#include "PixelBufferPool.h"
 #include "VideoFrame.h"
 
 #include <QList>
@@ -104,7 +105,10 @@ private:
     bool m_zeroCopy = false;
 
     std::unique_ptr<QThread> m_thread;
+    static constexpr int kMaxQueuedFrames = 10;
     QList<std::shared_ptr<VideoFrame>> m_frameQueue;
+    // Room for a full queue plus the frame being encoded and the one being copied.
+    PixelBufferPool m_copyPool{kMaxQueuedFrames + 2};
     QMutex m_queueMutex;
     QWaitCondition m_queueCondition;
 

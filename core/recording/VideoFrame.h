@@ -1,16 +1,14 @@
 #pragma once
 
+#include "PixelBufferRef.h"
+
 #include <QtGlobal>
 
-#include <cstdint>
-#include <memory>
-
-// One BGRA picture copied out of a capture buffer, waiting for the encoder's worker.
+// One BGRA picture copied out of a capture buffer, waiting for the encoder's worker. The copy
+// comes from the encoder's pool: capture buffers go back to the capture at once, and a
+// recording does not allocate a picture per frame.
 struct VideoFrame
 {
-    std::unique_ptr<std::uint8_t[]> data; // stride * height bytes
-    int width = 0;
-    int height = 0;
-    int stride = 0;
+    PixelBufferRef buffer;
     qint64 timestampMs = 0;
 };
