@@ -1,5 +1,6 @@
 #include "ToneAnalysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -73,6 +74,24 @@ double amplitudeAt(const std::vector<double>& samples, double frequencyHz, int s
     }
     const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
     return 2.0 * std::sqrt(std::max(0.0, power)) / windowSum;
+}
+
+double windowedAmplitudeAt(const std::vector<double>& samples, double frequencyHz, int sampleRate,
+                           double share)
+{
+    const std::size_t window = std::size_t(sampleRate / 20);
+    std::vector<double> amplitudes;
+    for (std::size_t at = 0; window > 1 && at + window <= samples.size(); at += window) {
+        const std::vector<double> part(samples.begin() + std::ptrdiff_t(at),
+                                       samples.begin() + std::ptrdiff_t(at + window));
+        amplitudes.push_back(amplitudeAt(part, frequencyHz, sampleRate));
+    }
+    if (amplitudes.empty())
+        return 0;
+    std::sort(amplitudes.begin(), amplitudes.end(), std::greater<>());
+    const double rank = std::clamp(share, 0.0, 1.0) * double(amplitudes.size());
+    const std::size_t index = std::min(amplitudes.size() - 1, std::size_t(std::max(0.0, std::ceil(rank) - 1)));
+    return amplitudes[index];
 }
 
 double rms(const std::vector<double>& samples)

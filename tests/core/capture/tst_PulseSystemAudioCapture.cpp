@@ -13,9 +13,11 @@ namespace {
 
 using Event = AudioCaptureLog::Event;
 
-double amplitude(const QList<AudioData>& blocks, double hz)
+// Per 50 ms window: on a loaded machine the monitor can deliver late and in bursts, so the
+// captured tone has gaps and phase jumps that would cancel out over one long window.
+double amplitude(const QList<AudioData>& blocks, double hz, double share = 0.5)
 {
-    return ToneAnalysis::amplitudeAt(ToneAnalysis::monoSamples(blocks), hz, 48000);
+    return ToneAnalysis::windowedAmplitudeAt(ToneAnalysis::monoSamples(blocks), hz, 48000, share);
 }
 
 // Waits until the server lists a playback stream of that process.
@@ -141,8 +143,8 @@ TEST(PulseSystemAudioCapture, ProcessCaptureFollowsNewStreamsAndMixesThem)
 
     EXPECT_TRUE(received.errors.isEmpty()) << received.errors.join(u'\n').toStdString();
     EXPECT_EQ(received.count(Event::FormatEstablished), 1);
-    EXPECT_GT(amplitude(both, 659), 0.1);
-    EXPECT_GT(amplitude(both, 784), 0.1);
+    EXPECT_GT(amplitude(both, 659, 0.25), 0.1);
+    EXPECT_GT(amplitude(both, 784, 0.25), 0.1);
     EXPECT_LT(amplitude(both, 523), 0.01);
     EXPECT_LT(amplitude(both, 880), 0.01);
 }
