@@ -79,7 +79,7 @@ double amplitudeAt(const std::vector<double>& samples, double frequencyHz, int s
 double windowedAmplitudeAt(const std::vector<double>& samples, double frequencyHz, int sampleRate,
                            double share)
 {
-    const std::size_t window = std::size_t(sampleRate / 20);
+    const std::size_t window = std::size_t(sampleRate / 10);
     std::vector<double> amplitudes;
     for (std::size_t at = 0; window > 1 && at + window <= samples.size(); at += window) {
         const std::vector<double> part(samples.begin() + std::ptrdiff_t(at),

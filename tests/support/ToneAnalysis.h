@@ -16,7 +16,7 @@ std::vector<double> monoSamples(const QList<float>& interleaved, int channels);
 // Amplitude of that frequency in the signal (a full-scale sine gives 1), by the Goertzel
 // algorithm over a Hann window.
 double amplitudeAt(const std::vector<double>& samples, double frequencyHz, int sampleRate);
-// The amplitude of that frequency that the given share of the signal's 50 ms windows reach
+// The amplitude of that frequency that the given share of the signal's 100 ms windows reach
 // (0.5: the median window). Unlike one long window it does not drop when the signal has
 // a gap or a phase jump, as live capture on a loaded machine can have.
 double windowedAmplitudeAt(const std::vector<double>& samples, double frequencyHz, int sampleRate,

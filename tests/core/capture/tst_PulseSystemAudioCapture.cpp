@@ -13,7 +13,7 @@ namespace {
 
 using Event = AudioCaptureLog::Event;
 
-// Per 50 ms window: on a loaded machine the monitor can deliver late and in bursts, so the
+// Per 100 ms window: on a loaded machine the monitor can deliver late and in bursts, so the
 // captured tone has gaps and phase jumps that would cancel out over one long window.
 double amplitude(const QList<AudioData>& blocks, double hz, double share = 0.5)
 {

@@ -133,27 +133,20 @@ QJsonObject readJson(const QString& path)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// Amplitude of a frequency in a decoded sound file: the median over its 100 ms windows, so
-// that a splice at a pause does not count.
+// Amplitude of a frequency in a decoded sound file's first channel: the median over its 100 ms
+// windows, leaving out the first and the last, so that a splice at a pause does not count.
 double toneIn(const QString& path, double frequencyHz)
 {
     int channels = 0;
     const QList<float> samples = MediaProbe::decodeAudio(path, &channels);
     if (channels < 1)
         return 0;
-    constexpr qsizetype kWindow = 4800;
+    constexpr qsizetype kEdge = 4800;
     const qsizetype frames = samples.size() / channels;
-    std::vector<double> amplitudes;
-    for (qsizetype start = kWindow; start + 2 * kWindow <= frames; start += kWindow) {
-        std::vector<double> mono;
-        for (qsizetype f = start; f < start + kWindow; ++f)
-            mono.push_back(samples.at(f * channels));
-        amplitudes.push_back(ToneAnalysis::amplitudeAt(mono, frequencyHz, 48000));
-    }
-    if (amplitudes.empty())
-        return 0;
-    std::nth_element(amplitudes.begin(), amplitudes.begin() + amplitudes.size() / 2, amplitudes.end());
-    return amplitudes[amplitudes.size() / 2];
+    std::vector<double> mono;
+    for (qsizetype f = kEdge; f < frames - kEdge; ++f)
+        mono.push_back(samples.at(f * channels));
+    return ToneAnalysis::windowedAmplitudeAt(mono, frequencyHz, 48000);
 }
 
 // The first stream of that type when the probed file holds one in that codec; it lives as
