@@ -1,6 +1,5 @@
 #include "RecordingBackground.h"
 
-#include "AtomicFileWriter.h"
 #include "BackgroundMetadata.h"
 #include "LayerInfo.h"
 #include "RecordMetadata.h"
@@ -15,6 +14,9 @@ namespace {
 const QString kPictureColour = QStringLiteral("#1E1E1E");
 
 // Built-in pictures are resources, given as "qrc:/..." or ":/..."; anything else is a file.
+// The copy is a new file (an existing one is kept), so it is written without the disk sync
+// of a replacing write: that sync can stall for a second on a busy disk, between the start
+// of the recording clock and the start of the encoders.
 bool copyPicture(QString source, const QString& destination)
 {
     if (source.startsWith(QLatin1String("qrc:/")))
@@ -25,7 +27,13 @@ bool copyPicture(QString source, const QString& destination)
     if (!resource.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = resource.readAll();
-    return !bytes.isEmpty() && AtomicFileWriter::write(destination, bytes) == AtomicFileWriter::Result::Written;
+    QFile copy(destination);
+    if (bytes.isEmpty() || !copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    if (copy.write(bytes) == bytes.size() && copy.flush())
+        return true;
+    copy.remove();
+    return false;
 }
 
 void setPicture(RecordMetadata* project, const LayerInfo& layer, const QString& copy)
