@@ -1,6 +1,8 @@
 # Shared by scripts/run and scripts/test. Source it; it defines functions only.
 
 KORVANTA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# ccache, where present, shares objects between build trees of several checkouts.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$KORVANTA_ROOT}
 
 log() { printf '[korvanta] %s\n' "$*" >&2; }
 
@@ -35,6 +37,6 @@ configure_and_build() {
     if [ -f "$stamp" ] && [ "$(cat "$stamp")" != "$sources" ]; then
         find "$dir" -path '*_autogen/timestamp' -delete
     fi
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "${KORVANTA_BUILD_JOBS:-$(nproc)}"
     echo "$sources" >"$stamp"
 }
