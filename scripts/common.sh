@@ -29,14 +29,5 @@ configure_and_build() {
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S "$KORVANTA_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
     fi
-    # Qt's automoc misses headers that a re-glob adds to an existing build: when the set of
-    # sources changed since the last build, make every autogen step run again.
-    local stamp=$dir/.korvanta-sources sources
-    sources=$(cd "$KORVANTA_ROOT" && find core utilsui shell recorder editor transcriber tests bench \
-        \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort | md5sum)
-    if [ -f "$stamp" ] && [ "$(cat "$stamp")" != "$sources" ]; then
-        find "$dir" -path '*_autogen/timestamp' -delete
-    fi
     cmake --build "$dir" --parallel "${KORVANTA_BUILD_JOBS:-$(nproc)}"
-    echo "$sources" >"$stamp"
 }

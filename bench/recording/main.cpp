@@ -7,7 +7,7 @@
 // the frames each dropped against 30 a second of recorded time. A moving test picture fills
 // the display and a tone plays on the sink in both runs; their players are not charged.
 //   bench_recording [--seconds 10] [--monitor korvanta_null.monitor] [--source korvanta_sine]
-#include "KorvantaEngine.h"
+#include "recording/KorvantaEngine.h"
 #include "MeasuredChild.h"
 
 #include <QCommandLineParser>

@@ -2,10 +2,10 @@
 // with `ffmpeg -f x11grab`, and prints frames per second and CPU seconds per captured
 // second for both (the capturing process alone, and with the X server's share) and the ratios.
 //   bench_screen_capture [--seconds 10] [--fps 60] [--xserver-pid PID]
-#include "CaptureExclusionRegistry.h"
-#include "FrameData.h"
+#include "capture/CaptureExclusionRegistry.h"
+#include "capture/FrameData.h"
 #include "MeasuredChild.h"
-#include "ScreenCapture.h"
+#include "capture/ScreenCapture.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>

@@ -4,10 +4,10 @@
 // in one run and prints frames per second and CPU seconds of each, and their ratios.
 // That command lets libx264 pick 4:4:4 for BGRA input; the same command with
 // -pix_fmt yuv420p (what VideoEncoder writes) is run too, as a like-for-like figure.
-#include "PixelBufferRef.h"
-#include "PixelFrameData.h"
+#include "capture/PixelBufferRef.h"
+#include "capture/PixelFrameData.h"
 #include "SyntheticVideo.h"
-#include "VideoEncoder.h"
+#include "recording/VideoEncoder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

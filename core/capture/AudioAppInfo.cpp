@@ -1,4 +1,4 @@
-#include "AudioAppInfo.h"
+#include "capture/AudioAppInfo.h"
 
 AudioAppInfo::AudioAppInfo(QObject* parent)
     : QObject(parent)

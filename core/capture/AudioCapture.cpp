@@ -1,4 +1,4 @@
-#include "AudioCapture.h"
+#include "capture/AudioCapture.h"
 
 AudioCapture::AudioCapture(QObject* parent, bool enabledRecord)
     : QObject(parent)

@@ -1,4 +1,4 @@
-#include "AudioData.h"
+#include "capture/AudioData.h"
 
 namespace {
 const int kAudioDataMetaType = qRegisterMetaType<AudioData>("AudioData");

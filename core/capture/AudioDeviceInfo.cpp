@@ -1,4 +1,4 @@
-#include "AudioDeviceInfo.h"
+#include "capture/AudioDeviceInfo.h"
 
 AudioDeviceInfo::AudioDeviceInfo(QObject* parent)
     : QObject(parent)

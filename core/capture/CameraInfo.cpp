@@ -1,4 +1,4 @@
-#include "CameraInfo.h"
+#include "capture/CameraInfo.h"
 
 #include <QStringList>
 

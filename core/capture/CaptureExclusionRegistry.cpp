@@ -1,4 +1,4 @@
-#include "CaptureExclusionRegistry.h"
+#include "capture/CaptureExclusionRegistry.h"
 
 #include <QHash>
 #include <QList>

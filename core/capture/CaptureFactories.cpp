@@ -1,10 +1,10 @@
 // The one place that chooses the platform back-ends behind the capture interfaces.
-#include "AudioCapture.h"
-#include "PulseAudioCapture.h"
-#include "V4l2CameraBackend.h"
-#include "ScreenCapture.h"
-#include "X11PointerInput.h"
-#include "X11ScreenCapture.h"
+#include "capture/AudioCapture.h"
+#include "capture/linux/PulseAudioCapture.h"
+#include "capture/linux/V4l2CameraBackend.h"
+#include "capture/ScreenCapture.h"
+#include "project/linux/X11PointerInput.h"
+#include "capture/linux/X11ScreenCapture.h"
 
 #include <QDebug>
 

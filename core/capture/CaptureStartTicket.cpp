@@ -1,4 +1,4 @@
-#include "CaptureStartTicket.h"
+#include "capture/CaptureStartTicket.h"
 
 #include <chrono>
 

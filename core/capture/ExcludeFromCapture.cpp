@@ -1,7 +1,7 @@
-#include "ExcludeFromCapture.h"
+#include "capture/ExcludeFromCapture.h"
 
-#include "CaptureExclusionRegistry.h"
-#include "NativeWindowResolver.h"
+#include "capture/CaptureExclusionRegistry.h"
+#include "capture/linux/NativeWindowResolver.h"
 
 #include <QCoreApplication>
 #include <QDebug>

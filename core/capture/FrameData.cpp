@@ -1,4 +1,4 @@
-#include "FrameData.h"
+#include "capture/FrameData.h"
 
 namespace {
 const int kFrameDataPointerMetaType = qRegisterMetaType<FrameData*>("FrameData*");

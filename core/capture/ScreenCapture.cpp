@@ -1,6 +1,6 @@
-#include "ScreenCapture.h"
+#include "capture/ScreenCapture.h"
 
-#include "FrameData.h"
+#include "capture/FrameData.h"
 
 #include <QtGlobal>
 

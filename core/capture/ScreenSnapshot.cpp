@@ -1,4 +1,4 @@
-#include "ScreenSnapshot.h"
+#include "capture/ScreenSnapshot.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "WindowInfo.h"
+#include "capture/WindowInfo.h"
 
 WindowInfo::WindowInfo()
     : QObject(nullptr)

@@ -1,4 +1,4 @@
-#include "AccessibilityCursorCache.h"
+#include "project/AccessibilityCursorCache.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "AtomicFileWriter.h"
+#include "project/AtomicFileWriter.h"
 
 #include <QSaveFile>
 

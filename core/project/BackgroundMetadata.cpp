@@ -1,6 +1,6 @@
-#include "BackgroundMetadata.h"
+#include "project/BackgroundMetadata.h"
 
-#include "JsonRead.h"
+#include "project/JsonRead.h"
 
 QJsonObject BackgroundMetadata::toJson() const
 {

@@ -1,10 +1,10 @@
-#include "CameraClip.h"
+#include "project/CameraClip.h"
 
-#include "JsonRead.h"
-#include "PropertyAssign.h"
-#include "LayerSnapshot.h"
-#include "LayerType.h"
-#include "RecordMetadata.h"
+#include "project/JsonRead.h"
+#include "project/PropertyAssign.h"
+#include "project/LayerSnapshot.h"
+#include "sources/LayerType.h"
+#include "project/RecordMetadata.h"
 
 #include <algorithm>
 #include <cmath>

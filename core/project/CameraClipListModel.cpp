@@ -1,6 +1,6 @@
-#include "CameraClipListModel.h"
+#include "project/CameraClipListModel.h"
 
-#include "RecordMetadata.h"
+#include "project/RecordMetadata.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CameraClip.h"
-#include "TypedClipListModel.h"
+#include "project/CameraClip.h"
+#include "project/TypedClipListModel.h"
 
 class RecordMetadata;
 

@@ -1,6 +1,6 @@
-#include "HistoryItemInfo.h"
+#include "project/HistoryItemInfo.h"
 
-#include "PropertyAssign.h"
+#include "project/PropertyAssign.h"
 
 void HistoryItemInfo::setProjectName(const QString& name)
 {

@@ -1,10 +1,10 @@
-#include "HistoryListModel.h"
+#include "project/HistoryListModel.h"
 
-#include "AtomicFileWriter.h"
-#include "HistoryItemInfo.h"
-#include "HistoryMerge.h"
-#include "HistoryStorageLocation.h"
-#include "ProjectFileRemover.h"
+#include "project/AtomicFileWriter.h"
+#include "project/HistoryItemInfo.h"
+#include "project/HistoryMerge.h"
+#include "project/HistoryStorageLocation.h"
+#include "project/ProjectFileRemover.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "HistoryMerge.h"
+#include "project/HistoryMerge.h"
 
 #include <QHash>
 

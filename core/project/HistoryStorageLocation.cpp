@@ -1,4 +1,4 @@
-#include "HistoryStorageLocation.h"
+#include "project/HistoryStorageLocation.h"
 
 #include <QDir>
 #include <QFileInfo>

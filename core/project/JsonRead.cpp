@@ -1,4 +1,4 @@
-#include "JsonRead.h"
+#include "project/JsonRead.h"
 
 #include <QDebug>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
-#include "LayerEvent.h"
+#include "project/LayerEvent.h"
 
-#include "JsonRead.h"
+#include "project/JsonRead.h"
 
 #include <QJsonValue>
 

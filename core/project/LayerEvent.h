@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LayerSnapshot.h"
+#include "project/LayerSnapshot.h"
 
 #include <QJsonObject>
 #include <QString>

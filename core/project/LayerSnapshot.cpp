@@ -1,6 +1,6 @@
-#include "LayerSnapshot.h"
+#include "project/LayerSnapshot.h"
 
-#include "JsonRead.h"
+#include "project/JsonRead.h"
 
 #include <QDebug>
 

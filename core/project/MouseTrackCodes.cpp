@@ -1,4 +1,4 @@
-#include "MouseTrackCodes.h"
+#include "project/MouseTrackCodes.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "MouseTrackData.h"
+#include "project/MouseTrackData.h"
 
 #include <algorithm>
 #include <limits>

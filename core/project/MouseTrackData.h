@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MouseTrackHeader.h"
-#include "MouseTrackPoint.h"
+#include "project/MouseTrackHeader.h"
+#include "project/MouseTrackPoint.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "MouseTrackHeader.h"
+#include "project/MouseTrackHeader.h"
 
-#include "MouseTrackJsonValues.h"
+#include "project/MouseTrackJsonValues.h"
 
 #include <QDataStream>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "MouseTrackPoint.h"
+#include "project/MouseTrackPoint.h"
 
-#include "MouseTrackJsonValues.h"
+#include "project/MouseTrackJsonValues.h"
 
 #include <QDataStream>
 

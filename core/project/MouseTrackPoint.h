@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MouseTrackCodes.h"
+#include "project/MouseTrackCodes.h"
 
 #include <QJsonObject>
 #include <QtGlobal>

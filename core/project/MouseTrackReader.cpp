@@ -1,6 +1,6 @@
-#include "MouseTrackReader.h"
+#include "project/MouseTrackReader.h"
 
-#include "MouseTrackWriter.h"
+#include "project/MouseTrackWriter.h"
 
 #include <QDataStream>
 #include <QDebug>

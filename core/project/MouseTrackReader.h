@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MouseTrackCodes.h"
-#include "MouseTrackData.h"
+#include "project/MouseTrackCodes.h"
+#include "project/MouseTrackData.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "MouseTrackWriter.h"
+#include "project/MouseTrackWriter.h"
 
-#include "AtomicFileWriter.h"
+#include "project/AtomicFileWriter.h"
 
 #include <QDataStream>
 #include <QDebug>

@@ -1,8 +1,8 @@
-#include "MouseTracker.h"
+#include "project/MouseTracker.h"
 
-#include "CursorTypeDetection.h"
-#include "PointerInput.h"
-#include "TrackPointThinning.h"
+#include "project/CursorTypeDetection.h"
+#include "project/PointerInput.h"
+#include "project/TrackPointThinning.h"
 
 #include <QCursor>
 #include <QDateTime>

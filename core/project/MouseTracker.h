@@ -1,10 +1,10 @@
 #pragma once
 
-#include "MouseState.h"
-#include "MouseTrackCodes.h"
-#include "MouseTrackData.h"
-#include "MouseTrackWriter.h"
-#include "TrackedScreen.h"
+#include "project/MouseState.h"
+#include "project/MouseTrackCodes.h"
+#include "project/MouseTrackData.h"
+#include "project/MouseTrackWriter.h"
+#include "project/TrackedScreen.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "ProjectFileRemover.h"
+#include "project/ProjectFileRemover.h"
 
-#include "ProjectPaths.h"
+#include "project/ProjectPaths.h"
 
 #include <QDebug>
 #include <QDir>

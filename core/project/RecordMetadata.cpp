@@ -1,12 +1,12 @@
-#include "RecordMetadata.h"
+#include "project/RecordMetadata.h"
 
-#include "AtomicFileWriter.h"
-#include "CameraClipListModel.h"
-#include "JsonRead.h"
-#include "LayerType.h"
-#include "ProjectPaths.h"
-#include "VideoClipListModel.h"
-#include "ZoomEventListModel.h"
+#include "project/AtomicFileWriter.h"
+#include "project/CameraClipListModel.h"
+#include "project/JsonRead.h"
+#include "sources/LayerType.h"
+#include "project/ProjectPaths.h"
+#include "project/VideoClipListModel.h"
+#include "project/ZoomEventListModel.h"
 
 #include <QDebug>
 #include <QDir>

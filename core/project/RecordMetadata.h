@@ -1,12 +1,12 @@
 #pragma once
 
-#include "BackgroundMetadata.h"
-#include "CameraClip.h"
-#include "EditEnums.h"
-#include "LayerEvent.h"
-#include "LayerSnapshot.h"
-#include "SubtitleMetadata.h"
-#include "ZoomEvent.h"
+#include "project/BackgroundMetadata.h"
+#include "project/CameraClip.h"
+#include "editing/EditEnums.h"
+#include "project/LayerEvent.h"
+#include "project/LayerSnapshot.h"
+#include "project/SubtitleMetadata.h"
+#include "project/ZoomEvent.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // The camera layer's placement and the camera geometry helpers of RecordMetadata.
-#include "RecordMetadata.h"
+#include "project/RecordMetadata.h"
 
-#include "LayerType.h"
+#include "sources/LayerType.h"
 
 #include <algorithm>
 

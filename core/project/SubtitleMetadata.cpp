@@ -1,6 +1,6 @@
-#include "SubtitleMetadata.h"
+#include "project/SubtitleMetadata.h"
 
-#include "JsonRead.h"
+#include "project/JsonRead.h"
 
 QJsonObject SubtitleMetadata::toJson() const
 {

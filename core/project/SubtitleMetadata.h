@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SubtitlePositionMetadata.h"
-#include "SubtitleStyleMetadata.h"
+#include "project/SubtitlePositionMetadata.h"
+#include "project/SubtitleStyleMetadata.h"
 
 #include <QJsonObject>
 #include <QString>

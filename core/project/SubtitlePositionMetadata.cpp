@@ -1,6 +1,6 @@
-#include "SubtitlePositionMetadata.h"
+#include "project/SubtitlePositionMetadata.h"
 
-#include "JsonRead.h"
+#include "project/JsonRead.h"
 
 QJsonObject SubtitlePositionMetadata::toJson() const
 {

@@ -1,6 +1,6 @@
-#include "SubtitleStyleMetadata.h"
+#include "project/SubtitleStyleMetadata.h"
 
-#include "JsonRead.h"
+#include "project/JsonRead.h"
 
 namespace {
 QString colorText(const QColor& color)

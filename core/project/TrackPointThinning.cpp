@@ -1,4 +1,4 @@
-#include "TrackPointThinning.h"
+#include "project/TrackPointThinning.h"
 
 #include <cmath>
 

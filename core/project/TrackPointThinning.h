@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MouseTrackPoint.h"
+#include "project/MouseTrackPoint.h"
 
 namespace MouseTrack {
 

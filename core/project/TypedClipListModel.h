@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipListModel.h"
+#include "project/ClipListModel.h"
 
 #include <QList>
 

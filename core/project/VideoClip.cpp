@@ -1,7 +1,7 @@
-#include "VideoClip.h"
+#include "project/VideoClip.h"
 
-#include "JsonRead.h"
-#include "PropertyAssign.h"
+#include "project/JsonRead.h"
+#include "project/PropertyAssign.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "VideoClipListModel.h"
+#include "project/VideoClipListModel.h"
 
 VideoClipListModel::VideoClipListModel(RecordMetadata* metadata, QObject* parent)
     : TypedClipListModel(parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TypedClipListModel.h"
-#include "VideoClip.h"
+#include "project/TypedClipListModel.h"
+#include "project/VideoClip.h"
 
 class RecordMetadata;
 

@@ -1,8 +1,8 @@
-#include "ZoomEvent.h"
+#include "project/ZoomEvent.h"
 
-#include "JsonRead.h"
-#include "PropertyAssign.h"
-#include "StringUtils.h"
+#include "project/JsonRead.h"
+#include "project/PropertyAssign.h"
+#include "project/StringUtils.h"
 
 ZoomEvent::ZoomEvent()
     : ZoomEvent(StringUtils::generateUniqueName(QStringLiteral("zoom"), 5))

@@ -1,4 +1,4 @@
-#include "ZoomEventListModel.h"
+#include "project/ZoomEventListModel.h"
 
 ZoomEventListModel::ZoomEventListModel(RecordMetadata* metadata, QObject* parent)
     : TypedClipListModel(parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TypedClipListModel.h"
-#include "ZoomEvent.h"
+#include "project/TypedClipListModel.h"
+#include "project/ZoomEvent.h"
 
 class RecordMetadata;
 

@@ -1,4 +1,4 @@
-#include "AudioEncoder.h"
+#include "recording/AudioEncoder.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "AudioData.h"
-#include "AudioEncoderConfig.h"
-#include "AudioFormat.h"
-#include "AudioFrameData.h"
-#include "AudioSampleFifo.h"
-#include "MediaFileWriter.h"
+#include "capture/AudioData.h"
+#include "recording/AudioEncoderConfig.h"
+#include "capture/AudioFormat.h"
+#include "recording/AudioFrameData.h"
+#include "recording/AudioSampleFifo.h"
+#include "recording/MediaFileWriter.h"
 
 #include <QList>
 #include <QMutex>

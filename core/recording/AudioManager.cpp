@@ -1,4 +1,4 @@
-#include "AudioManager.h"
+#include "recording/AudioManager.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>

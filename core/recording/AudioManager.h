@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AudioCapture.h"
-#include "AudioData.h"
-#include "AudioFormat.h"
-#include "AudioMixer.h"
+#include "capture/AudioCapture.h"
+#include "capture/AudioData.h"
+#include "capture/AudioFormat.h"
+#include "recording/AudioMixer.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "AudioMixer.h"
+#include "recording/AudioMixer.h"
 
 #include <QDebug>
 

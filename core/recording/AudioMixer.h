@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AudioData.h"
-#include "AudioFormat.h"
-#include "AudioSampleConverter.h"
+#include "capture/AudioData.h"
+#include "capture/AudioFormat.h"
+#include "recording/AudioSampleConverter.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "AudioSampleConverter.h"
+#include "recording/AudioSampleConverter.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -1,4 +1,4 @@
-#include "AudioSampleFifo.h"
+#include "recording/AudioSampleFifo.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioFormat.h"
+#include "capture/AudioFormat.h"
 
 #include <QtGlobal>
 

@@ -1,3 +1,3 @@
-#include "DesktopSettings.h"
+#include "recording/DesktopSettings.h"
 
 DesktopSettings::~DesktopSettings() = default;

@@ -1,4 +1,4 @@
-#include "FrameRateLimiter.h"
+#include "recording/FrameRateLimiter.h"
 
 #include <algorithm>
 

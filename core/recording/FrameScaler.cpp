@@ -1,4 +1,4 @@
-#include "FrameScaler.h"
+#include "recording/FrameScaler.h"
 
 extern "C" {
 #include <libavutil/frame.h>

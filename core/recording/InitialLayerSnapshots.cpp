@@ -1,7 +1,7 @@
-#include "InitialLayerSnapshots.h"
+#include "recording/InitialLayerSnapshots.h"
 
-#include "LayerListModel.h"
-#include "RecordMetadata.h"
+#include "sources/LayerListModel.h"
+#include "project/RecordMetadata.h"
 
 #include <QDebug>
 

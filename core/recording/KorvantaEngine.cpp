@@ -1,16 +1,16 @@
-#include "KorvantaEngine.h"
+#include "recording/KorvantaEngine.h"
 
-#include "AudioManager.h"
-#include "DeviceManager.h"
-#include "LayerManager.h"
-#include "ProjectResources.h"
-#include "QmlCallback.h"
-#include "RecordController.h"
-#include "RecordMetadata.h" // the zoom tracker's project pointer needs the whole type
-#include "StringUtils.h"
-#include "SystemController.h"
-#include "WindowHoverTracker.h"
-#include "ZoomEventTracker.h"
+#include "recording/AudioManager.h"
+#include "sources/DeviceManager.h"
+#include "sources/LayerManager.h"
+#include "recording/ProjectResources.h"
+#include "recording/QmlCallback.h"
+#include "recording/RecordController.h"
+#include "project/RecordMetadata.h" // the zoom tracker's project pointer needs the whole type
+#include "project/StringUtils.h"
+#include "recording/SystemController.h"
+#include "sources/WindowHoverTracker.h"
+#include "recording/ZoomEventTracker.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "AudioOutputDeviceListModel.h"
-#include "AudioAppSourceListModel.h"
-#include "BackgroundListModel.h"
-#include "CameraListModel.h"
-#include "FrameData.h"
-#include "HistoryListModel.h"
-#include "LayerListModel.h"
-#include "MicrophoneListModel.h"
-#include "ScreenListModel.h"
-#include "WindowInfo.h"
-#include "WindowListModel.h"
+#include "sources/AudioOutputDeviceListModel.h"
+#include "sources/AudioAppSourceListModel.h"
+#include "sources/BackgroundListModel.h"
+#include "sources/CameraListModel.h"
+#include "capture/FrameData.h"
+#include "project/HistoryListModel.h"
+#include "sources/LayerListModel.h"
+#include "sources/MicrophoneListModel.h"
+#include "sources/ScreenListModel.h"
+#include "capture/WindowInfo.h"
+#include "sources/WindowListModel.h"
 
 #include <QJSValue>
 #include <QObject>

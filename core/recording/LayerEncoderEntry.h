@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrameRateLimiter.h"
-#include "VideoEncoder.h"
+#include "recording/FrameRateLimiter.h"
+#include "recording/VideoEncoder.h"
 
 #include <QSize>
 #include <QString>

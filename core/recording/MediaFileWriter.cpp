@@ -1,4 +1,4 @@
-#include "MediaFileWriter.h"
+#include "recording/MediaFileWriter.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "ProjectResources.h"
+#include "recording/ProjectResources.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "QmlCallback.h"
+#include "recording/QmlCallback.h"
 
 void QmlCallback::call(const QJSValue& callback, const QJSValueList& arguments)
 {

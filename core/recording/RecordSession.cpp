@@ -1,14 +1,14 @@
-#include "RecordSession.h"
+#include "recording/RecordSession.h"
 
-#include "AudioEncoder.h"
-#include "EncoderConfig.h"
-#include "FrameData.h"
-#include "InitialLayerSnapshots.h"
-#include "LayerInfo.h"
-#include "LayerListModel.h"
-#include "RecordMetadata.h"
-#include "RecordingBackground.h"
-#include "RecordingProjectName.h"
+#include "recording/AudioEncoder.h"
+#include "recording/EncoderConfig.h"
+#include "capture/FrameData.h"
+#include "recording/InitialLayerSnapshots.h"
+#include "sources/LayerInfo.h"
+#include "sources/LayerListModel.h"
+#include "project/RecordMetadata.h"
+#include "recording/RecordingBackground.h"
+#include "recording/RecordingProjectName.h"
 
 #include <QDebug>
 #include <QDir>

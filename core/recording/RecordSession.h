@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AudioData.h"
-#include "AudioFormat.h"
-#include "LayerEncoderEntry.h"
-#include "RecordingClock.h"
+#include "capture/AudioData.h"
+#include "capture/AudioFormat.h"
+#include "recording/LayerEncoderEntry.h"
+#include "recording/RecordingClock.h"
 
 #include <QDateTime>
 #include <QObject>

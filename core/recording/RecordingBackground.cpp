@@ -1,8 +1,8 @@
-#include "RecordingBackground.h"
+#include "recording/RecordingBackground.h"
 
-#include "BackgroundMetadata.h"
-#include "LayerInfo.h"
-#include "RecordMetadata.h"
+#include "project/BackgroundMetadata.h"
+#include "sources/LayerInfo.h"
+#include "project/RecordMetadata.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "RecordingCanvasSize.h"
+#include "recording/RecordingCanvasSize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "RecordingClock.h"
+#include "recording/RecordingClock.h"
 
 #include <chrono>
 

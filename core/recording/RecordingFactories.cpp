@@ -1,6 +1,6 @@
 // The one place that chooses the platform layer of the recording engine.
-#include "DesktopSettings.h"
-#include "GSettingsDesktopSettings.h"
+#include "recording/DesktopSettings.h"
+#include "recording/linux/GSettingsDesktopSettings.h"
 
 std::unique_ptr<DesktopSettings> DesktopSettings::create()
 {

@@ -1,7 +1,7 @@
-#include "RecordingProjectName.h"
+#include "recording/RecordingProjectName.h"
 
-#include "InitialLayerSnapshots.h"
-#include "LayerListModel.h"
+#include "recording/InitialLayerSnapshots.h"
+#include "sources/LayerListModel.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
-#include "RecordingThumbnail.h"
+#include "recording/RecordingThumbnail.h"
 
-#include "AtomicFileWriter.h"
+#include "project/AtomicFileWriter.h"
 
 #include <QBuffer>
 #include <QDebug>

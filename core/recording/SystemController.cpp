@@ -1,4 +1,4 @@
-#include "SystemController.h"
+#include "recording/SystemController.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DesktopSettings.h"
+#include "recording/DesktopSettings.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
-#include "VideoEncoder.h"
+#include "recording/VideoEncoder.h"
 
-#include "FrameData.h"
-#include "PixelBuffer.h"
+#include "capture/FrameData.h"
+#include "capture/PixelBuffer.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "EncoderConfig.h"
-#include "FrameScaler.h"
-#include "MediaFileWriter.h"
-#include "PixelBufferPool.h"
-#include "VideoFrame.h"
+#include "recording/EncoderConfig.h"
+#include "recording/FrameScaler.h"
+#include "recording/MediaFileWriter.h"
+#include "capture/PixelBufferPool.h"
+#include "recording/VideoFrame.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,7 +1,7 @@
-#include "ZoomEventTracker.h"
+#include "recording/ZoomEventTracker.h"
 
-#include "MouseTracker.h"
-#include "RecordMetadata.h"
+#include "project/MouseTracker.h"
+#include "project/RecordMetadata.h"
 
 #include <QDebug>
 #include <QTimer>

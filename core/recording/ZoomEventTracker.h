@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MouseState.h"
+#include "project/MouseState.h"
 
 #include <QMap>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "AudioAppSourceListModel.h"
+#include "sources/AudioAppSourceListModel.h"
 
 AudioAppSourceListModel::AudioAppSourceListModel(QObject* parent)
     : OwnedRecordListModel(parent)

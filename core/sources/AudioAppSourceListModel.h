@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioAppInfo.h"
-#include "OwnedRecordListModel.h"
+#include "capture/AudioAppInfo.h"
+#include "sources/OwnedRecordListModel.h"
 
 #include <QStringList>
 

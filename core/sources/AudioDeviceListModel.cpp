@@ -1,4 +1,4 @@
-#include "AudioDeviceListModel.h"
+#include "sources/AudioDeviceListModel.h"
 
 namespace {
 

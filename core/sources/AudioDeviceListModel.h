@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioDeviceInfo.h"
-#include "OwnedRecordListModel.h"
+#include "capture/AudioDeviceInfo.h"
+#include "sources/OwnedRecordListModel.h"
 
 // What the output-device and microphone lists share: devices keyed by id, and one selected
 // device, which starts as the first device flagged as the system default.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioDeviceListModel.h"
+#include "sources/AudioDeviceListModel.h"
 
 // The sound output devices whose sound can be recorded, with the one chosen for recording.
 class AudioOutputDeviceListModel : public AudioDeviceListModel

@@ -1,4 +1,4 @@
-#include "BackgroundColorInfo.h"
+#include "sources/BackgroundColorInfo.h"
 
 BackgroundColorInfo::BackgroundColorInfo(QObject* parent)
     : CatalogEntry(parent)

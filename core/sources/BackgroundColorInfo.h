@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogEntry.h"
+#include "sources/CatalogEntry.h"
 
 // The kind of a colour catalog entry; part of the entry's id.
 enum BackgroundColorType {

@@ -1,4 +1,4 @@
-#include "BackgroundColorListModel.h"
+#include "sources/BackgroundColorListModel.h"
 
 BackgroundColorListModel::BackgroundColorListModel(QObject* parent)
     : CatalogListModel(IsSelect, parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackgroundColorInfo.h"
-#include "CatalogListModel.h"
+#include "sources/BackgroundColorInfo.h"
+#include "sources/CatalogListModel.h"
 
 // The background colours offered for the canvas: the user's own colour and a palette.
 class BackgroundColorListModel : public CatalogListModel

@@ -1,4 +1,4 @@
-#include "BackgroundInfo.h"
+#include "sources/BackgroundInfo.h"
 
 BackgroundInfo::BackgroundInfo(QObject* parent)
     : ImageCatalogEntry(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImageCatalogEntry.h"
+#include "sources/ImageCatalogEntry.h"
 
 // A background picture of the background catalog.
 class BackgroundInfo : public ImageCatalogEntry

@@ -1,4 +1,4 @@
-#include "BackgroundListModel.h"
+#include "sources/BackgroundListModel.h"
 
 BackgroundListModel::BackgroundListModel(QObject* parent)
     : CatalogListModel(BackgroundSelectedRole, parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackgroundInfo.h"
-#include "CatalogListModel.h"
+#include "sources/BackgroundInfo.h"
+#include "sources/CatalogListModel.h"
 
 // The background pictures offered for the canvas.
 class BackgroundListModel : public CatalogListModel

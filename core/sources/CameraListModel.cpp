@@ -1,4 +1,4 @@
-#include "CameraListModel.h"
+#include "sources/CameraListModel.h"
 
 CameraListModel::CameraListModel(QObject* parent)
     : OwnedRecordListModel(parent)

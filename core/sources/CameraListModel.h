@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CameraInfo.h"
-#include "OwnedRecordListModel.h"
+#include "capture/CameraInfo.h"
+#include "sources/OwnedRecordListModel.h"
 
 // The cameras that can be recorded, one row per camera index.
 class CameraListModel : public OwnedRecordListModel

@@ -1,4 +1,4 @@
-#include "CatalogEntry.h"
+#include "sources/CatalogEntry.h"
 
 #include <QCryptographicHash>
 

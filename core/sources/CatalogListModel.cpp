@@ -1,6 +1,6 @@
-#include "CatalogListModel.h"
+#include "sources/CatalogListModel.h"
 
-#include "SingleSelection.h"
+#include "sources/SingleSelection.h"
 
 CatalogListModel::CatalogListModel(int selectionRole, QObject* parent)
     : QAbstractListModel(parent)

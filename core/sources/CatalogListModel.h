@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogEntry.h"
+#include "sources/CatalogEntry.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "ClickEffectListModel.h"
+#include "sources/ClickEffectListModel.h"
 
-#include "SingleSelection.h"
+#include "sources/SingleSelection.h"
 
 ClickEffectListModel::ClickEffectListModel(QObject* parent)
     : QAbstractListModel(parent)

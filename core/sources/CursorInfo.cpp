@@ -1,4 +1,4 @@
-#include "CursorInfo.h"
+#include "sources/CursorInfo.h"
 
 CursorInfo::CursorInfo(QObject* parent)
     : ImageCatalogEntry(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImageCatalogEntry.h"
+#include "sources/ImageCatalogEntry.h"
 
 // A cursor image set of the cursor catalog; the editor uses the set's folder name as its id.
 class CursorInfo : public ImageCatalogEntry

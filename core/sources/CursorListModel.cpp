@@ -1,4 +1,4 @@
-#include "CursorListModel.h"
+#include "sources/CursorListModel.h"
 
 CursorListModel::CursorListModel(QObject* parent)
     : CatalogListModel(IsSelect, parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CatalogListModel.h"
-#include "CursorInfo.h"
+#include "sources/CatalogListModel.h"
+#include "sources/CursorInfo.h"
 
 // The cursor image sets the drawn cursor can use.
 class CursorListModel : public CatalogListModel

@@ -1,9 +1,9 @@
-#include "DeviceManager.h"
+#include "sources/DeviceManager.h"
 
-#include "AudioCapture.h"
-#include "BuiltinBackgrounds.h"
-#include "CameraCapture.h"
-#include "WindowUtilsX11.h"
+#include "capture/AudioCapture.h"
+#include "sources/BuiltinBackgrounds.h"
+#include "capture/CameraCapture.h"
+#include "capture/linux/WindowUtilsX11.h"
 
 #include <QDebug>
 #include <QGuiApplication>

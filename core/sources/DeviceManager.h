@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AudioAppSourceListModel.h"
-#include "AudioOutputDeviceListModel.h"
-#include "BackgroundListModel.h"
-#include "CameraListModel.h"
-#include "MicrophoneListModel.h"
-#include "ScreenListModel.h"
-#include "WindowListModel.h"
+#include "sources/AudioAppSourceListModel.h"
+#include "sources/AudioOutputDeviceListModel.h"
+#include "sources/BackgroundListModel.h"
+#include "sources/CameraListModel.h"
+#include "sources/MicrophoneListModel.h"
+#include "sources/ScreenListModel.h"
+#include "sources/WindowListModel.h"
 
 #include <QList>
 #include <QObject>

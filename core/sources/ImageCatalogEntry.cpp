@@ -1,4 +1,4 @@
-#include "ImageCatalogEntry.h"
+#include "sources/ImageCatalogEntry.h"
 
 ImageCatalogEntry::ImageCatalogEntry(QObject* parent)
     : CatalogEntry(parent)

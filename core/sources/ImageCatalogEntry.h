@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogEntry.h"
+#include "sources/CatalogEntry.h"
 
 // A catalog row that shows a picture; its id follows from the image path unless set first.
 class ImageCatalogEntry : public CatalogEntry

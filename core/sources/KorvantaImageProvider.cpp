@@ -1,4 +1,4 @@
-#include "KorvantaImageProvider.h"
+#include "sources/KorvantaImageProvider.h"
 
 KorvantaImageProvider* KorvantaImageProvider::s_instance = nullptr;
 QMutex KorvantaImageProvider::s_instanceMutex;

@@ -1,4 +1,4 @@
-#include "LayerInfo.h"
+#include "sources/LayerInfo.h"
 
 #include <QCryptographicHash>
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LayerType.h"
+#include "sources/LayerType.h"
 
 #include <QObject>
 #include <QPointF>

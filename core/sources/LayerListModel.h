@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LayerInfo.h"
+#include "sources/LayerInfo.h"
 
 #include <QAbstractListModel>
 #include <QList>

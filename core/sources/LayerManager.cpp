@@ -1,10 +1,10 @@
-#include "LayerManager.h"
+#include "sources/LayerManager.h"
 
-#include "BackgroundListModel.h"
-#include "CameraCapture.h"
-#include "FrameData.h"
-#include "RecordMetadata.h"
-#include "ScreenCapture.h"
+#include "sources/BackgroundListModel.h"
+#include "capture/CameraCapture.h"
+#include "capture/FrameData.h"
+#include "project/RecordMetadata.h"
+#include "capture/ScreenCapture.h"
 
 #include <QDebug>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LayerListModel.h"
+#include "sources/LayerListModel.h"
 
 #include <QJSValue>
 #include <QList>

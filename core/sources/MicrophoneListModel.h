@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioDeviceListModel.h"
+#include "sources/AudioDeviceListModel.h"
 
 // The microphones, with the one chosen for recording.
 class MicrophoneListModel : public AudioDeviceListModel

@@ -1,6 +1,6 @@
-#include "OkuScreenInfo.h"
+#include "sources/OkuScreenInfo.h"
 
-#include "PropertyAssign.h"
+#include "project/PropertyAssign.h"
 
 OkuScreenInfo::OkuScreenInfo()
     : QObject(nullptr)

@@ -1,4 +1,4 @@
-#include "OwnedRecordListModel.h"
+#include "sources/OwnedRecordListModel.h"
 
 OwnedRecordListModel::OwnedRecordListModel(QObject* parent)
     : QAbstractListModel(parent)

@@ -1,6 +1,6 @@
-#include "ProcessInfo.h"
+#include "sources/ProcessInfo.h"
 
-#include "PropertyAssign.h"
+#include "project/PropertyAssign.h"
 
 ProcessInfo::ProcessInfo(QObject* parent)
     : QObject(parent)

@@ -1,6 +1,6 @@
-#include "ProcessListModel.h"
+#include "sources/ProcessListModel.h"
 
-#include "KorvantaImageProvider.h"
+#include "sources/KorvantaImageProvider.h"
 
 ProcessListModel::ProcessListModel(QObject* parent)
     : OwnedRecordListModel(parent)

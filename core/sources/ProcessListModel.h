@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OwnedRecordListModel.h"
-#include "ProcessInfo.h"
+#include "sources/OwnedRecordListModel.h"
+#include "sources/ProcessInfo.h"
 
 // The applications that own the picker's windows, in name order, with one selected at most;
 // the selection narrows the window list to that application.

@@ -1,4 +1,4 @@
-#include "ScreenListModel.h"
+#include "sources/ScreenListModel.h"
 
 ScreenListModel::ScreenListModel(QObject* parent)
     : OwnedRecordListModel(parent)

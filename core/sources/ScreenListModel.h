@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OkuScreenInfo.h"
-#include "OwnedRecordListModel.h"
+#include "sources/OkuScreenInfo.h"
+#include "sources/OwnedRecordListModel.h"
 
 // The desktop's screens, one row per screen index.
 class ScreenListModel : public OwnedRecordListModel

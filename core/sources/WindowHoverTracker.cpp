@@ -1,6 +1,6 @@
-#include "WindowHoverTracker.h"
+#include "sources/WindowHoverTracker.h"
 
-#include "WindowUtilsX11.h"
+#include "capture/linux/WindowUtilsX11.h"
 
 #include <QDebug>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "WindowListModel.h"
+#include "sources/WindowListModel.h"
 
-#include "KorvantaImageProvider.h"
+#include "sources/KorvantaImageProvider.h"
 
 #include <QMap>
 

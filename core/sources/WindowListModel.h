@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProcessListModel.h"
-#include "WindowInfo.h"
+#include "sources/ProcessListModel.h"
+#include "capture/WindowInfo.h"
 
 #include <QAbstractListModel>
 #include <QList>

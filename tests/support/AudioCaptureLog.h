@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioCapture.h"
+#include "capture/AudioCapture.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioData.h"
-#include "AudioFormat.h"
+#include "capture/AudioData.h"
+#include "capture/AudioFormat.h"
 
 // Blocks of a sine tone in any PCM layout a capture may deliver: 8-bit unsigned, 16-, 24-
 // and 32-bit signed, 32- and 64-bit float, interleaved or planar.

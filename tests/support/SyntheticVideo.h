@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PixelBuffer.h"
+#include "capture/PixelBuffer.h"
 
 #include <QString>
 

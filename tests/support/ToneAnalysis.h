@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioData.h"
+#include "capture/AudioData.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CameraDevice.h"
-#include "CameraFormatSelection.h"
-#include "LibavCameraInput.h"
+#include "capture/CameraDevice.h"
+#include "capture/CameraFormatSelection.h"
+#include "capture/linux/LibavCameraInput.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "CompositeWindowStack.h"
+#include "capture/linux/CompositeWindowStack.h"
 
-#include "XcbConnection.h"
+#include "capture/linux/XcbConnection.h"
 
 #include <xcb/composite.h>
 

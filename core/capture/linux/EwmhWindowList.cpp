@@ -1,7 +1,7 @@
-#include "EwmhWindowList.h"
+#include "capture/linux/EwmhWindowList.h"
 
-#include "CompositeWindowStack.h"
-#include "XcbConnection.h"
+#include "capture/linux/CompositeWindowStack.h"
+#include "capture/linux/XcbConnection.h"
 
 #include <QByteArray>
 

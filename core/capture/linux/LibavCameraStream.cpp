@@ -1,4 +1,4 @@
-#include "LibavCameraStream.h"
+#include "capture/linux/LibavCameraStream.h"
 
 #include <QDebug>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LibavCameraInput.h"
-#include "PixelBufferPool.h"
-#include "SerialQueue.h"
+#include "capture/linux/LibavCameraInput.h"
+#include "capture/PixelBufferPool.h"
+#include "capture/SerialQueue.h"
 
 #include <QSize>
 #include <QString>

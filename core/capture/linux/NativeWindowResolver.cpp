@@ -1,4 +1,4 @@
-#include "NativeWindowResolver.h"
+#include "capture/linux/NativeWindowResolver.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

@@ -1,4 +1,4 @@
-#include "ProcessLookup.h"
+#include "capture/linux/ProcessLookup.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "PulseAppStreamFollower.h"
+#include "capture/linux/PulseAppStreamFollower.h"
 
-#include "PulseConnection.h"
-#include "PulseRecordStream.h"
+#include "capture/linux/PulseConnection.h"
+#include "capture/linux/PulseRecordStream.h"
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>

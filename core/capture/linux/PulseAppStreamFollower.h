@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioStreamMixer.h"
-#include "PulseServerSnapshot.h"
+#include "capture/AudioStreamMixer.h"
+#include "capture/linux/PulseServerSnapshot.h"
 
 #include <QByteArray>
 #include <QHash>

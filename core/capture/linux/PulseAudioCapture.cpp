@@ -1,10 +1,10 @@
-#include "PulseAudioCapture.h"
+#include "capture/linux/PulseAudioCapture.h"
 
-#include "PulseAppStreamFollower.h"
-#include "PulseConnection.h"
-#include "PulseDeviceLists.h"
-#include "PulseRecordStream.h"
-#include "PulseServerSnapshot.h"
+#include "capture/linux/PulseAppStreamFollower.h"
+#include "capture/linux/PulseConnection.h"
+#include "capture/linux/PulseDeviceLists.h"
+#include "capture/linux/PulseRecordStream.h"
+#include "capture/linux/PulseServerSnapshot.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioBlockConverter.h"
-#include "AudioCapture.h"
+#include "capture/AudioBlockConverter.h"
+#include "capture/AudioCapture.h"
 
 #include <atomic>
 #include <cstddef>

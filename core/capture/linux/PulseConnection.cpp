@@ -1,4 +1,4 @@
-#include "PulseConnection.h"
+#include "capture/linux/PulseConnection.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>

@@ -1,9 +1,9 @@
-#include "PulseDeviceLists.h"
+#include "capture/linux/PulseDeviceLists.h"
 
-#include "AudioAppInfo.h"
-#include "AudioDeviceInfo.h"
-#include "PulseConnection.h"
-#include "PulseServerSnapshot.h"
+#include "capture/AudioAppInfo.h"
+#include "capture/AudioDeviceInfo.h"
+#include "capture/linux/PulseConnection.h"
+#include "capture/linux/PulseServerSnapshot.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

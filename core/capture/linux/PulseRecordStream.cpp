@@ -1,6 +1,6 @@
-#include "PulseRecordStream.h"
+#include "capture/linux/PulseRecordStream.h"
 
-#include "PulseConnection.h"
+#include "capture/linux/PulseConnection.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>

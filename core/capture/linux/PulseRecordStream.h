@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AsyncResult.h"
+#include "capture/AsyncResult.h"
 
 #include <QString>
 

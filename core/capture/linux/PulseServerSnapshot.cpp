@@ -1,7 +1,7 @@
-#include "PulseServerSnapshot.h"
+#include "capture/linux/PulseServerSnapshot.h"
 
-#include "AsyncResult.h"
-#include "PulseConnection.h"
+#include "capture/AsyncResult.h"
+#include "capture/linux/PulseConnection.h"
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>

@@ -1,6 +1,6 @@
-#include "RandrMonitors.h"
+#include "capture/linux/RandrMonitors.h"
 
-#include "XcbConnection.h"
+#include "capture/linux/XcbConnection.h"
 
 #include <xcb/randr.h>
 

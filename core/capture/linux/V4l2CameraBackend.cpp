@@ -1,4 +1,4 @@
-#include "V4l2CameraBackend.h"
+#include "capture/linux/V4l2CameraBackend.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CameraDeviceBackend.h"
+#include "capture/linux/CameraDeviceBackend.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "WindowUtilsX11.h"
+#include "capture/linux/WindowUtilsX11.h"
 
-#include "CaptureGeometry.h"
-#include "CompositeWindowStack.h"
-#include "EwmhWindowList.h"
-#include "ProcessLookup.h"
-#include "ScreenSnapshot.h"
-#include "WindowInfo.h"
-#include "XcbConnection.h"
+#include "capture/CaptureGeometry.h"
+#include "capture/linux/CompositeWindowStack.h"
+#include "capture/linux/EwmhWindowList.h"
+#include "capture/linux/ProcessLookup.h"
+#include "capture/ScreenSnapshot.h"
+#include "capture/WindowInfo.h"
+#include "capture/linux/XcbConnection.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,10 +1,10 @@
-#include "X11CaptureStream.h"
+#include "capture/linux/X11CaptureStream.h"
 
-#include "PacedCaptureThread.h"
-#include "X11FrameSource.h"
-#include "XRenderPainter.h"
-#include "XcbConnection.h"
-#include "XcbShmFramePool.h"
+#include "capture/PacedCaptureThread.h"
+#include "capture/linux/X11FrameSource.h"
+#include "capture/linux/XRenderPainter.h"
+#include "capture/linux/XcbConnection.h"
+#include "capture/linux/XcbShmFramePool.h"
 
 #include <QDebug>
 

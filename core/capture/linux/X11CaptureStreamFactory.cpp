@@ -1,10 +1,10 @@
-#include "X11CaptureStreamFactory.h"
+#include "capture/linux/X11CaptureStreamFactory.h"
 
-#include "CompositeWindowStack.h"
-#include "X11CaptureStream.h"
-#include "X11DisplaySource.h"
-#include "X11WindowSource.h"
-#include "XcbConnection.h"
+#include "capture/linux/CompositeWindowStack.h"
+#include "capture/linux/X11CaptureStream.h"
+#include "capture/linux/X11DisplaySource.h"
+#include "capture/linux/X11WindowSource.h"
+#include "capture/linux/XcbConnection.h"
 
 std::unique_ptr<CaptureStream> X11CaptureStreamFactory::createDisplayStream(const DisplayStreamRequest& request)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureStreamFactory.h"
+#include "capture/CaptureStreamFactory.h"
 
 // The X11 streams: a RandR monitor grabbed through MIT-SHM and RENDER, or one window from its
 // Composite pixmap.

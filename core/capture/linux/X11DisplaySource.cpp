@@ -1,10 +1,10 @@
-#include "X11DisplaySource.h"
+#include "capture/linux/X11DisplaySource.h"
 
-#include "CaptureStream.h"
-#include "CompositeWindowStack.h"
-#include "RandrMonitors.h"
-#include "XRenderPainter.h"
-#include "XcbConnection.h"
+#include "capture/CaptureStream.h"
+#include "capture/linux/CompositeWindowStack.h"
+#include "capture/linux/RandrMonitors.h"
+#include "capture/linux/XRenderPainter.h"
+#include "capture/linux/XcbConnection.h"
 
 #include <QDebug>
 #include <QStringList>

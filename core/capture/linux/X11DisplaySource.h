@@ -1,6 +1,6 @@
 #pragma once
 
-#include "X11FrameSource.h"
+#include "capture/linux/X11FrameSource.h"
 
 #include <QHash>
 #include <QRect>

@@ -1,12 +1,12 @@
-#include "X11ScreenCapture.h"
+#include "capture/linux/X11ScreenCapture.h"
 
-#include "CaptureExclusionRegistry.h"
-#include "CaptureGeometry.h"
-#include "CaptureStartTicket.h"
-#include "CaptureStreamFactory.h"
-#include "PixelFrameData.h"
-#include "ScreenSnapshot.h"
-#include "X11CaptureStreamFactory.h"
+#include "capture/CaptureExclusionRegistry.h"
+#include "capture/CaptureGeometry.h"
+#include "capture/CaptureStartTicket.h"
+#include "capture/CaptureStreamFactory.h"
+#include "capture/PixelFrameData.h"
+#include "capture/ScreenSnapshot.h"
+#include "capture/linux/X11CaptureStreamFactory.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScreenCapture.h"
+#include "capture/ScreenCapture.h"
 
 #include <functional>
 #include <memory>

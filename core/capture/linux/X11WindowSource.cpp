@@ -1,9 +1,9 @@
-#include "X11WindowSource.h"
+#include "capture/linux/X11WindowSource.h"
 
-#include "CaptureStream.h"
-#include "CompositeWindowStack.h"
-#include "XRenderPainter.h"
-#include "XcbConnection.h"
+#include "capture/CaptureStream.h"
+#include "capture/linux/CompositeWindowStack.h"
+#include "capture/linux/XRenderPainter.h"
+#include "capture/linux/XcbConnection.h"
 
 
 X11WindowSource::X11WindowSource(quint32 windowId, const QSize& outputSize)

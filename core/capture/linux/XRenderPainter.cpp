@@ -1,6 +1,6 @@
-#include "XRenderPainter.h"
+#include "capture/linux/XRenderPainter.h"
 
-#include "XcbConnection.h"
+#include "capture/linux/XcbConnection.h"
 
 #include <cstdlib>
 #include <cstring>

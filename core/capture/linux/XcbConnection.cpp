@@ -1,4 +1,4 @@
-#include "XcbConnection.h"
+#include "capture/linux/XcbConnection.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "XcbShmFramePool.h"
+#include "capture/linux/XcbShmFramePool.h"
 
-#include "XRenderPainter.h"
-#include "XcbConnection.h"
+#include "capture/linux/XRenderPainter.h"
+#include "capture/linux/XcbConnection.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>

@@ -2,11 +2,11 @@
 // under the pointer: toolkits name their cursors after the element (a text beam over text,
 // a hand over links). Asking for it transfers the cursor image too, so the answer is cached
 // for 100 ms while the pointer stays within 8 pixels, as the accessibility query is.
-#include "AccessibilityCursorCache.h"
-#include "CursorTypeDetection.h"
-#include "MouseTrackCodes.h"
-#include "X11CursorNames.h"
-#include "X11PointerQuery.h"
+#include "project/AccessibilityCursorCache.h"
+#include "project/CursorTypeDetection.h"
+#include "project/MouseTrackCodes.h"
+#include "project/linux/X11CursorNames.h"
+#include "project/linux/X11PointerQuery.h"
 
 #include <QDebug>
 #include <QMutex>

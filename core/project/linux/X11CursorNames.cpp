@@ -1,6 +1,6 @@
-#include "X11CursorNames.h"
+#include "project/linux/X11CursorNames.h"
 
-#include "MouseTrackCodes.h"
+#include "project/MouseTrackCodes.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "X11PointerInput.h"
+#include "project/linux/X11PointerInput.h"
 
-#include "X11PointerQuery.h"
+#include "project/linux/X11PointerQuery.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PointerInput.h"
+#include "project/PointerInput.h"
 
 #include <QSocketNotifier>
 

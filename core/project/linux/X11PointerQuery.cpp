@@ -1,4 +1,4 @@
-#include "X11PointerQuery.h"
+#include "project/linux/X11PointerQuery.h"
 
 #include <QDebug>
 

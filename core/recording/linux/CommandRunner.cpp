@@ -1,4 +1,4 @@
-#include "CommandRunner.h"
+#include "recording/linux/CommandRunner.h"
 
 #include <QDebug>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "GSettingsDesktopSettings.h"
+#include "recording/linux/GSettingsDesktopSettings.h"
 
 #include <QProcessEnvironment>
 

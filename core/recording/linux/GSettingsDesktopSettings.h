@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommandRunner.h"
-#include "DesktopSettings.h"
+#include "recording/linux/CommandRunner.h"
+#include "recording/DesktopSettings.h"
 
 #include <QString>
 

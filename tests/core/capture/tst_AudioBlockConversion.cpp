@@ -1,7 +1,7 @@
 // Turning delivered sound buffers into blocks, mixing streams, and reading stream formats.
-#include "AudioBlockConverter.h"
-#include "AudioStreamMixer.h"
-#include "PulseAudioCapture.h"
+#include "capture/AudioBlockConverter.h"
+#include "capture/AudioStreamMixer.h"
+#include "capture/linux/PulseAudioCapture.h"
 
 #include <pulse/sample.h>
 

@@ -1,11 +1,11 @@
 // Camera listing, format choice and capture, on a device back-end fed by FFmpeg's lavfi sources.
-#include "CameraCapture.h"
-#include "CameraFormatSelection.h"
-#include "CameraInfo.h"
+#include "capture/CameraCapture.h"
+#include "capture/CameraFormatSelection.h"
+#include "capture/CameraInfo.h"
 #include "LavfiCameraBackend.h"
-#include "PixelFrameData.h"
+#include "capture/PixelFrameData.h"
 #include "TestEnvironment.h"
-#include "V4l2CameraBackend.h"
+#include "capture/linux/V4l2CameraBackend.h"
 
 #include <QDateTime>
 #include <QFile>

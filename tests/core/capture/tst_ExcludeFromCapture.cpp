@@ -1,5 +1,5 @@
-#include "CaptureExclusionRegistry.h"
-#include "ExcludeFromCapture.h"
+#include "capture/CaptureExclusionRegistry.h"
+#include "capture/ExcludeFromCapture.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "AudioCapture.h"
-#include "AudioData.h"
-#include "PixelFrameData.h"
-#include "ScreenCapture.h"
+#include "capture/AudioCapture.h"
+#include "capture/AudioData.h"
+#include "capture/PixelFrameData.h"
+#include "capture/ScreenCapture.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

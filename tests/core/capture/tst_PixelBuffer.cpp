@@ -1,6 +1,6 @@
-#include "PixelBufferPool.h"
-#include "PixelFrameData.h"
-#include "SerialQueue.h"
+#include "capture/PixelBufferPool.h"
+#include "capture/PixelFrameData.h"
+#include "capture/SerialQueue.h"
 #include "TestEnvironment.h"
 
 #include <QObject>

@@ -1,9 +1,9 @@
 // Microphone, output and application lists of the test server.
-#include "AudioAppInfo.h"
-#include "AudioDeviceInfo.h"
-#include "PulseAudioCapture.h"
-#include "PulseDeviceLists.h"
-#include "PulseServerSnapshot.h"
+#include "capture/AudioAppInfo.h"
+#include "capture/AudioDeviceInfo.h"
+#include "capture/linux/PulseAudioCapture.h"
+#include "capture/linux/PulseDeviceLists.h"
+#include "capture/linux/PulseServerSnapshot.h"
 #include "TestEnvironment.h"
 #include "TestTone.h"
 

@@ -1,6 +1,6 @@
 // Microphone capture against the test server's sine source (the default source).
 #include "AudioCaptureLog.h"
-#include "PulseAudioCapture.h"
+#include "capture/linux/PulseAudioCapture.h"
 #include "TestEnvironment.h"
 #include "ToneAnalysis.h"
 

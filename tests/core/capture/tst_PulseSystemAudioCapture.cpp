@@ -1,7 +1,7 @@
 // System and per-application sound against tones played on the test server's null sink.
-#include "AudioAppInfo.h"
+#include "capture/AudioAppInfo.h"
 #include "AudioCaptureLog.h"
-#include "PulseAudioCapture.h"
+#include "capture/linux/PulseAudioCapture.h"
 #include "TestEnvironment.h"
 #include "TestTone.h"
 #include "ToneAnalysis.h"

@@ -1,10 +1,10 @@
 // The display capture's start, refresh and stop logic over a fake stream whose start and
 // stop can be held back, so time-outs, late results and races are played out on purpose.
-#include "CaptureExclusionRegistry.h"
-#include "CaptureStreamFactory.h"
-#include "PixelFrameData.h"
+#include "capture/CaptureExclusionRegistry.h"
+#include "capture/CaptureStreamFactory.h"
+#include "capture/PixelFrameData.h"
 #include "TestEnvironment.h"
-#include "X11ScreenCapture.h"
+#include "capture/linux/X11ScreenCapture.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "AsyncResult.h"
-#include "SerialQueue.h"
+#include "capture/AsyncResult.h"
+#include "capture/SerialQueue.h"
 
 #include <gtest/gtest.h>
 

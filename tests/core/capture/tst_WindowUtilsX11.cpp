@@ -1,9 +1,9 @@
-#include "CompositeWindowStack.h"
+#include "capture/linux/CompositeWindowStack.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
-#include "WindowInfo.h"
-#include "WindowUtilsX11.h"
-#include "XcbConnection.h"
+#include "capture/WindowInfo.h"
+#include "capture/linux/WindowUtilsX11.h"
+#include "capture/linux/XcbConnection.h"
 
 #include <QCoreApplication>
 #include <QRasterWindow>

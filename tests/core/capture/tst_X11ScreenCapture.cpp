@@ -1,12 +1,12 @@
-#include "CaptureExclusionRegistry.h"
-#include "CompositeWindowStack.h"
-#include "PixelFrameData.h"
+#include "capture/CaptureExclusionRegistry.h"
+#include "capture/linux/CompositeWindowStack.h"
+#include "capture/PixelFrameData.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
-#include "X11CaptureStream.h"
-#include "X11DisplaySource.h"
-#include "X11ScreenCapture.h"
-#include "XcbConnection.h"
+#include "capture/linux/X11CaptureStream.h"
+#include "capture/linux/X11DisplaySource.h"
+#include "capture/linux/X11ScreenCapture.h"
+#include "capture/linux/XcbConnection.h"
 
 #include <QColor>
 #include <QGuiApplication>

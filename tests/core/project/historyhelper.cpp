@@ -1,7 +1,7 @@
 // A second process for history tests: korvanta_historyhelper <history folder> <start file>
 // (+<project file> | -<project file>)... waits for the start file, then adds (+) or removes (-)
 // each project in turn. Exits 0 when every step succeeded.
-#include "HistoryListModel.h"
+#include "project/HistoryListModel.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

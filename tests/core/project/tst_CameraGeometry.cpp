@@ -1,5 +1,5 @@
-#include "LayerType.h"
-#include "RecordMetadata.h"
+#include "sources/LayerType.h"
+#include "project/RecordMetadata.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "CameraClipListModel.h"
-#include "LayerType.h"
-#include "RecordMetadata.h"
-#include "VideoClipListModel.h"
-#include "ZoomEventListModel.h"
+#include "project/CameraClipListModel.h"
+#include "sources/LayerType.h"
+#include "project/RecordMetadata.h"
+#include "project/VideoClipListModel.h"
+#include "project/ZoomEventListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonDocument>

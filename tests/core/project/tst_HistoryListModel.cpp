@@ -1,8 +1,8 @@
 #include "CapturedMessages.h"
-#include "HistoryItemInfo.h"
-#include "HistoryListModel.h"
-#include "HistoryStorageLocation.h"
-#include "ProjectPaths.h"
+#include "project/HistoryItemInfo.h"
+#include "project/HistoryListModel.h"
+#include "project/HistoryStorageLocation.h"
+#include "project/ProjectPaths.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractItemModelTester>

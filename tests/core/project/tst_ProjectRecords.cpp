@@ -1,7 +1,7 @@
-#include "BackgroundMetadata.h"
-#include "LayerEvent.h"
-#include "LayerSnapshot.h"
-#include "SubtitleMetadata.h"
+#include "project/BackgroundMetadata.h"
+#include "project/LayerEvent.h"
+#include "project/LayerSnapshot.h"
+#include "project/SubtitleMetadata.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

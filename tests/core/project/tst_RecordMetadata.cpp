@@ -1,11 +1,11 @@
 #include "AsUnprivilegedUser.h"
-#include "CameraClipListModel.h"
+#include "project/CameraClipListModel.h"
 #include "CapturedMessages.h"
-#include "LayerType.h"
-#include "RecordMetadata.h"
+#include "sources/LayerType.h"
+#include "project/RecordMetadata.h"
 #include "TestEnvironment.h"
-#include "VideoClipListModel.h"
-#include "ZoomEventListModel.h"
+#include "project/VideoClipListModel.h"
+#include "project/ZoomEventListModel.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "StringUtils.h"
+#include "project/StringUtils.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

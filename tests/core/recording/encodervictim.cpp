@@ -2,12 +2,12 @@
 // time, as a recording would, until it is killed (or stops by itself after a minute).
 // usage: korvanta_encodervictim <folder>
 // Prints "recording" once both encoders run.
-#include "AudioEncoder.h"
-#include "PixelBufferRef.h"
-#include "PixelFrameData.h"
+#include "recording/AudioEncoder.h"
+#include "capture/PixelBufferRef.h"
+#include "capture/PixelFrameData.h"
 #include "SyntheticSound.h"
 #include "SyntheticVideo.h"
-#include "VideoEncoder.h"
+#include "recording/VideoEncoder.h"
 
 #include <QCoreApplication>
 #include <QDir>

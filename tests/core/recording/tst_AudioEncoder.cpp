@@ -1,4 +1,4 @@
-#include "AudioEncoder.h"
+#include "recording/AudioEncoder.h"
 #include "CapturedMessages.h"
 #include "MediaProbe.h"
 #include "SyntheticSound.h"

@@ -1,9 +1,9 @@
 #include "CapturedMessages.h"
 #include "MediaProbe.h"
-#include "PixelBufferRef.h"
-#include "PixelFrameData.h"
+#include "capture/PixelBufferRef.h"
+#include "capture/PixelFrameData.h"
 #include "SyntheticVideo.h"
-#include "VideoEncoder.h"
+#include "recording/VideoEncoder.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 // The application list for per-application sound: ticks kept in the records, counted by the model.
-#include "AudioAppSourceListModel.h"
+#include "sources/AudioAppSourceListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QPointer>

@@ -1,6 +1,6 @@
 // This program adds a few files to the built-in background folder through its own resources,
 // to show how the listing filters and orders names.
-#include "BuiltinBackgrounds.h"
+#include "sources/BuiltinBackgrounds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "BuiltinBackgrounds.h"
+#include "sources/BuiltinBackgrounds.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The screen, camera, output-device and microphone lists.
-#include "AudioOutputDeviceListModel.h"
-#include "CameraListModel.h"
-#include "MicrophoneListModel.h"
-#include "ScreenListModel.h"
+#include "sources/AudioOutputDeviceListModel.h"
+#include "sources/CameraListModel.h"
+#include "sources/MicrophoneListModel.h"
+#include "sources/ScreenListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QPointer>

@@ -1,10 +1,10 @@
 // The catalog of recordable sources, filled from the test X server, PulseAudio and a lavfi
 // camera back-end.
-#include "BuiltinBackgrounds.h"
-#include "CameraCapture.h"
+#include "sources/BuiltinBackgrounds.h"
+#include "capture/CameraCapture.h"
 #include "CapturedMessages.h"
-#include "DeviceManager.h"
-#include "KorvantaImageProvider.h"
+#include "sources/DeviceManager.h"
+#include "sources/KorvantaImageProvider.h"
 #include "LavfiCameraBackend.h"
 #include "PrivateXServer.h"
 #include "TestEnvironment.h"

@@ -1,5 +1,5 @@
 // The in-memory image provider: id parsing, scaling, caches and the process-wide instance.
-#include "KorvantaImageProvider.h"
+#include "sources/KorvantaImageProvider.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LayerListModel.h"
+#include "sources/LayerListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

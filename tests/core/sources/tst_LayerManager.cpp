@@ -1,12 +1,12 @@
 // The layer manager on the test X server (two 1920x1080 screens) and a lavfi-fed test camera.
-#include "BackgroundListModel.h"
-#include "CameraCapture.h"
+#include "sources/BackgroundListModel.h"
+#include "capture/CameraCapture.h"
 #include "CapturedMessages.h"
-#include "FrameData.h"
+#include "capture/FrameData.h"
 #include "JsCallbacks.h"
 #include "LavfiCameraBackend.h"
-#include "LayerManager.h"
-#include "ScreenCapture.h"
+#include "sources/LayerManager.h"
+#include "capture/ScreenCapture.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractItemModelTester>

@@ -1,8 +1,8 @@
 // Screen-type layers on screens scaled by a fractional device pixel ratio (QT_SCALE_FACTOR is
 // set for this test): pixel sizes are the scaled sizes times the ratio, rounded.
-#include "FrameData.h"
+#include "capture/FrameData.h"
 #include "JsCallbacks.h"
-#include "LayerManager.h"
+#include "sources/LayerManager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

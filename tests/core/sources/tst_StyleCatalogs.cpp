@@ -1,7 +1,7 @@
-#include "BackgroundColorListModel.h"
-#include "BackgroundListModel.h"
-#include "ClickEffectListModel.h"
-#include "CursorListModel.h"
+#include "sources/BackgroundColorListModel.h"
+#include "sources/BackgroundListModel.h"
+#include "sources/ClickEffectListModel.h"
+#include "sources/CursorListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QCryptographicHash>

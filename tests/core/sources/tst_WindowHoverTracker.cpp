@@ -2,7 +2,7 @@
 #include "TestEnvironment.h"
 #include "TestWindow.h"
 #include "CapturedMessages.h"
-#include "WindowHoverTracker.h"
+#include "sources/WindowHoverTracker.h"
 
 #include <QPointer>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 // The window picker: window cards filtered by the process chosen in the derived process list.
-#include "KorvantaImageProvider.h"
-#include "WindowListModel.h"
+#include "sources/KorvantaImageProvider.h"
+#include "sources/WindowListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QPointer>

@@ -1,6 +1,6 @@
 // A window's thumbnail shown by a QML Image through the "korvanta" image provider.
-#include "DeviceManager.h"
-#include "KorvantaImageProvider.h"
+#include "sources/DeviceManager.h"
+#include "sources/KorvantaImageProvider.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
 

@@ -1,8 +1,8 @@
-#include "AccessibilityCursorCache.h"
-#include "CursorTypeDetection.h"
+#include "project/AccessibilityCursorCache.h"
+#include "project/CursorTypeDetection.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
-#include "X11CursorNames.h"
+#include "project/linux/X11CursorNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "MouseTrackData.h"
-#include "MouseTrackReader.h"
-#include "MouseTrackWriter.h"
+#include "project/MouseTrackData.h"
+#include "project/MouseTrackReader.h"
+#include "project/MouseTrackWriter.h"
 #include "TestEnvironment.h"
 
 #include <QDataStream>

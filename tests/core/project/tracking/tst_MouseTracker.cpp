@@ -1,9 +1,9 @@
-#include "MouseTrackReader.h"
-#include "MouseTracker.h"
+#include "project/MouseTrackReader.h"
+#include "project/MouseTracker.h"
 #include "PrivateXServer.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
-#include "TrackPointThinning.h"
+#include "project/TrackPointThinning.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -2,8 +2,8 @@
 // the output folder, the duration text, the tear-down) around the managers it owns.
 #include "CapturedMessages.h"
 #include "JsCallbacks.h"
-#include "KorvantaEngine.h"
-#include "RecordController.h"
+#include "recording/KorvantaEngine.h"
+#include "recording/RecordController.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>

@@ -1,20 +1,20 @@
 // The record controller with a real layer manager on the test X server, real sessions and
 // encoders, and fake sound captures, desktop switches and free-space figures.
 #include "../engine/AudioFakes.h"
-#include "AudioManager.h"
+#include "recording/AudioManager.h"
 #include "CapturedMessages.h"
-#include "DesktopSettings.h"
-#include "FrameData.h"
-#include "HistoryListModel.h"
+#include "recording/DesktopSettings.h"
+#include "capture/FrameData.h"
+#include "project/HistoryListModel.h"
 #include "JsCallbacks.h"
-#include "LayerManager.h"
-#include "RecordController.h"
-#include "RecordMetadata.h"
-#include "RecordSession.h"
-#include "RecordingCanvasSize.h"
-#include "SystemController.h"
+#include "sources/LayerManager.h"
+#include "recording/RecordController.h"
+#include "project/RecordMetadata.h"
+#include "recording/RecordSession.h"
+#include "recording/RecordingCanvasSize.h"
+#include "recording/SystemController.h"
 #include "TestEnvironment.h"
-#include "ZoomEventTracker.h"
+#include "recording/ZoomEventTracker.h"
 
 #include <QCoreApplication>
 #include <QDir>

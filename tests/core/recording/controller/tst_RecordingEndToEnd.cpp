@@ -2,11 +2,11 @@
 // a 440 Hz tone playing on the null sink as system sound, a 1000 Hz tone as microphone,
 // three clicks and one pause.
 #include "JsCallbacks.h"
-#include "KorvantaEngine.h"
+#include "recording/KorvantaEngine.h"
 #include "MediaProbe.h"
-#include "ProjectResources.h"
-#include "RecordController.h"
-#include "RecordSession.h"
+#include "recording/ProjectResources.h"
+#include "recording/RecordController.h"
+#include "recording/RecordSession.h"
 #include "TestEnvironment.h"
 #include "TestTone.h"
 #include "TestWindow.h"

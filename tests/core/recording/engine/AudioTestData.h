@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioData.h"
-#include "AudioFormat.h"
+#include "capture/AudioData.h"
+#include "capture/AudioFormat.h"
 
 #include <QByteArray>
 

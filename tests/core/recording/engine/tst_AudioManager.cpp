@@ -1,5 +1,5 @@
 #include "AudioFakes.h"
-#include "AudioManager.h"
+#include "recording/AudioManager.h"
 #include "AudioTestData.h"
 #include "LogCapture.h"
 #include "TestEnvironment.h"

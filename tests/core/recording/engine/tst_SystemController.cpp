@@ -1,7 +1,7 @@
-#include "CommandRunner.h"
-#include "GSettingsDesktopSettings.h"
+#include "recording/linux/CommandRunner.h"
+#include "recording/linux/GSettingsDesktopSettings.h"
 #include "LogCapture.h"
-#include "SystemController.h"
+#include "recording/SystemController.h"
 
 #include <QFile>
 #include <QFileInfo>

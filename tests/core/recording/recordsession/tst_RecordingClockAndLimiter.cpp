@@ -1,6 +1,6 @@
-#include "FrameRateLimiter.h"
-#include "RecordSession.h"
-#include "RecordingClock.h"
+#include "recording/FrameRateLimiter.h"
+#include "recording/RecordSession.h"
+#include "recording/RecordingClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "CapturedMessages.h"
-#include "InitialLayerSnapshots.h"
-#include "LayerInfo.h"
-#include "LayerListModel.h"
-#include "RecordMetadata.h"
-#include "RecordingBackground.h"
-#include "RecordingProjectName.h"
+#include "recording/InitialLayerSnapshots.h"
+#include "sources/LayerInfo.h"
+#include "sources/LayerListModel.h"
+#include "project/RecordMetadata.h"
+#include "recording/RecordingBackground.h"
+#include "recording/RecordingProjectName.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "CapturedMessages.h"
 #include "MediaFixture.h"
-#include "RecordMetadata.h"
-#include "RecordingThumbnail.h"
+#include "project/RecordMetadata.h"
+#include "recording/RecordingThumbnail.h"
 #include "TestEnvironment.h"
-#include "VideoEncoder.h"
+#include "recording/VideoEncoder.h"
 
 #include <QDir>
 #include <QFile>

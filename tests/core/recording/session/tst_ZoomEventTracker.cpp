@@ -1,10 +1,10 @@
 #include "CapturedMessages.h"
-#include "MouseTracker.h"
-#include "RecordMetadata.h"
+#include "project/MouseTracker.h"
+#include "project/RecordMetadata.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
-#include "ZoomEvent.h"
-#include "ZoomEventTracker.h"
+#include "project/ZoomEvent.h"
+#include "recording/ZoomEventTracker.h"
 
 #include <QDir>
 #include <QFileInfo>

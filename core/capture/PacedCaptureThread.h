@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SerialQueue.h"
+#include "capture/SerialQueue.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "PixelFrameData.h"
+#include "capture/PixelFrameData.h"
 
 PixelFrameData::PixelFrameData(PixelBuffer* pixelBuffer, QObject* parent)
     : FrameData(parent)

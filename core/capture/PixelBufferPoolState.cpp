@@ -1,4 +1,4 @@
-#include "PixelBufferPoolState.h"
+#include "capture/PixelBufferPoolState.h"
 
 PixelBufferPoolState::PixelBufferPoolState(int maxIdle)
     : m_maxIdle(maxIdle)

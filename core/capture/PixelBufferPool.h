@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PixelBufferRef.h"
+#include "capture/PixelBufferRef.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureStream.h"
+#include "capture/CaptureStream.h"
 
 #include <QRect>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "PixelBufferPool.h"
+#include "capture/PixelBufferPool.h"
 
-#include "PixelBufferPoolState.h"
+#include "capture/PixelBufferPoolState.h"
 
 PixelBufferPool::PixelBufferPool(int maxIdleBuffers)
     : m_state(std::make_shared<PixelBufferPoolState>(maxIdleBuffers))

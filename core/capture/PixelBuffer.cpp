@@ -1,6 +1,6 @@
-#include "PixelBuffer.h"
+#include "capture/PixelBuffer.h"
 
-#include "PixelBufferPoolState.h"
+#include "capture/PixelBufferPoolState.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,4 +1,4 @@
-#include "CameraFormatSelection.h"
+#include "capture/CameraFormatSelection.h"
 
 #include <algorithm>
 

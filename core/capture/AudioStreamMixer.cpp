@@ -1,4 +1,4 @@
-#include "AudioStreamMixer.h"
+#include "capture/AudioStreamMixer.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "AudioBlockConverter.h"
+#include "capture/AudioBlockConverter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CameraDevice.h"
+#include "capture/CameraDevice.h"
 
 #include <QSize>
 

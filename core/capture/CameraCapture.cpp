@@ -1,10 +1,10 @@
-#include "CameraCapture.h"
+#include "capture/CameraCapture.h"
 
-#include "CameraDeviceBackend.h"
-#include "CameraFormatSelection.h"
-#include "CameraInfo.h"
-#include "LibavCameraStream.h"
-#include "PixelFrameData.h"
+#include "capture/linux/CameraDeviceBackend.h"
+#include "capture/CameraFormatSelection.h"
+#include "capture/CameraInfo.h"
+#include "capture/linux/LibavCameraStream.h"
+#include "capture/PixelFrameData.h"
 
 #include <QDateTime>
 #include <QDebug>

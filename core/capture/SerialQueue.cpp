@@ -1,6 +1,6 @@
-#include "SerialQueue.h"
+#include "capture/SerialQueue.h"
 
-#include "AsyncResult.h"
+#include "capture/AsyncResult.h"
 
 #include <pthread.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrameData.h"
-#include "PixelBuffer.h"
+#include "capture/FrameData.h"
+#include "capture/PixelBuffer.h"
 
 // A frame that holds one reference to a PixelBuffer for its whole life.
 class PixelFrameData : public FrameData

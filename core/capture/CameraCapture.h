@@ -1,6 +1,7 @@
 #pragma once
 
-#include "CameraDevice.h"
+#include "capture/CameraDevice.h"
+#include "capture/CameraInfo.h"
 
 #include <QList>
 #include <QMutex>
@@ -12,7 +13,7 @@
 #include <memory>
 
 class CameraDeviceBackend;
-class CameraInfo;
+
 class FrameData;
 class LibavCameraStream;
 class PixelBuffer;

@@ -1,4 +1,4 @@
-#include "PacedCaptureThread.h"
+#include "capture/PacedCaptureThread.h"
 
 #include <chrono>
 
