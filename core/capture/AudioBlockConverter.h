@@ -28,6 +28,10 @@ public:
     // layout gives no bytes. Channels without a buffer come out silent.
     static Result convert(std::span<const Buffer> buffers, const AudioFormat& format);
 
+    // One buffer per channel, all of one size, interleaved into frames of that many channels;
+    // empty when the planes disagree. Channels without a buffer come out silent.
+    static QByteArray interleave(std::span<const Buffer> planes, int channels, int sampleBytes);
+
     // A block of those bytes in that format, stamped timestampMs; always interleaved.
     static AudioData makeBlock(const QByteArray& bytes, const AudioFormat& format, qint64 timestampMs);
 };

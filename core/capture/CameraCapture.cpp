@@ -1,9 +1,9 @@
 #include "capture/CameraCapture.h"
 
-#include "capture/linux/CameraDeviceBackend.h"
+#include "capture/CameraDeviceBackend.h"
 #include "capture/CameraFormatSelection.h"
 #include "capture/CameraInfo.h"
-#include "capture/linux/LibavCameraStream.h"
+#include "capture/LibavCameraStream.h"
 #include "capture/PixelFrameData.h"
 
 #include <QDateTime>

@@ -1,9 +1,12 @@
 // The one place that chooses the platform back-ends behind the capture interfaces.
 #include "capture/AudioCapture.h"
+#include "capture/CameraDeviceBackend.h"
+#include "capture/ScreenCapture.h"
+#include "capture/WindowList.h"
+#include "capture/linux/NativeWindowResolver.h"
 #include "capture/linux/PulseAudioCapture.h"
 #include "capture/linux/V4l2CameraBackend.h"
-#include "capture/ScreenCapture.h"
-#include "project/linux/X11PointerInput.h"
+#include "capture/linux/WindowUtilsX11.h"
 #include "capture/linux/X11ScreenCapture.h"
 
 #include <QDebug>
@@ -33,7 +36,17 @@ std::shared_ptr<CameraDeviceBackend> CameraDeviceBackend::createDefault()
     return std::make_shared<V4l2CameraBackend>();
 }
 
-std::unique_ptr<MouseTrack::PointerInput> MouseTrack::PointerInput::create()
+QList<WindowInfo*> WindowList::availableWindows(WindowEnumerationDiagnostics* diagnostics)
 {
-    return std::make_unique<MouseTrack::X11PointerInput>();
+    return WindowUtilsX11::getAvailableWindows(diagnostics);
+}
+
+WindowInfo* WindowList::windowAtCursor()
+{
+    return WindowUtilsX11::getWindowInfoAtCursor();
+}
+
+quint32 WindowList::nativeWindowId(quint64 qtWindowId)
+{
+    return resolveNativeWindowId(qtWindowId);
 }

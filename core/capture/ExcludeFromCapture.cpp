@@ -1,7 +1,7 @@
 #include "capture/ExcludeFromCapture.h"
 
 #include "capture/CaptureExclusionRegistry.h"
-#include "capture/linux/NativeWindowResolver.h"
+#include "capture/WindowList.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -64,7 +64,7 @@ void ExcludeFromCapture::applyExcludeFromCapture()
         return;
     }
 
-    const quint32 windowId = resolveNativeWindowId(window()->winId());
+    const quint32 windowId = WindowList::nativeWindowId(window()->winId());
     if (windowId != 0) {
         m_retryCount = 0;
         if (m_registeredWindowId != 0 && m_registeredWindowId != windowId)

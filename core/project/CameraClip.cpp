@@ -1,10 +1,10 @@
 #include "project/CameraClip.h"
 
+#include "project/CameraGeometry.h"
 #include "project/JsonRead.h"
 #include "project/PropertyAssign.h"
 #include "project/LayerSnapshot.h"
-#include "sources/LayerType.h"
-#include "project/RecordMetadata.h"
+#include "project/LayerType.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,13 +54,13 @@ CameraClip& CameraClip::operator=(const CameraClip& other)
 
 int CameraClip::size() const
 {
-    return RecordMetadata::cameraLayerGeometry2Size(RecordMetadata::calceAspectRatio(m_canvasSize),
+    return CameraGeometry::cameraLayerGeometry2Size(CameraGeometry::calceAspectRatio(m_canvasSize),
                                                     m_geometry);
 }
 
 int CameraClip::roundCorner() const
 {
-    return RecordMetadata::cameraLayerRoundCornerDouble2Int(m_roundCorner);
+    return CameraGeometry::cameraLayerRoundCornerDouble2Int(m_roundCorner);
 }
 
 void CameraClip::setStartMs(qint64 ms)
@@ -83,7 +83,7 @@ void CameraClip::setSize(int step)
     if (step == size())
         return;
     const std::optional<QRectF> resized =
-        RecordMetadata::calcCameraGeometryBySize(m_canvasSize, m_geometry, m_posType, step);
+        CameraGeometry::calcCameraGeometryBySize(m_canvasSize, m_geometry, m_posType, step);
     if (!resized)
         return;
     m_geometry = *resized;
@@ -95,7 +95,7 @@ void CameraClip::setRoundCorner(int step)
 {
     if (step == roundCorner())
         return;
-    m_roundCorner = RecordMetadata::cameraLayerRoundCornerInt2Double(step);
+    m_roundCorner = CameraGeometry::cameraLayerRoundCornerInt2Double(step);
     emit roundCornerChanged();
 }
 
@@ -108,7 +108,7 @@ void CameraClip::setPosType(PosType type)
 {
     if (m_posType == type)
         return;
-    m_geometry = RecordMetadata::calcCameraGeometryByPosType(m_geometry, type);
+    m_geometry = CameraGeometry::calcCameraGeometryByPosType(m_geometry, type);
     m_posType = type;
     emit posTypeChanged();
     emit positionChanged();
@@ -171,61 +171,10 @@ CameraClip CameraClip::fromJson(const QJsonObject& json, QSize canvasSize)
 
 QPointF CameraClip::PosTypeToXY(PosType type, float width, float height)
 {
-    const float w = std::min(width, 1.0f);
-    const float h = std::min(height, 1.0f);
-    const float right = 1.0f - w;
-    const float bottom = 1.0f - h;
-    switch (type) {
-    case TopLeft:
-        return {0.0, 0.0};
-    case TopMid:
-        return {right * 0.5f, 0.0};
-    case TopRight:
-        return {right, 0.0};
-    case LeftMid:
-        return {0.0, bottom * 0.5f};
-    case Center:
-        return {right * 0.5f, bottom * 0.5f};
-    case RightMid:
-        return {right, bottom * 0.5f};
-    case BottomLeft:
-        return {0.0, bottom};
-    case BottomMid:
-        return {right * 0.5f, bottom};
-    case BottomRight:
-        return {right, bottom};
-    default:
-        return {-1.0, -1.0};
-    }
+    return CameraGeometry::placeTopLeft(type, width, height);
 }
 
 CameraClip::PosType CameraClip::XYToPosType(QPointF point, float width, float height)
 {
-    const float x = float(point.x());
-    const float y = float(point.y());
-    const float right = 1.0f - std::min(width, 1.0f);
-    const float bottom = 1.0f - std::min(height, 1.0f);
-    const auto near = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
-    struct Place {
-        float x;
-        float y;
-        PosType type;
-    };
-    // Tested in this order; the first match wins.
-    const Place places[] = {
-        {0, 0, TopLeft},
-        {right, 0, TopRight},
-        {0, bottom, BottomLeft},
-        {right, bottom, BottomRight},
-        {right / 2, 0, TopMid},
-        {right / 2, bottom, BottomMid},
-        {0, bottom / 2, LeftMid},
-        {right, bottom / 2, RightMid},
-        {right / 2, bottom / 2, Center},
-    };
-    for (const Place& place : places) {
-        if (near(x, place.x) && near(y, place.y))
-            return place.type;
-    }
-    return Custom;
+    return PosType(CameraGeometry::placeAt(point, width, height));
 }

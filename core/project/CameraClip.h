@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/CameraGeometry.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QPointF>
@@ -27,16 +29,16 @@ public:
     // Where the camera rectangle sits on the canvas, flush against its edges.
     // The codes are stored in project files; posType has no range test, hence the fixed type.
     enum PosType : int {
-        TopLeft = 0,
-        TopMid = 1,
-        TopRight = 2,
-        LeftMid = 3,
-        Center = 4,
-        RightMid = 5,
-        BottomLeft = 6,
-        BottomMid = 7,
-        BottomRight = 8,
-        Custom = 9,
+        TopLeft = CameraGeometry::TopLeft,
+        TopMid = CameraGeometry::TopMid,
+        TopRight = CameraGeometry::TopRight,
+        LeftMid = CameraGeometry::LeftMid,
+        Center = CameraGeometry::Center,
+        RightMid = CameraGeometry::RightMid,
+        BottomLeft = CameraGeometry::BottomLeft,
+        BottomMid = CameraGeometry::BottomMid,
+        BottomRight = CameraGeometry::BottomRight,
+        Custom = CameraGeometry::Custom,
     };
     Q_ENUM(PosType)
 

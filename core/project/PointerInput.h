@@ -15,7 +15,7 @@ class PointerInput
 public:
     using EdgeHandler = std::function<void(MouseButton button, bool pressed)>;
 
-    // The platform's implementation (chosen in CaptureFactories.cpp).
+    // The platform's implementation (chosen in ProjectFactories.cpp).
     static std::unique_ptr<PointerInput> create();
 
     virtual ~PointerInput() = default;

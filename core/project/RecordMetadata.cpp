@@ -3,7 +3,7 @@
 #include "project/AtomicFileWriter.h"
 #include "project/CameraClipListModel.h"
 #include "project/JsonRead.h"
-#include "sources/LayerType.h"
+#include "project/LayerType.h"
 #include "project/ProjectPaths.h"
 #include "project/VideoClipListModel.h"
 #include "project/ZoomEventListModel.h"

@@ -136,17 +136,32 @@ public:
     bool cameraLayerVisible() const;
     bool setCameraLayerVisible(bool visible);
 
-    // Camera placement geometry, in canvas fractions.
-    static float calceAspectRatio(QSize size);
-    static int cameraLayerGeometry2Size(double aspect, const QRectF& rect);
+    // Camera placement geometry, in canvas fractions (CameraGeometry).
+    static float calceAspectRatio(QSize size) { return CameraGeometry::calceAspectRatio(size); }
+    static int cameraLayerGeometry2Size(double aspect, const QRectF& rect)
+    {
+        return CameraGeometry::cameraLayerGeometry2Size(aspect, rect);
+    }
     // Empty when the rectangle already has that size.
     static std::optional<QRectF> calcCameraGeometryBySize(QSize canvas, QRectF rect,
-                                                          CameraClip::PosType type, int step);
-    static QRectF calcCameraGeometryByPosType(QRectF rect, CameraClip::PosType type);
-    static double cameraLayerSizeInt2Double(int step);
-    static int cameraLayerSizeDouble2Int(double size);
-    static double cameraLayerRoundCornerInt2Double(int step);
-    static int cameraLayerRoundCornerDouble2Int(double corner);
+                                                          CameraClip::PosType type, int step)
+    {
+        return CameraGeometry::calcCameraGeometryBySize(canvas, rect, type, step);
+    }
+    static QRectF calcCameraGeometryByPosType(QRectF rect, CameraClip::PosType type)
+    {
+        return CameraGeometry::calcCameraGeometryByPosType(rect, type);
+    }
+    static double cameraLayerSizeInt2Double(int step) { return CameraGeometry::cameraLayerSizeInt2Double(step); }
+    static int cameraLayerSizeDouble2Int(double size) { return CameraGeometry::cameraLayerSizeDouble2Int(size); }
+    static double cameraLayerRoundCornerInt2Double(int step)
+    {
+        return CameraGeometry::cameraLayerRoundCornerInt2Double(step);
+    }
+    static int cameraLayerRoundCornerDouble2Int(double corner)
+    {
+        return CameraGeometry::cameraLayerRoundCornerDouble2Int(corner);
+    }
 
 signals:
     void saved();

@@ -1,5 +1,7 @@
 #include "recording/AudioEncoder.h"
 
+#include "capture/AudioBlockConverter.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -38,17 +41,10 @@ QString interleave(QByteArray& bytes, int channels, int bitsPerSample)
     const qint64 planeSize = bytes.size() / channels;
     if (planeSize <= 0 || planeSize * channels != bytes.size())
         return QStringLiteral("invalid planar layout");
-    QByteArray packed(bytes.size(), Qt::Uninitialized);
-    const qint64 frames = planeSize / bytesPerSample;
-    const char* source = bytes.constData();
-    char* target = packed.data();
-    for (int channel = 0; channel < channels; ++channel) {
-        const char* plane = source + channel * planeSize;
-        for (qint64 frame = 0; frame < frames; ++frame)
-            std::memcpy(target + frame * frameBytes + channel * bytesPerSample, plane + frame * bytesPerSample,
-                        bytesPerSample);
-    }
-    bytes = packed;
+    std::vector<AudioBlockConverter::Buffer> planes;
+    for (int channel = 0; channel < channels; ++channel)
+        planes.push_back({bytes.constData() + channel * planeSize, planeSize});
+    bytes = AudioBlockConverter::interleave(planes, channels, bytesPerSample);
     return QString();
 }
 

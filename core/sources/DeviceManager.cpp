@@ -3,7 +3,7 @@
 #include "capture/AudioCapture.h"
 #include "sources/BuiltinBackgrounds.h"
 #include "capture/CameraCapture.h"
-#include "capture/linux/WindowUtilsX11.h"
+#include "capture/WindowList.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -27,7 +27,7 @@ QList<Record*> refill(Model* model, const QList<Record*>& records, Add add)
     return taken;
 }
 
-void warnAboutEmptyWindowList(const WindowUtilsX11::WindowEnumerationDiagnostics& d)
+void warnAboutEmptyWindowList(const WindowEnumerationDiagnostics& d)
 {
     if (d.permissionDenied) {
         qWarning() << "[DeviceManager][X11] 未获取到可录制窗口：X11 被系统拒绝，当前运行实例可能尚未获得屏幕录制授权。";
@@ -82,8 +82,8 @@ void DeviceManager::initializeBackgrounds()
 
 QList<WindowInfo*> DeviceManager::getAvailableWindows()
 {
-    WindowUtilsX11::WindowEnumerationDiagnostics diagnostics;
-    const QList<WindowInfo*> windows = WindowUtilsX11::getAvailableWindows(&diagnostics);
+    WindowEnumerationDiagnostics diagnostics;
+    const QList<WindowInfo*> windows = WindowList::availableWindows(&diagnostics);
     if (windows.isEmpty())
         warnAboutEmptyWindowList(diagnostics);
     return refill(m_windowListModel, windows, &WindowListModel::addWindow);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sources/LayerType.h"
+#include "project/LayerType.h"
 
 #include <QObject>
 #include <QPointF>

@@ -1,6 +1,6 @@
 #include "sources/WindowHoverTracker.h"
 
-#include "capture/linux/WindowUtilsX11.h"
+#include "capture/WindowList.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -60,7 +60,7 @@ void WindowHoverTracker::stopTracking()
 
 WindowInfo* WindowHoverTracker::getWindowInfoAtCursor()
 {
-    return WindowUtilsX11::getWindowInfoAtCursor();
+    return WindowList::windowAtCursor();
 }
 
 void WindowHoverTracker::updateHoveredWindowInfo()

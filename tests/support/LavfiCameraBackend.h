@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/linux/CameraDeviceBackend.h"
+#include "capture/CameraDeviceBackend.h"
 
 #include <QColor>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "sources/LayerType.h"
+#include "project/LayerType.h"
 #include "project/RecordMetadata.h"
 
 #include <QSignalSpy>

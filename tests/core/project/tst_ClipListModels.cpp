@@ -1,5 +1,5 @@
 #include "project/CameraClipListModel.h"
-#include "sources/LayerType.h"
+#include "project/LayerType.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
 #include "project/ZoomEventListModel.h"

@@ -1,7 +1,7 @@
 #include "AsUnprivilegedUser.h"
 #include "project/CameraClipListModel.h"
 #include "CapturedMessages.h"
-#include "sources/LayerType.h"
+#include "project/LayerType.h"
 #include "project/RecordMetadata.h"
 #include "TestEnvironment.h"
 #include "project/VideoClipListModel.h"

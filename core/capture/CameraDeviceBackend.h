@@ -2,7 +2,7 @@
 
 #include "capture/CameraDevice.h"
 #include "capture/CameraFormatSelection.h"
-#include "capture/linux/LibavCameraInput.h"
+#include "capture/LibavCameraInput.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 // The record controller with a real layer manager on the test X server, real sessions and
 // encoders, and fake sound captures, desktop switches and free-space figures.
-#include "../engine/AudioFakes.h"
+#include "AudioFakes.h"
 #include "recording/AudioManager.h"
 #include "CapturedMessages.h"
 #include "recording/DesktopSettings.h"

@@ -1,4 +1,4 @@
-#include "capture/linux/LibavCameraStream.h"
+#include "capture/LibavCameraStream.h"
 
 #include <QDebug>
 

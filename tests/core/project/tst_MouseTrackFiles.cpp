@@ -20,7 +20,7 @@ namespace {
 
 QByteArray fixture(const QString& name)
 {
-    QFile file(TestEnvironment::sourcePath(QStringLiteral("tests/core/project/tracking/fixtures/") + name));
+    QFile file(TestEnvironment::sourcePath(QStringLiteral("tests/core/project/fixtures/") + name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
     return file.readAll();
 }

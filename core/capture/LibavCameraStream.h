@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/linux/LibavCameraInput.h"
+#include "capture/LibavCameraInput.h"
 #include "capture/PixelBufferPool.h"
 #include "capture/SerialQueue.h"
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "capture/WindowEnumerationDiagnostics.h"
+
+#include <QList>
+#include <QtGlobal>
+
+class WindowInfo;
+
+// The desktop's windows as the source models and capture items see them. The platform's
+// implementation is chosen in CaptureFactories.cpp. Call on the GUI thread.
+class WindowList
+{
+public:
+    // The windows a user can pick for recording, with thumbnails and icons: new parentless
+    // records that the caller takes over; empty on failure, with the reason in diagnostics.
+    static QList<WindowInfo*> availableWindows(WindowEnumerationDiagnostics* diagnostics = nullptr);
+    // The pickable top-level window under the pointer, this program's own windows looked
+    // through: a new record without pictures that the caller takes over, or null.
+    static WindowInfo* windowAtCursor();
+    // The window system's id of a Qt window handle (QWindow::winId()), or 0 when the window
+    // is not on the window system yet.
+    static quint32 nativeWindowId(quint64 qtWindowId);
+};
