@@ -23,7 +23,6 @@ Slider {
     property alias handleRect: handleRectangle
 
     readonly property real handleRadius: handleRaius >= 0 ? handleRaius : handelWidth / 2
-    readonly property bool horizontal: orientation === Qt.Horizontal
 
     signal handleHovered(bool isHover)
 
@@ -58,12 +57,16 @@ Slider {
             width: root.horizontal ? root.visualPosition * parent.width : root.grooveSize
             height: root.horizontal ? root.grooveSize : (1 - root.visualPosition) * parent.height
             contentItem: Component {
-                CRectangle {
-                    id: fill
-                    radius: root.grooveSize / 2
-                    groupName: root.sliderGrooveBgGroupName
-                    CLinearGradient {
+                Item {
+                    CRectangle {
+                        id: fill
                         anchors.fill: parent
+                        radius: root.grooveSize / 2
+                        groupName: root.sliderGrooveBgGroupName
+                    }
+                    // A sibling, not a child: an effect inside its own source would sample itself.
+                    CLinearGradient {
+                        anchors.fill: fill
                         source: fill
                         groupName: root.sliderGrooveFillGroupName
                     }

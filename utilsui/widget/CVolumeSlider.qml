@@ -9,7 +9,6 @@ T.Slider {
     property int lineHight: 2
     property bool enableBehavior: true
 
-    readonly property bool horizontal: orientation === Qt.Horizontal
 
     from: 0
     to: 100

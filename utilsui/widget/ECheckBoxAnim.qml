@@ -30,13 +30,10 @@ Item {
     }
     Component.onCompleted: if (select) scaleAnimZoomIn.start()
 
-    CRectangle {
-        id: background
+    // The background and its gradient fill, clipped together to the background's radius.
+    Item {
         anchors.fill: parent
-        groupName: root.bgGroupName
-        enableMouse: true
-        onClicked: root.clicked()
-        layer.enabled: radius > 0
+        layer.enabled: background.radius > 0
         layer.effect: OpacityMask {
             maskSource: Rectangle {
                 width: background.width
@@ -45,8 +42,16 @@ Item {
             }
         }
 
-        CLinearGradient {
+        CRectangle {
+            id: background
             anchors.fill: parent
+            groupName: root.bgGroupName
+            enableMouse: true
+            onClicked: root.clicked()
+        }
+        // A sibling, not a child: an effect inside its own source would sample itself.
+        CLinearGradient {
+            anchors.fill: background
             source: background
             groupName: root.fillGroupName
         }

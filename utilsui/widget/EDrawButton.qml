@@ -62,15 +62,22 @@ Item {
             onPressed: root.pressed()
             onReleased: root.released()
             contentItem: Component {
-                CRectangle {
-                    id: bg
+                Item {
+                    id: content
                     state: parent ? parent.state : ""
                     enabled: parent ? parent.enabled : true
-                    groupName: root.bgGroupName
-                    radius: root.buttonRadius
-                    enableAnimation: root.enableAnimation
-                    CLinearGradient {
+                    CRectangle {
+                        id: bg
                         anchors.fill: parent
+                        state: content.state
+                        enabled: content.enabled
+                        groupName: root.bgGroupName
+                        radius: root.buttonRadius
+                        enableAnimation: root.enableAnimation
+                    }
+                    // A sibling, not a child: an effect inside its own source would sample itself.
+                    CLinearGradient {
+                        anchors.fill: bg
                         source: bg
                         state: bg.state
                         enabled: bg.enabled
