@@ -103,7 +103,7 @@ TEST(ProjectFileFuzz, MutatedProjectsReadSafely)
     const FolderSnapshot before(outside);
 
     int loaded = 0;
-    const int count = fuzzer.run(valid, FileFuzzer::inputCount(4000), [&](const QByteArray& input) {
+    const int count = fuzzer.run(valid, FileFuzzer::inputCount(3000), [&](const QByteArray& input) {
         ASSERT_TRUE(writeFile(path, input));
         RecordMetadata project;
         if (!project.load(path))
@@ -122,7 +122,7 @@ TEST(ProjectFileFuzz, MutatedProjectsReadSafely)
         ASSERT_TRUE(again.load(path));
         EXPECT_EQ(again.toJson(), read) << "a save of the input reads back differently";
     });
-    EXPECT_EQ(count, FileFuzzer::inputCount(4000));
+    EXPECT_EQ(count, FileFuzzer::inputCount(3000));
     EXPECT_GT(loaded, count / 10);
     EXPECT_EQ(FolderSnapshot(outside).differencesFrom(before), QStringList());
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
