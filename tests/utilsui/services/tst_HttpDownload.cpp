@@ -26,19 +26,6 @@ QByteArray pattern(int size)
     return bytes;
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 } // namespace
 
 class Download : public ::testing::Test
@@ -82,7 +69,7 @@ TEST_F(Download, WholeFileReplacesTheTargetAndReportsProgress)
     QSignalSpy progress(&download, &HttpDownload::sigDownloadProgress);
     QString error = "untouched";
     ASSERT_TRUE(download.startDownload(url("/file"), error)) << error.toStdString();
-    EXPECT_EQ(readFile(m_target), body);
+    EXPECT_EQ(TestEnvironment::readFile(m_target), body);
     EXPECT_FALSE(QFile::exists(m_target + "_tmp_download"));
     EXPECT_EQ(download.getFileName(), m_target);
     EXPECT_EQ(error, "untouched");
@@ -94,10 +81,10 @@ TEST_F(Download, WholeFileReplacesTheTargetAndReportsProgress)
     EXPECT_EQ(requests.first().headers.value("user-agent"), QByteArray("Pendral-downloader/1.0"));
 
     // Backslashes in the address become slashes.
-    writeFile(m_target, "old");
+    ASSERT_WRITE(m_target, "old");
     QString again;
     ASSERT_TRUE(HttpDownload(m_target, QString(), false).startDownload(url("\\file"), again));
-    EXPECT_EQ(readFile(m_target), body);
+    EXPECT_EQ(TestEnvironment::readFile(m_target), body);
 }
 
 TEST_F(Download, FailuresKeepAGoodTargetAndLeaveNoTemporaryFile)
@@ -117,7 +104,7 @@ TEST_F(Download, FailuresKeepAGoodTargetAndLeaveNoTemporaryFile)
         {"no byte arrived", url("/empty"), -1, ""},
     };
     for (const Case& c : cases) {
-        writeFile(m_target, "good");
+        ASSERT_WRITE(m_target, "good");
         HttpDownload download(m_target, QString(), false);
         if (c.maxBytes > 0)
             download.setMaxBytes(c.maxBytes);
@@ -127,7 +114,7 @@ TEST_F(Download, FailuresKeepAGoodTargetAndLeaveNoTemporaryFile)
             EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.what;
         else
             EXPECT_FALSE(error.isEmpty()) << c.what;
-        EXPECT_EQ(readFile(m_target), QByteArray("good")) << c.what;
+        EXPECT_EQ(TestEnvironment::readFile(m_target), QByteArray("good")) << c.what;
         EXPECT_FALSE(QFile::exists(m_target + "_tmp_download")) << c.what;
         EXPECT_TRUE(download.getFileName().isEmpty());
     }
@@ -165,7 +152,7 @@ TEST_F(Download, RedirectsAreFollowedSafely)
         EXPECT_EQ(QFile::exists(m_target), c.ok) << c.path;
         EXPECT_FALSE(QFile::exists(m_target + "_tmp_download")) << c.path;
         if (c.ok)
-            EXPECT_EQ(readFile(m_target), body) << c.path;
+            EXPECT_EQ(TestEnvironment::readFile(m_target), body) << c.path;
     }
     EXPECT_EQ(s_https->count("GET", "/loop"), HttpDownload::kMaxRedirects + 1);
     EXPECT_EQ(s_http->requests().size(), 0) << "the https to http redirect is not followed";
@@ -179,13 +166,13 @@ TEST_F(Download, TimeLimitsEndTheTransferWithAText)
             response.stallAfterBytes = 5000;
         return response;
     });
-    writeFile(m_target, "good");
+    ASSERT_WRITE(m_target, "good");
     HttpDownload download(m_target, QString(), false);
     download.setTransferTimeout(400);
     QString error;
     EXPECT_FALSE(download.startDownload(url("/stall"), error));
     EXPECT_EQ(error, QStringLiteral("下载超时"));
-    EXPECT_EQ(readFile(m_target), QByteArray("good"));
+    EXPECT_EQ(TestEnvironment::readFile(m_target), QByteArray("good"));
     EXPECT_FALSE(QFile::exists(m_target + "_tmp_download"));
 
     // A HEAD that never answers only delays the GET.
@@ -198,7 +185,7 @@ TEST_F(Download, TimeLimitsEndTheTransferWithAText)
     HttpDownload slowHead(m_target, QString(), false);
     slowHead.setHeadTimeout(300);
     ASSERT_TRUE(slowHead.startDownload(url("/slowhead"), error));
-    EXPECT_EQ(readFile(m_target), body);
+    EXPECT_EQ(TestEnvironment::readFile(m_target), body);
 }
 
 TEST_F(Download, ResumeContinuesTheKeptPart)
@@ -218,17 +205,17 @@ TEST_F(Download, ResumeContinuesTheKeptPart)
     for (const char* path : {"/ranged", "/unranged"}) {
         QFile::remove(m_target);
         QDir().mkpath(QFileInfo(m_target).absolutePath());
-        writeFile(m_target + "_tmp_download", body.left(12000));
+        ASSERT_WRITE(m_target + "_tmp_download", body.left(12000));
         s_https->clearRequests();
         HttpDownload download(m_target, QString(), true);
         QString error;
         ASSERT_TRUE(download.startDownload(url(path), error)) << path << error.toStdString();
-        EXPECT_EQ(readFile(m_target), body) << path;
+        EXPECT_EQ(TestEnvironment::readFile(m_target), body) << path;
         const QList<Server::Request> requests = s_https->requests();
         EXPECT_EQ(requests.last().headers.value("range"), QByteArray("bytes=12000-")) << path;
     }
     // Without the resume flag the kept part is thrown away.
-    writeFile(m_target + "_tmp_download", "stale");
+    ASSERT_WRITE(m_target + "_tmp_download", "stale");
     HttpDownload fresh(m_target, QString(), false);
     EXPECT_FALSE(QFile::exists(m_target + "_tmp_download"));
 }
@@ -243,11 +230,11 @@ TEST_F(Download, Md5DecidesAndAMismatchKeepsTheOldFile)
     ASSERT_TRUE(good.startDownload(url("/file"), error));
     EXPECT_TRUE(HttpDownload::checkeFileMd5(m_target, md5.toUpper()));
 
-    writeFile(m_target, "old");
+    ASSERT_WRITE(m_target, "old");
     HttpDownload bad(m_target, QString(32, QLatin1Char('0')), false);
     EXPECT_FALSE(bad.startDownload(url("/file"), error));
     EXPECT_EQ(error, QStringLiteral("校验文件失败，请稍后再试！"));
-    EXPECT_EQ(readFile(m_target), QByteArray("old"));
+    EXPECT_EQ(TestEnvironment::readFile(m_target), QByteArray("old"));
     EXPECT_FALSE(QFile::exists(m_target + "_tmp_download"));
     EXPECT_FALSE(HttpDownload::checkeFileMd5(m_dir.filePath("missing"), md5));
 }

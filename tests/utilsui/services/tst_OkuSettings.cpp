@@ -26,16 +26,7 @@ QString settingsFile()
 
 void writeSettings(const QByteArray& text)
 {
-    QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
-    QFile file(settingsFile());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-}
-
-QByteArray readSettings()
-{
-    QFile file(settingsFile());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    ASSERT_WRITE(settingsFile(), text);
 }
 
 // The notify signals in the order they arrive.

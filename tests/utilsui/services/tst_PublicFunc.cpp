@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QCoreApplication>
 
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 using K = KorvantaQmlEnum;
@@ -19,19 +21,6 @@ QString configRoot()
     return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 TEST(LanguageTables, CodesNamesAndTypes)
@@ -203,13 +192,13 @@ TEST(ConfigFiles, OldBrandFolderIsCopiedOnce)
     const QString oldFolder = configRoot() + QStringLiteral("/Tollvane/Korvanta");
     const QString newFolder = configRoot() + QStringLiteral("/Pendral/Korvanta");
     QDir(newFolder).removeRecursively();
-    writeFile(oldFolder + "/KorvantaSettings.ini", "[Record]\nrecordingQuality=3\n");
-    writeFile(oldFolder + "/sub/.hidden", "h");
+    ASSERT_WRITE(oldFolder + "/KorvantaSettings.ini", "[Record]\nrecordingQuality=3\n");
+    ASSERT_WRITE(oldFolder + "/sub/.hidden", "h");
     PublicFunc::resetCachesForTesting();
 
     PublicFunc::getConfigFilePath(K::ESettingsFileSettings);
-    EXPECT_EQ(readFile(newFolder + "/KorvantaSettings.ini"), QByteArray("[Record]\nrecordingQuality=3\n"));
-    EXPECT_EQ(readFile(newFolder + "/sub/.hidden"), QByteArray("h"));
+    EXPECT_EQ(TestEnvironment::readFile(newFolder + "/KorvantaSettings.ini"), QByteArray("[Record]\nrecordingQuality=3\n"));
+    EXPECT_EQ(TestEnvironment::readFile(newFolder + "/sub/.hidden"), QByteArray("h"));
     EXPECT_TRUE(QFile::exists(oldFolder + "/KorvantaSettings.ini"));
 
     // A later process finds the new folder and copies nothing, even when it is empty.
@@ -227,13 +216,13 @@ TEST(ConfigFiles, LegacySettingsFileMovesIntoConfigFolder)
     const QString legacy = QCoreApplication::applicationDirPath() + "/KorvantaSettings.ini";
     const QString target = PublicFunc::getConfigFilePath(K::ESettingsFileSettings);
     QFile::remove(target);
-    writeFile(legacy, "[Record]\nrecordingCountdown=7\n");
+    ASSERT_WRITE(legacy, "[Record]\nrecordingCountdown=7\n");
     EXPECT_EQ(PublicFunc::getConfigFilePath(K::ESettingsFileOkuSettings), target);
     EXPECT_FALSE(QFile::exists(legacy));
-    EXPECT_EQ(readFile(target), QByteArray("[Record]\nrecordingCountdown=7\n"));
+    EXPECT_EQ(TestEnvironment::readFile(target), QByteArray("[Record]\nrecordingCountdown=7\n"));
 
     // Both present: the configuration folder's file wins and the legacy file stays.
-    writeFile(legacy, "legacy");
+    ASSERT_WRITE(legacy, "legacy");
     EXPECT_EQ(PublicFunc::getConfigFilePath(K::ESettingsFileOkuSettings), target);
     EXPECT_TRUE(QFile::exists(legacy));
     QFile::remove(legacy);
@@ -243,7 +232,7 @@ TEST(ConfigFiles, RawValuesAndPlainIniReader)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath("plain.ini");
-    writeFile(ini, "\xEF\xBB\xBF" "before=x\r\n[Main]\r\n  Key  =  value one \r\n=skipped\r\n"
+    ASSERT_WRITE(ini, "\xEF\xBB\xBF" "before=x\r\n[Main]\r\n  Key  =  value one \r\n=skipped\r\n"
                    "[other]\nkey=other\n[MAIN]\nlate=found\n");
     struct Case {
         const char* section;

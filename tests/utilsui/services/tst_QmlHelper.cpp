@@ -24,20 +24,6 @@
 #include <sys/wait.h>
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // Records what the desktop was asked to open.
 class OpenedUrls : public QObject
 {
@@ -117,18 +103,18 @@ TEST(QmlHelper, CopyFileReplacesSafely)
                                           | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
     const QString src = dir.filePath("src.srt");
     const QString dst = dir.filePath("out/dst.srt");
-    writeFile(src, "new content");
+    ASSERT_WRITE(src, "new content");
     EXPECT_EQ(helper.copyFile(dir.filePath("missing"), dst), QStringLiteral("copy error: src file no exist."));
     EXPECT_FALSE(QFile::exists(dst));
 
-    writeFile(dst, "old");
+    ASSERT_WRITE(dst, "old");
     EXPECT_EQ(helper.copyFile(src, dst), QString());
-    EXPECT_EQ(readFile(dst), QByteArray("new content"));
+    EXPECT_EQ(TestEnvironment::readFile(dst), QByteArray("new content"));
     EXPECT_EQ(helper.copyFile(src, src), QString()) << "the same file is left alone";
-    EXPECT_EQ(readFile(src), QByteArray("new content"));
+    EXPECT_EQ(TestEnvironment::readFile(src), QByteArray("new content"));
 
     // A copy that cannot be written keeps the old destination.
-    writeFile(dst, "old");
+    ASSERT_WRITE(dst, "old");
     QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
     QFile::setPermissions(dir.filePath("out"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     QString result;
@@ -137,7 +123,7 @@ TEST(QmlHelper, CopyFileReplacesSafely)
         result = helper.copyFile(src, dst);
     }
     EXPECT_TRUE(result.startsWith("copy error:")) << result.toStdString();
-    EXPECT_EQ(readFile(dst), QByteArray("old"));
+    EXPECT_EQ(TestEnvironment::readFile(dst), QByteArray("old"));
 }
 
 TEST(QmlHelper, RevealThroughTheFileManagerElseTheFolder)
@@ -153,7 +139,7 @@ TEST(QmlHelper, RevealThroughTheFileManagerElseTheFolder)
     OpenedUrls opened;
     QTemporaryDir dir;
     const QString file = dir.filePath("say \"hi\".mp4");
-    writeFile(file, "x");
+    ASSERT_WRITE(file, "x");
 
     // No file manager on the bus: the folder opens.
     EXPECT_TRUE(helper.openFolderAndSelectFile(file));
