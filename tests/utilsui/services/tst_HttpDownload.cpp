@@ -1,6 +1,7 @@
 #include "services/DownloadFile.h"
 #include "services/HttpDownload.h"
 
+#include "AsUnprivilegedUser.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
@@ -237,6 +238,22 @@ TEST_F(Download, Md5DecidesAndAMismatchKeepsTheOldFile)
     EXPECT_EQ(TestEnvironment::readFile(m_target), QByteArray("old"));
     EXPECT_FALSE(QFile::exists(m_target + "_tmp_download"));
     EXPECT_FALSE(HttpDownload::checkeFileMd5(m_dir.filePath("missing"), md5));
+}
+
+TEST_F(Download, UnwritableFolderEndsTheTransferWithAText)
+{
+    s_https->route("/file", [](const Server::Request&) { return Server::text(200, pattern(3000)); });
+    const QString folder = m_dir.filePath("locked");
+    QDir().mkpath(folder);
+    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                            | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    AsUnprivilegedUser nobody; // root would write anyway
+    HttpDownload download(folder + "/file.bin", QString(), false);
+    QString error;
+    EXPECT_FALSE(download.startDownload(url("/file"), error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("无法打开下载文件："))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(folder + "/file.bin"));
 }
 
 TEST_F(Download, FolderAtTheTargetIsAnError)
