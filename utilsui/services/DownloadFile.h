@@ -21,6 +21,9 @@ public:
     QString targetPath() const { return m_targetPath; }
     // The file name that a url names, as one safe path component; empty when it names none.
     static QString safeFileName(const QString& url);
+    // Extracts a ".zip" archive into a folder; entries that would land outside it are skipped
+    // and make the result false.
+    static bool readerZipExtractDir(const QString& zipPath, const QString& destDir);
 
 signals:
     void downloadFinish(bool status, QString msg);

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtGui/private/qzipwriter_p.h>
 
 #include <gtest/gtest.h>
 
@@ -347,4 +348,43 @@ TEST(DownloadFile, NamesFromUrlsAreOneSafeComponent)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DownloadFile::safeFileName(QString::fromLatin1(c.url)), QLatin1String(c.name)) << c.url;
+}
+
+TEST(DownloadFile, ZipArchivesExtractInsideTheirFolder)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("archive.Zip");
+    {
+        QZipWriter writer(zip);
+        writer.addFile("a.txt", QByteArray("alpha"));
+        writer.addDirectory("empty");
+        writer.addFile("sub/b.txt", QByteArray("beta"));
+        writer.close();
+    }
+    const QString dest = dir.filePath("out/models");
+    EXPECT_TRUE(DownloadFile::readerZipExtractDir(zip, dest));
+    EXPECT_EQ(TestEnvironment::readFile(dest + "/a.txt"), QByteArray("alpha"));
+    EXPECT_EQ(TestEnvironment::readFile(dest + "/sub/b.txt"), QByteArray("beta"));
+    EXPECT_TRUE(QFileInfo(dest + "/empty").isDir());
+
+    // An entry named "../escaped.txt": written under a name of the same length, then renamed
+    // in the archive's bytes (names are stored as they are; the checksum covers the data only).
+    const QString evil = dir.filePath("evil.zip");
+    {
+        QZipWriter writer(evil);
+        writer.addFile("xx/escaped.txt", QByteArray("no"));
+        writer.addFile("fine.txt", QByteArray("yes"));
+        writer.close();
+    }
+    QByteArray bytes = TestEnvironment::readFile(evil);
+    ASSERT_EQ(bytes.count("xx/escaped.txt"), 2);
+    ASSERT_WRITE(evil, bytes.replace("xx/escaped.txt", "../escaped.txt"));
+    const QString inner = dir.filePath("inner");
+    DownloadFile::readerZipExtractDir(evil, inner);
+    EXPECT_FALSE(QFile::exists(dir.filePath("escaped.txt"))) << "nothing lands outside the folder";
+    EXPECT_EQ(TestEnvironment::readFile(inner + "/fine.txt"), QByteArray("yes"));
+
+    ASSERT_WRITE(dir.filePath("archive.tar"), "x");
+    EXPECT_FALSE(DownloadFile::readerZipExtractDir(dir.filePath("archive.tar"), dir.filePath("tar")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("tar")));
 }
