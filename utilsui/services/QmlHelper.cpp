@@ -23,6 +23,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -53,8 +54,17 @@ QmlHelper::QmlHelper(QObject* parent)
 
 QmlHelper::~QmlHelper()
 {
-    // The check's result signal must not reach a destroyed object.
-    m_updateCheck.waitForFinished();
+    // A running check is stopped rather than waited for, and its result signal must not reach
+    // a destroyed object.
+    while (!m_updateCheck.isFinished()) {
+        {
+            QMutexLocker locker(&m_downloadLock);
+            m_closing = true;
+            if (m_download)
+                m_download->stopDownload();
+        }
+        QThread::msleep(10);
+    }
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -335,8 +345,26 @@ void QmlHelper::implCheckUpdate(const QString& version, const QString& languageN
     {
         HttpDownload download(temporary, QString(), false);
         download.setMaxBytes(kUpdateFileMaxBytes);
+        {
+            QMutexLocker locker(&m_downloadLock);
+            if (m_closing)
+                return;
+            m_download = &download;
+        }
         QString errorText;
-        if (!download.startDownload(address, errorText)) {
+        const bool ok = download.startDownload(address, errorText);
+        {
+            QMutexLocker locker(&m_downloadLock);
+            m_download = nullptr;
+            if (m_closing) {
+                download.removeFile();
+                QFile::remove(temporary);
+                return;
+            }
+        }
+        if (!ok) {
+            // A stopped download keeps its part for a resume; a check has no use for it.
+            download.removeFile();
             qWarning() << "[QmlHelper] Update check failed:" << errorText;
             noUpdate();
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QMutex>
 #include <QObject>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -11,6 +12,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+class HttpDownload;
 class QJSEngine;
 class QNetworkAccessManager;
 class QQmlEngine;
@@ -84,6 +86,10 @@ private:
                          const QString& server);
 
     QFuture<void> m_updateCheck;
+    // The running check's download, so that the helper's end can stop it.
+    QMutex m_downloadLock;
+    HttpDownload* m_download = nullptr;
+    bool m_closing = false;
     QNetworkAccessManager* m_network = nullptr;
     static QmlHelper* s_instance;
 };

@@ -8,6 +8,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -175,4 +176,26 @@ TEST_F(UpdateCheck, ACheckWhileOneRunsIsIgnored)
     EXPECT_EQ(m_results.size(), 1);
     EXPECT_EQ(m_results.value(0).version, QStringLiteral("3.0"));
     EXPECT_EQ(m_server->count("GET", "/update/recorder.ini"), 1);
+}
+
+TEST(UpdateCheckEnd, HelperEndStopsARunningCheck)
+{
+    ApplicationIdentity::apply();
+    Server server(true);
+    server.trustInThisProcess();
+    server.route("/update/recorder.ini", [](const Server::Request& r) {
+        Server::Response response = Server::text(200, "[product]\nversion=9.0\n");
+        response.stallAfterBytes = r.method == "GET" ? 5 : -1;
+        return response;
+    });
+    OkuSettings::instance()->setValue(QmlHelper::updateServerKey(), server.baseUrl());
+    auto helper = std::make_unique<QmlHelper>();
+    helper->checkUpdate();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return server.count("GET", "/update/recorder.ini") == 1; }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    helper.reset();
+    EXPECT_LT(clock.elapsed(), 3000);
+    const QDir runtime(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    EXPECT_TRUE(runtime.entryList({"update*"}, QDir::Files).isEmpty());
 }
