@@ -3,7 +3,7 @@
 #include "project/AtomicFileWriter.h"
 #include "project/HistoryItemInfo.h"
 #include "project/HistoryMerge.h"
-#include "project/HistoryStorageLocation.h"
+#include "DefaultFolderLocation.h"
 #include "project/JsonRead.h"
 #include "project/ProjectFileRemover.h"
 #include "project/ReadWarnings.h"
@@ -73,7 +73,7 @@ std::pair<QString, qint64> nameAndCreatedTime(const QJsonObject& object, const Q
 } // namespace
 
 HistoryListModel::HistoryListModel(QObject* parent)
-    : HistoryListModel(HistoryStorageLocation::choose(), parent)
+    : HistoryListModel(DefaultFolderLocation::choose(), parent)
 {
 }
 

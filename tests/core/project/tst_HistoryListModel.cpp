@@ -1,7 +1,6 @@
 #include "CapturedMessages.h"
 #include "project/HistoryItemInfo.h"
 #include "project/HistoryListModel.h"
-#include "project/HistoryStorageLocation.h"
 #include "project/ProjectPaths.h"
 #include "TestEnvironment.h"
 
@@ -64,48 +63,6 @@ void setMTime(const QString& path, qint64 secondsSinceEpoch)
     ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch), QFileDevice::FileModificationTime));
 }
 } // namespace
-
-TEST(HistoryStorageLocation, LargestWritableLocalVolumeElseVideos)
-{
-    using V = HistoryStorageLocation::Volume;
-    const auto volume = [](const char* root, qint64 size, const char* type = "ext4") {
-        V v;
-        v.rootPath = QString::fromLatin1(root);
-        v.bytesTotal = size;
-        v.valid = true;
-        v.ready = true;
-        v.fileSystemType = type;
-        return v;
-    };
-    V readOnly = volume("/ro", 900);
-    readOnly.readOnly = true;
-    V notReady = volume("/nr", 900);
-    notReady.ready = false;
-    struct Case {
-        const char* what;
-        QList<V> volumes;
-        QString want;
-    };
-    const Case cases[] = {
-        {"largest wins", {volume("/", 100), volume("/data", 500), volume("/home", 300)}, "/data/Korvanta"},
-        {"first of equals stays", {volume("/a", 500), volume("/b", 500)}, "/a/Korvanta"},
-        {"the root folder", {volume("/", 100)}, "/Korvanta"},
-        {"read-only and unready skipped", {volume("/", 100), readOnly, notReady}, "/Korvanta"},
-        {"network shares skipped",
-         {volume("/", 100), volume("/nfs", 900, "nfs4"), volume("/smb", 900, "cifs"), volume("/ssh", 900, "fuse.sshfs")},
-         "/Korvanta"},
-        {"memory-only skipped", {volume("/", 100), volume("/tmp", 900, "tmpfs")}, "/Korvanta"},
-        {"unwritable skipped", {volume("/locked", 900), volume("/home", 200)}, "/home/Korvanta"},
-        {"nothing usable", {volume("/locked", 900)}, "/fallback/Korvanta"},
-    };
-    for (const Case& c : cases) {
-        const QString chosen = HistoryStorageLocation::choose(
-            c.volumes, QStringLiteral("/fallback/Korvanta"),
-            [](const QString& folder) { return !folder.startsWith(QLatin1String("/locked")); });
-        EXPECT_EQ(chosen, c.want) << c.what;
-    }
-    EXPECT_FALSE(HistoryStorageLocation::choose().isEmpty());
-}
 
 class History : public ::testing::Test
 {
