@@ -19,10 +19,6 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs);
 // The first line a started process prints (without the line end); empty when none came in time.
 QByteArray waitForLine(QProcess& process, int timeoutMs);
-// Writes a file whole, making its folder; false when it could not.
-bool writeFile(const QString& path, const QByteArray& bytes);
-// A file's bytes, or "<missing>" when it cannot be read.
-QByteArray readFile(const QString& path);
 // Runs a program to its end; returns its exit code (-1 when it failed to run or timed out).
 int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
         int timeoutMs = 60000);
