@@ -1,5 +1,7 @@
 #include "subtitles/SubtitleLayoutManager.h"
 
+#include "subtitles/SubtitleFont.h"
+
 #include <QFontMetricsF>
 
 #include <algorithm>
@@ -53,6 +55,7 @@ QSizeF SubtitleLayoutManager::measureTextSize(const QString& text)
         return m_measure(text, m_style.fontFamily, m_style.fontSize, m_style.bold, m_style.italic,
                          wrapWidth);
     if (m_fontStale) {
+        SubtitleFont::family(); // the built-in caption font, registered before first use
         m_font = QFont(m_style.fontFamily);
         m_font.setPixelSize(std::max(1, int(m_style.fontSize)));
         m_font.setWeight(m_style.bold ? QFont::Bold : QFont::Normal);

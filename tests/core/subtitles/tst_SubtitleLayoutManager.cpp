@@ -1,4 +1,8 @@
+#include "subtitles/SubtitleFont.h"
 #include "subtitles/SubtitleLayoutManager.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -105,4 +109,13 @@ TEST(SubtitleLayoutManager, MeasuresWithTheFontWhenNoFunctionIsSet)
     style.fontSize = 24;
     layout.setStyleConfig(style);
     EXPECT_LT(layout.measureTextSize("Hello subtitles").height(), one.height());
+}
+
+TEST(SubtitleLayoutManager, CaptionFontComesFromTheResources)
+{
+    const QStringList before = QDir::temp().entryList(QDir::Files);
+    EXPECT_EQ(SubtitleFont::family(), "Noto Sans");
+    EXPECT_EQ(SubtitleFont::family(), "Noto Sans");
+    EXPECT_TRUE(QFile::exists(SubtitleFont::resourcePath()));
+    EXPECT_EQ(QDir::temp().entryList(QDir::Files), before);
 }
