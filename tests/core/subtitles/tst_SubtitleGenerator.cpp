@@ -373,3 +373,33 @@ TEST_F(SubtitleGeneratorTest, PropertiesAndPosition)
     ASSERT_TRUE(reloaded.load(m_metadata.metadataFilePath()));
     EXPECT_FLOAT_EQ(reloaded.subtitle().position.y, 1.0f);
 }
+
+TEST_F(SubtitleGeneratorTest, MixingRunsInTheBackgroundAndCancels)
+{
+    // Long recordings, so that the mix is still running when it is cancelled.
+    const QString system = m_metadata.assetsDir() + "/system.wav";
+    const QString microphone = m_metadata.assetsDir() + "/long_microphone.wav";
+    for (const QString& path : {system, microphone}) {
+        ASSERT_EQ(TestEnvironment::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                  "sine=frequency=300:sample_rate=8000:duration=1800", path}),
+                  0);
+    }
+    m_metadata.setAudioPath(system);
+    m_metadata.setMicrophonePath(microphone);
+    QDir().mkpath(modelDir());
+    writeFile(modelPath(), "FAKEMODEL\nseg 0 500 x\n");
+    QSignalSpy states(m_generator.get(), &Gen::subtitleStateChanged);
+    generate(Gen::AudioSource_Mixed);
+    // doGenerate returned while the mix goes on elsewhere.
+    EXPECT_EQ(m_generator->subtitleState(), Gen::SubtitleState_Mixing);
+    EXPECT_EQ(m_callbacks.callsOf("state"), QStringList{"1"});
+    TestEnvironment::waitFor([] { return false; }, 200);
+    EXPECT_EQ(m_generator->subtitleState(), Gen::SubtitleState_Mixing);
+    m_generator->cancelSubtitleGeneration();
+    EXPECT_EQ(m_generator->subtitleState(), Gen::SubtitleState_Idle);
+    TestEnvironment::waitFor([] { return false; }, 300);
+    EXPECT_EQ(states.size(), 2);
+    EXPECT_EQ(m_callbacks.callsOf("state"), QStringList{"1"});
+    EXPECT_TRUE(m_callbacks.callsOf("failure").isEmpty());
+    EXPECT_FALSE(leftoverFiles());
+}
