@@ -403,3 +403,17 @@ TEST_F(SubtitleGeneratorTest, MixingRunsInTheBackgroundAndCancels)
     EXPECT_TRUE(m_callbacks.callsOf("failure").isEmpty());
     EXPECT_FALSE(leftoverFiles());
 }
+
+TEST_F(SubtitleGeneratorTest, MixedSoundIsRemovedWhenTheRunFailsEarly)
+{
+    const QString system = m_metadata.assetsDir() + "/system.m4a";
+    ASSERT_TRUE(MediaFixture::makeAudio(system, 1.0, 660));
+    m_metadata.setAudioPath(system);
+    QDir().mkpath(modelDir());
+    writeFile(modelPath(), "not a model");
+    generate(Gen::AudioSource_Mixed);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(m_callbacks.callsOf("state"), QStringList({"1", "2", "4", "7"}));
+    EXPECT_EQ(m_callbacks.callsOf("failure"), QStringList{"无法加载 Whisper 模型: " + modelPath()});
+    EXPECT_FALSE(leftoverFiles());
+}
