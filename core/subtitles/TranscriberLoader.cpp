@@ -76,16 +76,12 @@ bool TranscriberLoader::loadPlugin(const QString& requestedPath)
     m_getTranscriber =
         reinterpret_cast<TranscriberFunction>(m_library.resolve("getTranscriberFromPlugin"));
     if (!m_create || !m_destroy || !m_getTranscriber) {
-        m_library.unload();
-        m_create = nullptr;
-        m_destroy = nullptr;
-        m_versionFunction = nullptr;
-        m_getTranscriber = nullptr;
+        releaseLibrary();
         return fail(QStringLiteral("插件接口不完整"));
     }
     m_handle = m_create();
     if (!m_handle) {
-        m_library.unload();
+        releaseLibrary();
         return fail(QStringLiteral("无法创建插件实例"));
     }
     m_transcriber = m_getTranscriber(m_handle);
@@ -119,6 +115,15 @@ void TranscriberLoader::connectTranscriberSignals()
                 SIGNAL(transcriptionFailed(QString)));
 }
 
+void TranscriberLoader::releaseLibrary()
+{
+    m_create = nullptr;
+    m_destroy = nullptr;
+    m_versionFunction = nullptr;
+    m_getTranscriber = nullptr;
+    m_library.unload();
+}
+
 void TranscriberLoader::unloadPlugin()
 {
     const bool wasLoaded = m_handle != nullptr;
@@ -128,12 +133,8 @@ void TranscriberLoader::unloadPlugin()
         m_destroy(m_handle);
     m_handle = nullptr;
     m_transcriber = nullptr;
-    m_create = nullptr;
-    m_destroy = nullptr;
-    m_versionFunction = nullptr;
-    m_getTranscriber = nullptr;
     if (m_library.isLoaded()) {
-        m_library.unload();
+        releaseLibrary();
         qDebug() << "转录器插件已卸载";
     }
     m_progress = 0.0f;

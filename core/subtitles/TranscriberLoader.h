@@ -73,6 +73,8 @@ private:
     bool fail(const QString& error);
     void connectTranscriberSignals();
     void unloadPlugin();
+    // Forgets the entry points and unloads the library.
+    void releaseLibrary();
 
     QLibrary m_library;
     void* m_handle = nullptr;
