@@ -417,3 +417,34 @@ TEST_F(SubtitleGeneratorTest, MixedSoundIsRemovedWhenTheRunFailsEarly)
     EXPECT_EQ(m_callbacks.callsOf("failure"), QStringList{"无法加载 Whisper 模型: " + modelPath()});
     EXPECT_FALSE(leftoverFiles());
 }
+
+TEST_F(SubtitleGeneratorTest, ScriptCallsWithArgumentsLeftOut)
+{
+    QDir().mkpath(modelDir());
+    writeFile(modelPath(), "FAKEMODEL\necho\n");
+    QJSEngine engine;
+    engine.globalObject().setProperty("generator", engine.newQObject(m_generator.get()));
+    QJSEngine::setObjectOwnership(m_generator.get(), QJSEngine::CppOwnership);
+    EXPECT_EQ(engine.evaluate("generator.optionLanguages.length").toInt(), 101);
+    EXPECT_EQ(engine.evaluate("generator.subtitleState").toInt(), 0);
+    EXPECT_TRUE(engine.evaluate("generator.canGenerateSubtitle").toBool());
+
+    // No arguments: "auto", the base model, the microphone, no callbacks.
+    const QJSValue called = engine.evaluate("generator.doGenerate()");
+    ASSERT_FALSE(called.isError()) << qPrintable(called.toString());
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(engine.evaluate("generator.subtitleState").toInt(), 6);
+    EXPECT_TRUE(m_generator->subtitleListModel()->getSubtitleAt(0).startsWith("language=auto "));
+    EXPECT_TRUE(m_generator->subtitleListModel()->getSubtitleAt(0).contains("sound=microphone.m4a"));
+
+    // Some callbacks, the rest left out.
+    engine.evaluate("var states = []; var done = '';");
+    const QJSValue again = engine.evaluate(
+        "generator.doGenerate('german', 0, 0, undefined, function(path) { done = path; }, undefined, undefined,"
+        " function(state) { states.push(state); })");
+    ASSERT_FALSE(again.isError()) << qPrintable(again.toString());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !engine.evaluate("done").toString().isEmpty(); }, 15000));
+    EXPECT_EQ(engine.evaluate("done").toString(), outPath());
+    EXPECT_EQ(engine.evaluate("states.join(',')").toString(), "2,4,5,6");
+    EXPECT_TRUE(m_generator->subtitleListModel()->getSubtitleAt(0).startsWith("language=german "));
+}
