@@ -358,6 +358,14 @@ TEST_F(SubtitleGeneratorTest, PropertiesAndPosition)
               "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-small.bin");
     EXPECT_EQ(defaults.getModelFileName(Gen::WhisperModelType(9)), "ggml-base.bin");
 
+    // A transfer of unknown length reports 0 percent and is still passed on.
+    QSignalSpy progress(m_generator.get(), &Gen::modelDownloadProgress);
+    m_generator->onModelDownloadProgress(1000, -1);
+    m_generator->onModelDownloadProgress(250, 1000);
+    ASSERT_EQ(progress.size(), 2);
+    EXPECT_FLOAT_EQ(progress.at(0).at(2).toFloat(), 0.0f);
+    EXPECT_FLOAT_EQ(progress.at(1).at(2).toFloat(), 25.0f);
+
     QSignalSpy moved(m_generator.get(), &Gen::subtitlePositionChanged);
     SubtitleMetadata subtitle = m_metadata.subtitle();
     subtitle.position.y = 0.03f;
