@@ -3,9 +3,11 @@
 // built from the same sources:
 //   whisper-cli -m <model> -f <sound> -t <threads> -l <language> -bs 1 -ng -np
 // Both load the model, read the sound and run greedy decoding with fallback; each run of either
-// is timed on the wall clock, alternately, and the medians and their ratio are printed.
+// is timed on the wall clock and in CPU seconds, alternately, and the medians and their ratios
+// are printed. One recogniser thread by default: on a shared machine, threads that wait on each
+// other turn the wall clock into noise.
 // Without --model a tiny generated model is used; without --audio, espeak-ng speech.
-//   bench_transcriber [--model m.bin] [--audio a.wav] [--seconds 60] [--threads 4] [--runs 3] [--language en]
+//   bench_transcriber [--model m.bin] [--audio a.wav] [--seconds 60] [--threads 1] [--runs 3] [--language en]
 #include "MeasuredChild.h"
 #include "TinyWhisperModel.h"
 
@@ -74,7 +76,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("model"), QStringLiteral("Model file (default: a tiny generated one)."), QStringLiteral("path")});
     parser.addOption({QStringLiteral("audio"), QStringLiteral("Sound file (default: espeak-ng speech)."), QStringLiteral("path")});
     parser.addOption({QStringLiteral("seconds"), QStringLiteral("Length of the generated speech."), QStringLiteral("s"), QStringLiteral("60")});
-    parser.addOption({QStringLiteral("threads"), QStringLiteral("Recogniser threads."), QStringLiteral("n"), QStringLiteral("4")});
+    parser.addOption({QStringLiteral("threads"), QStringLiteral("Recogniser threads."), QStringLiteral("n"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs of each."), QStringLiteral("n"), QStringLiteral("3")});
     parser.addOption({QStringLiteral("language"), QStringLiteral("Language key."), QStringLiteral("key"), QStringLiteral("en")});
     parser.process(app);
@@ -136,10 +138,11 @@ int main(int argc, char** argv)
                                            threadArg.c_str(), "-l", languageArg.c_str(), "-bs", "1", "-ng", "-np",
                                            nullptr};
 
-    std::vector<double> pluginSeconds, cliSeconds;
+    std::vector<double> pluginSeconds, cliSeconds, pluginCpu, cliCpu;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
+        const double cpuBefore = MeasuredChild::ownCpuSeconds();
         bool loaded = false;
         QMetaObject::invokeMethod(transcriber, "loadModel", Qt::DirectConnection, Q_RETURN_ARG(bool, loaded),
                                   Q_ARG(QString, model));
@@ -151,6 +154,7 @@ int main(int argc, char** argv)
         if (loaded)
             loop.exec();
         pluginSeconds.push_back(double(clock.nsecsElapsed()) / 1e9);
+        pluginCpu.push_back(MeasuredChild::ownCpuSeconds() - cpuBefore);
         if (!loaded || !finish.ok) {
             std::fprintf(stderr, "plug-in run failed: %s\n", loaded ? qPrintable(finish.error) : "model not loaded");
             return 1;
@@ -159,19 +163,24 @@ int main(int argc, char** argv)
         clock.restart();
         const MeasuredChild::Result child = MeasuredChild::run(cliArgs);
         cliSeconds.push_back(double(clock.nsecsElapsed()) / 1e9);
+        cliCpu.push_back(child.cpuSeconds);
         if (!child.exitedCleanly) {
             std::fprintf(stderr, "whisper-cli failed\n");
             return 1;
         }
-        std::printf("run %d: plug-in %.3f s (%d segments), whisper-cli %.3f s\n", run + 1, pluginSeconds.back(),
-                    finish.segments, cliSeconds.back());
+        std::printf("run %d: plug-in %.3f s wall %.3f s CPU (%d segments), whisper-cli %.3f s wall %.3f s CPU\n",
+                    run + 1, pluginSeconds.back(), pluginCpu.back(), finish.segments, cliSeconds.back(),
+                    cliCpu.back());
     }
     destroy(handle);
 
-    const double plugin = median(pluginSeconds), reference = median(cliSeconds);
     std::printf("model %s, sound %s, %d threads, %d runs each\n", qPrintable(model), qPrintable(audio), threads, runs);
-    std::printf("median wall time: plug-in %.3f s, whisper-cli %.3f s, ratio %.3f\n", plugin, reference,
-                reference > 0 ? plugin / reference : 0.0);
+    const auto report = [](const char* what, double plugin, double reference) {
+        std::printf("median %s: plug-in %.3f s, whisper-cli %.3f s, ratio %.3f\n", what, plugin, reference,
+                    reference > 0 ? plugin / reference : 0.0);
+    };
+    report("wall time", median(pluginSeconds), median(cliSeconds));
+    report("CPU time", median(pluginCpu), median(cliCpu));
     return 0;
 }
 
