@@ -8,6 +8,8 @@
 #include "TinyWhisperModel.h"
 
 #include "AudioFileDecoder.h"
+#include "TranscriberPlugin.h"
+#include "TranscriberPluginApi.h"
 #include "TranscriptWriter.h"
 #include "WhisperTranscriber.h"
 
@@ -218,6 +220,16 @@ TEST_F(TranscriberPartsTest, FifteenLanguageKeysFromAutoToVietnamese)
     const QStringList languages = WhisperTranscriber::supportedLanguages();
     EXPECT_EQ(languages,
               QStringList({"auto", "zh", "en", "ja", "ko", "de", "fr", "es", "it", "pt", "ru", "ar", "hi", "th", "vi"}));
+}
+
+TEST_F(TranscriberPartsTest, HolderOwnsOneTranscriberAndNamesItsVersion)
+{
+    TranscriberPlugin holder;
+    EXPECT_TRUE(holder.isAvailable());
+    ASSERT_NE(holder.transcriber(), nullptr);
+    EXPECT_EQ(holder.transcriber()->parent(), nullptr);
+    EXPECT_EQ(holder.version(), QString::fromLatin1(getTranscriberPluginVersion()));
+    EXPECT_EQ(holder.version(), QStringLiteral("1.0.0"));
 }
 
 TEST_F(TranscriberPartsTest, RecognitionOverHeldSamples)
