@@ -11,7 +11,7 @@ QString TranscriptWriter::formatTime(qint64 ms, Format format)
         .arg(ms / 3600000, 2, 10, zero)
         .arg((ms % 3600000) / 60000, 2, 10, zero)
         .arg((ms % 60000) / 1000, 2, 10, zero)
-        .arg(format == Format::Srt ? u',' : u'.')
+        .arg(QChar(format == Format::Srt ? u',' : u'.'))
         .arg(ms % 1000, 3, 10, zero);
 }
 
