@@ -2,7 +2,7 @@
 
 #include "subtitles/SpeechModelCatalog.h"
 #include "subtitles/SubtitleListModel.h"
-#include "subtitles/TranscriptResult.h"
+#include "TranscriptResult.h"
 
 #include <QFutureWatcher>
 #include <QJSValue>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "subtitles/TranscribeConfig.h"
-#include "subtitles/TranscribeStatus.h"
-#include "subtitles/TranscriptResult.h"
+#include "TranscribeConfig.h"
+#include "TranscribeStatus.h"
+#include "TranscriptResult.h"
 
 #include <QObject>
 #include <QStringList>
