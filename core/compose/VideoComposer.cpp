@@ -448,6 +448,7 @@ bool VideoComposer::failRun(const QString& path)
     // A file that failed part-way is not a video anyone can use.
     QFile::remove(path);
     m_composing = false;
+    m_endSignalled = true;
     emit composingError(m_lastError);
     return false;
 }
@@ -458,6 +459,7 @@ bool VideoComposer::startCompose()
         setError(QStringLiteral("合成已在进行中"));
         return false;
     }
+    m_endSignalled = false;
     RecordMetadata* project = m_config.metadata.data();
     if (!project || project->sessionId().isEmpty()) {
         setError(QStringLiteral("未加载元数据"));
@@ -533,6 +535,7 @@ bool VideoComposer::startCompose()
         qInfo().noquote() << "[Compositor] 合成已取消 已耗时" << m_timer.elapsed() << "ms";
         cleanup();
         m_composing = false;
+        m_endSignalled = true;
         emit composingCancelled();
         return false;
     }
@@ -552,6 +555,7 @@ bool VideoComposer::startCompose()
                       << QString::number(double(elapsed) / m_totalFrames, 'f', 2) << "ms/帧";
     cleanup();
     m_composing = false;
+    m_endSignalled = true;
     emit composingFinished(path);
     return true;
 }

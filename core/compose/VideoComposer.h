@@ -61,6 +61,9 @@ public:
     bool isComposing() const { return m_composing; }
     double progress() const { return m_progress; }
     QString lastError() const { return m_lastError; }
+    // The last run ended with one of the three end signals (a run refused at its start has
+    // none).
+    bool endSignalled() const { return m_endSignalled; }
     // The output path the last run resolved.
     QString outputPath() const { return m_config.outputPath; }
 
@@ -112,6 +115,7 @@ private:
 
     std::atomic<bool> m_composing{false};
     std::atomic<bool> m_cancelRequested{false};
+    std::atomic<bool> m_endSignalled{false};
     std::atomic<double> m_progress{0};
     qint64 m_totalFrames = 0;
     qint64 m_currentFrame = 0;

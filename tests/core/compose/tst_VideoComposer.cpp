@@ -148,12 +148,12 @@ TEST_F(VideoComposerTest, FullDiskGivesOneErrorAndNoFile)
     composer.setOutputPath(output);
     QSignalSpy failed(&composer, &VideoComposer::composingError);
     QSignalSpy finished(&composer, &VideoComposer::composingFinished);
-    // The file may not grow past 40 KB: writes fail as on a full disk.
+    // The file may not grow past 16 KB: writes fail as on a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit small = old;
-    small.rlim_cur = 40 * 1024;
+    small.rlim_cur = 16 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const bool ok = composer.startCompose();
     setrlimit(RLIMIT_FSIZE, &old);
