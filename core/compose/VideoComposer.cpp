@@ -281,9 +281,15 @@ VideoComposer::ComposeResult VideoComposer::composeFrameCore(const FrameComposeP
     const RecordMetadata* project = m_config.metadata.data();
     const qint64 mouseTimeMs = m_cursor.trackTimeFor(params.sourceMs);
 
-    m_compositor->beginFrame(0, 0, 0, params.layersOnly ? 0.0f : params.clearAlpha);
     const BackgroundSourceInfo* background = m_decoders.background();
-    if (!params.layersOnly && background && background->frame) {
+    // A plain colour is the clear colour: the same picture without sampling a whole canvas.
+    const bool colourBackground = !params.layersOnly && background && background->color.isValid()
+        && background->color.alpha() == 255;
+    if (colourBackground)
+        m_compositor->beginFrame(background->color.redF(), background->color.greenF(), background->color.blueF(), 1.0f);
+    else
+        m_compositor->beginFrame(0, 0, 0, params.layersOnly ? 0.0f : params.clearAlpha);
+    if (!params.layersOnly && !colourBackground && background && background->frame) {
         GPULayerInfo info;
         info.frame = background->frame.get();
         info.rect = QRectF(0, 0, 1, 1);
