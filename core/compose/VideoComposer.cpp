@@ -88,6 +88,13 @@ bool VideoComposer::init(const ComposerConfig& config)
         return false;
     }
     m_compositionSize = QSize(m_config.width, m_config.height);
+    if (m_compositor->isLowEndGPU() && m_config.width * m_config.height > 1920 * 1080) {
+        const QSize reduced = reducedPreviewSize(m_compositionSize);
+        if (reduced != m_compositionSize && m_compositor->resize(reduced)) {
+            qInfo().noquote() << "VideoComposer: 低端 GPU + 高分辨率，预览合成分辨率降至" << m_compositionSize << reduced;
+            m_compositionSize = reduced;
+        }
+    }
     m_decoders.setComposeMode(m_config.composeMode);
     m_decoders.setCompositor(m_compositor.get());
     if (project) {
@@ -247,9 +254,21 @@ bool VideoComposer::downloadFrameToQImage(GPUFrame* frame, QImage& image)
     return m_compositor && m_compositor->downloadFrameToQImage(frame, image);
 }
 
+QSize VideoComposer::reducedPreviewSize(QSize output)
+{
+    const double k = std::min(1920.0 / output.width(), 1080.0 / output.height());
+    const int w = std::clamp(roundUpEven(int(output.width() * k)), 2, 1920);
+    const int h = std::clamp(roundUpEven(int(output.height() * k)), 2, 1080);
+    return QSize(w, h);
+}
+
 bool VideoComposer::isPreviewResolutionReduced() const
 {
-    return m_compositor && m_compositionSize != QSize(m_config.width, m_config.height);
+    if (!m_compositor)
+        return false;
+    const QSize output(m_config.width, m_config.height);
+    return m_compositor->isLowEndGPU() && output.width() * output.height() > 1920 * 1080
+        && reducedPreviewSize(output) != output;
 }
 
 QRectF VideoComposer::getCameraLayerOutputSquareRect(const LayerSnapshot& snapshot, qint64 timeMs) const

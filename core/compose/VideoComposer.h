@@ -46,6 +46,11 @@ public:
     bool updateCanvasSize();
     bool updateBackground();
     bool updateCursor();
+    // The cursor renderer's first-frame time offset (the preview's earliest layer frame).
+    void setMinFirstFramePtsMs(qint64 ms) { m_cursor.videoStartMs = ms; }
+    QSize compositionSize() const { return m_compositionSize; }
+    // The size a weak machine composes the preview at: at most 1920 x 1080, even sides.
+    static QSize reducedPreviewSize(QSize output);
     // Cursor smoothing of a cursor animation style.
     static int smoothingMs(int cursorAnimationStyle);
     GPUFrame* composeOneFrame(qint64 sourceMs, qint64 timelineMs,
