@@ -734,7 +734,7 @@ bool VideoComposer::composeSegment(const EncodeSegment& segment, LayerFrameProvi
         if ((c + 1) % 30 == 0 || c + 1 == m_totalFrames)
             emit progressUpdated(m_progress, c + 1, m_totalFrames);
     }
-    if (withSound) {
+    if (withSound && !m_cancelRequested) {
         m_sound.endSegment();
         if (m_sound.writeFailed()) {
             m_lastError = m_sound.lastError();

@@ -86,6 +86,7 @@ TEST_F(VideoComposerTest, ExportShowsEveryKeptFrameAndItsSound)
     const QList<qint64> expected = m_fixture.expectedSourceTimes(30);
     EXPECT_EQ(video->frameCount, expected.size());
     EXPECT_NEAR(video->duration * 1000, m_fixture.outputDurationMs(), 1000.0 / 30);
+    EXPECT_NEAR(probe.duration * 1000, m_fixture.outputDurationMs(), 1000.0 / 30);
 
     const QList<QImage> frames = BarcodeProject::decodeFrames(output);
     ASSERT_EQ(frames.size(), expected.size());
