@@ -103,7 +103,7 @@ TEST_P(Compositor, DrawingOutsideTheFrameDoesNothing)
     EXPECT_EQ(download(*c, c->endFrame()), before);
 }
 
-TEST_P(Compositor, CropMakesItsTargetAtTheFirstSize)
+TEST_P(Compositor, CropTargetTakesTheRectangleSize)
 {
     auto c = make();
     PixelBufferRef buffer = TestPictures::make(PixelBuffer::Format::BGRA8, 1920, 1080);
@@ -120,12 +120,15 @@ TEST_P(Compositor, CropMakesItsTargetAtTheFirstSize)
         EXPECT_NEAR(qGreen(got), want.g, 2) << p.x();
         EXPECT_NEAR(qBlue(got), want.b, 2) << p.x();
     }
+    // A crop of another size is drawn at its own size, not scaled into the first one.
     GPUFrame* whole = c->cropFrame(source.get(), QSize(1920, 1080), QRect(0, 0, 1920, 1080));
-    EXPECT_EQ(whole, crop);
-    EXPECT_EQ(QSize(whole->width, whole->height), QSize(1000, 600));
-    const QRgb corner = download(*c, whole).pixel(999, 599);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(QSize(whole->width, whole->height), QSize(1920, 1080));
+    EXPECT_TRUE(crop->isValid());
+    const QRgb corner = download(*c, whole).pixel(1919, 1079);
     EXPECT_GT(qRed(corner), 250);
     EXPECT_GT(qGreen(corner), 250);
+    EXPECT_EQ(c->cropFrame(source.get(), QSize(1920, 1080), QRect(0, 0, 1920, 1080)), whole);
 }
 
 TEST_P(Compositor, FramesFromImagesAndDecoders)
