@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 extern "C" {
 #include <libavutil/frame.h>
 }
@@ -266,6 +269,32 @@ TEST(CompositorBackends, YuvOfAComposedPictureAgrees)
         }
     }
     EXPECT_LE(largest, 1);
+}
+
+TEST(CompositorBackends, GlCompositorsOnSeveralThreadsKeepTheirOwnPictures)
+{
+    // The preview and an export each drive a compositor from their own thread.
+    std::atomic<int> wrong{0};
+    auto work = [&](float red) {
+        auto c = GPUCompositor::create(Backend::OpenGL);
+        if (!c->initialize(QSize(64, 64))) {
+            ++wrong;
+            return;
+        }
+        for (int i = 0; i < 20; ++i) {
+            c->beginFrame(red, float(i) / 20.f, 0, 1);
+            QImage image;
+            if (!c->downloadFrameToQImage(c->endFrame(), image)
+                || std::abs(qRed(image.pixel(5, 5)) - qRound(red * 255)) > 1
+                || std::abs(qGreen(image.pixel(5, 5)) - qRound(float(i) / 20.f * 255)) > 1)
+                ++wrong;
+        }
+    };
+    std::thread a(work, 1.f);
+    std::thread b(work, 0.2f);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Compositor, ::testing::Values(Backend::Cpu, Backend::OpenGL),
