@@ -1,4 +1,5 @@
 // The compositor's contract, held by both back ends.
+#include "GlDriverPin.h"
 #include "TestPictures.h"
 
 #include "compose/CursorImagePaths.h"
@@ -29,6 +30,7 @@ protected:
     {
         auto c = GPUCompositor::create(GetParam());
         EXPECT_TRUE(c->initialize(size));
+        pinLoadedGlDrivers();
         return c;
     }
     static QImage download(GPUCompositor& c, GPUFrame* frame)
@@ -252,6 +254,7 @@ TEST(CompositorBackends, YuvOfAComposedPictureAgrees)
     for (Backend backend : {Backend::Cpu, Backend::OpenGL}) {
         auto c = GPUCompositor::create(backend);
         ASSERT_TRUE(c->initialize(QSize(320, 180)));
+        pinLoadedGlDrivers();
         c->beginFrame(0, 0, 0, 1);
         c->copyFrame(source.get());
         planes[i] = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::I420, 320, 180));
@@ -294,6 +297,7 @@ TEST(CompositorBackends, GlCompositorsOnSeveralThreadsKeepTheirOwnPictures)
     std::thread b(work, 0.2f);
     a.join();
     b.join();
+    pinLoadedGlDrivers();
     EXPECT_EQ(wrong.load(), 0);
 }
 
