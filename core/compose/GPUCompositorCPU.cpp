@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace CpuShading;
@@ -22,12 +23,22 @@ enum class Blend {
 
 inline std::uint8_t toUnorm8(float v)
 {
-    return std::uint8_t(std::lround(std::min(std::max(v, 0.f), 1.f) * 255.f));
+    return std::uint8_t(std::min(std::max(v, 0.f), 1.f) * 255.f + 0.5f);
 }
 
 inline void blendPixel(std::uint8_t* px, const Vec4& c, Blend blend)
 {
     const float a = std::min(std::max(c.a, 0.f), 1.f);
+    // Clear and opaque fragments give what the full formula gives, without reading the target.
+    if (a <= 0.f)
+        return;
+    if (a >= 1.f) {
+        px[0] = toUnorm8(c.b);
+        px[1] = toUnorm8(c.g);
+        px[2] = toUnorm8(c.r);
+        px[3] = 255;
+        return;
+    }
     const float keep = 1.f - a;
     const float k = blend == Blend::Straight ? a : 1.f;
     const float db = px[0] * (1.f / 255.f);
@@ -136,13 +147,14 @@ void GPUCompositorCPU::beginTarget(GPUFrame& target, const float clearColor[4])
 {
     m_target = &target;
     PixelBuffer& buffer = *target.pixelBuffer;
-    const std::uint8_t px[4] = {toUnorm8(clearColor[2]), toUnorm8(clearColor[1]),
-                                toUnorm8(clearColor[0]), toUnorm8(clearColor[3])};
-    for (int y = 0; y < buffer.height(); ++y) {
-        std::uint8_t* line = buffer.planeData(0) + std::ptrdiff_t(y) * buffer.planeStride(0);
-        for (int x = 0; x < buffer.width(); ++x)
-            std::copy(px, px + 4, line + x * 4);
-    }
+    const std::uint8_t bytes[4] = {toUnorm8(clearColor[2]), toUnorm8(clearColor[1]),
+                                   toUnorm8(clearColor[0]), toUnorm8(clearColor[3])};
+    std::uint32_t pixel;
+    std::memcpy(&pixel, bytes, 4);
+    forEachRow(buffer.height(), [&](int y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(buffer.planeData(0) + std::ptrdiff_t(y) * buffer.planeStride(0));
+        std::fill_n(line, buffer.width(), pixel);
+    });
 }
 
 void GPUCompositorCPU::finishTarget(GPUFrame&)
