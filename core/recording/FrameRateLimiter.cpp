@@ -1,10 +1,10 @@
 #include "recording/FrameRateLimiter.h"
 
 #include <algorithm>
+#include <cmath>
 
 FrameRateLimiter::FrameRateLimiter(int frameRate)
-    : m_intervalMs(intervalMs(frameRate))
-    , m_toleranceMs(m_intervalMs / 4)
+    : m_intervalMs(1000.0 / std::max(1, frameRate))
 {
 }
 
@@ -13,16 +13,27 @@ int FrameRateLimiter::intervalMs(int frameRate)
     return std::max(1, 1000 / std::max(1, frameRate));
 }
 
-bool FrameRateLimiter::admit(qint64 timestampMs)
+std::optional<qint64> FrameRateLimiter::place(qint64 timestampMs)
 {
-    if (m_lastSlotMs < 0) {
-        m_lastSlotMs = timestampMs;
-        return true;
+    if (m_lastPlacedMs >= 0 && timestampMs <= m_lastPlacedMs)
+        return std::nullopt;
+    if (!m_hasOrigin) {
+        m_hasOrigin = true;
+        m_originMs = timestampMs;
+        m_lastSlot = 0;
+        m_lastPlacedMs = timestampMs;
+        return timestampMs;
     }
-    if (timestampMs < m_lastSlotMs + m_intervalMs - m_toleranceMs)
-        return false;
-    // A frame early within the tolerance takes its regular slot; after a gap the slots start
-    // again from the frame, so no credit builds up for a burst.
-    m_lastSlotMs = std::max(m_lastSlotMs + m_intervalMs, timestampMs - m_toleranceMs);
-    return true;
+    const qint64 slot = std::llround(double(timestampMs - m_originMs) / m_intervalMs);
+    if (slot <= m_lastSlot)
+        return std::nullopt;
+    const qint64 placed = m_originMs + std::llround(double(slot) * m_intervalMs);
+    m_lastSlot = slot;
+    m_lastPlacedMs = placed;
+    return placed;
+}
+
+void FrameRateLimiter::restartPhase()
+{
+    m_hasOrigin = false;
 }

@@ -24,6 +24,12 @@ bool FrameScaler::convert(const std::uint8_t* bgra, int width, int height, int s
 {
     if (!bgra || width < 1 || height < 1 || stride < width * 4 || !destination)
         return false;
+    // An odd side one pixel over the encoder's even size loses that pixel rather than having
+    // the whole picture scaled.
+    if (width == destination->width + 1)
+        width = destination->width;
+    if (height == destination->height + 1)
+        height = destination->height;
     const bool changed = !m_context || width != m_sourceWidth || height != m_sourceHeight
         || destination->width != m_destinationWidth || destination->height != m_destinationHeight
         || destination->format != m_destinationFormat;

@@ -120,7 +120,9 @@ TEST(VideoEncoderFile, FullHdFramesGiveTaggedH264WhoseGreysSurvive)
     EXPECT_EQ(initialized.at(0).at(0).toBool(), true);
     EXPECT_EQ(initialized.at(0).at(1).toString(), QStringLiteral("x264 (H.264)"));
     EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("找不到编码器: h264_videotoolbox")), 1);
-    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("回退到软件编码 (x264 ultrafast)")), 1);
+    // No hardware encoder in this FFmpeg: the software one is the ordinary path, named once.
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("回退")), 0);
+    EXPECT_EQ(log.count(QtInfoMsg, QStringLiteral("[Encoder] 使用编码器: x264 (H.264)")), 1);
     EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("(low-CPU mode)")), 1);
 
     FrameCounter counter(encoder);
