@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,6 +44,29 @@ double msSince(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
+
+// Runs one pass after another on a thread of its own until stopped.
+class LoopThread
+{
+public:
+    void start(std::function<void()> pass)
+    {
+        m_thread = std::thread([this, pass = std::move(pass)] {
+            while (m_running)
+                pass();
+        });
+    }
+    void stop()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_running {true};
+};
 
 // Plays silence without a break, and a burst when asked; says when its first sample sounds.
 class BurstPlayer
@@ -62,14 +86,12 @@ public:
                                  &attr, &error);
         if (!m_stream)
             return false;
-        m_thread = std::thread([this] { run(); });
+        m_loop.start([this] { writeChunk(); });
         return true;
     }
     void stop()
     {
-        m_running = false;
-        if (m_thread.joinable())
-            m_thread.join();
+        m_loop.stop();
         if (m_stream)
             pa_simple_free(m_stream);
     }
@@ -82,33 +104,31 @@ public:
     }
 
 private:
-    void run()
+    // 5 ms of sound; the write blocks while the stream's buffer is full, which paces it.
+    void writeChunk()
     {
-        constexpr int chunk = kRate * 5 / 1000;
-        std::vector<std::int16_t> samples(chunk);
-        int burstLeft = 0;
-        int phase = 0;
-        while (m_running) {
-            if (m_burstRequested.exchange(false)) {
-                int error = 0;
-                const pa_usec_t latency = pa_simple_get_latency(m_stream, &error);
-                std::lock_guard lock(m_mutex);
-                m_lastBurst = Clock::now() + std::chrono::microseconds(latency);
-                burstLeft = kRate * kBurstMs / 1000;
-            }
-            for (int i = 0; i < chunk; ++i, ++phase) {
-                const bool on = burstLeft > 0;
-                samples[i] = on ? std::int16_t(16000 * std::sin(2 * M_PI * 1000.0 * phase / kRate)) : 0;
-                burstLeft -= on ? 1 : 0;
-            }
+        std::int16_t samples[kRate * 5 / 1000];
+        if (m_burstRequested.exchange(false)) {
             int error = 0;
-            pa_simple_write(m_stream, samples.data(), samples.size() * 2, &error);
+            const pa_usec_t latency = pa_simple_get_latency(m_stream, &error);
+            std::lock_guard lock(m_mutex);
+            m_lastBurst = Clock::now() + std::chrono::microseconds(latency);
+            m_burstLeft = kRate * kBurstMs / 1000;
         }
+        for (std::int16_t& sample : samples) {
+            const bool on = m_burstLeft > 0;
+            sample = on ? std::int16_t(16000 * std::sin(2 * M_PI * 1000.0 * m_phase / kRate)) : 0;
+            m_burstLeft -= on ? 1 : 0;
+            ++m_phase;
+        }
+        int error = 0;
+        pa_simple_write(m_stream, samples, sizeof samples, &error);
     }
 
     pa_simple* m_stream = nullptr;
-    std::thread m_thread;
-    std::atomic<bool> m_running {true};
+    LoopThread m_loop;
+    int m_burstLeft = 0;
+    int m_phase = 0;
     std::atomic<bool> m_burstRequested {false};
     std::mutex m_mutex;
     Clock::time_point m_lastBurst;
@@ -134,14 +154,12 @@ public:
         xcb_create_gc(m_connection, m_gc, m_window, 0, nullptr);
         xcb_map_window(m_connection, m_window);
         fill(0);
-        m_thread = std::thread([this] { run(); });
+        m_loop.start([this] { showRamp(); });
         return true;
     }
     void stop()
     {
-        m_running = false;
-        if (m_thread.joinable())
-            m_thread.join();
+        m_loop.stop();
         xcb_disconnect(m_connection);
     }
     void rampFrom(Clock::time_point start)
@@ -159,34 +177,31 @@ private:
         xcb_poly_fill_rectangle(m_connection, m_window, m_gc, 1, &all);
         xcb_flush(m_connection);
     }
-    void run()
+    void showRamp()
     {
-        int shown = -1;
-        while (m_running) {
-            Clock::time_point start;
-            {
-                std::lock_guard lock(m_mutex);
-                start = m_rampStart;
-            }
-            const double since = start == Clock::time_point() ? -1 : msSince(start, Clock::now());
-            int grey = 0;
-            if (since >= 0 && since < kRampMs)
-                grey = int(255 * since / kRampMs);
-            else if (since >= kRampMs && since < kRampMs + 300)
-                grey = 255;
-            if (grey != shown) {
-                fill(grey);
-                shown = grey;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        Clock::time_point start;
+        {
+            std::lock_guard lock(m_mutex);
+            start = m_rampStart;
         }
+        const double since = start == Clock::time_point() ? -1 : msSince(start, Clock::now());
+        int grey = 0;
+        if (since >= 0 && since < kRampMs)
+            grey = int(255 * since / kRampMs);
+        else if (since >= kRampMs && since < kRampMs + 300)
+            grey = 255;
+        if (grey != m_shown) {
+            fill(grey);
+            m_shown = grey;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = 0;
     xcb_gcontext_t m_gc = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_running {true};
+    LoopThread m_loop;
+    int m_shown = -1;
     std::mutex m_mutex;
     Clock::time_point m_rampStart;
 };
