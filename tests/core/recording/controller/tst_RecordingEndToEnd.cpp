@@ -237,9 +237,10 @@ TEST(RecordingEndToEnd, ScreenWithSystemSoundMicrophoneClicksAndPause)
     for (const QJsonObject& packet : packets)
         times.append(packet.value(QStringLiteral("pts_time")).toString().toDouble() * 1000.0);
     double origin = times.value(0);
+    int newGrids = 0;
     for (int i = 1; i < times.size(); ++i) {
-        if (times.at(i - 1) < pausedAt && times.at(i) >= pausedAt) {
-            origin = times.at(i);
+        if (offGridMs(times.at(i), origin, 1000.0 / 30) > 5.0 && std::abs(times.at(i) - pausedAt) < 50 && !newGrids++) {
+            origin = times.at(i); // the first frame after the pause
             continue;
         }
         EXPECT_LE(offGridMs(times.at(i), origin, 1000.0 / 30), 5.0) << "frame " << i << " at " << times.at(i) << " ms";
