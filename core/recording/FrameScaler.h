@@ -22,6 +22,8 @@ public:
     void reset();
 
 private:
+    static void tagBt709(AVFrame* frame);
+
     SwsContext* m_context = nullptr;
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;
