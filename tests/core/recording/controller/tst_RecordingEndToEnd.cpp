@@ -265,9 +265,9 @@ TEST(RecordingEndToEnd, ScreenWithSystemSoundMicrophoneClicksAndPause)
     ASSERT_GT(firstWithout, 0);
     for (int i = firstWithout; i < flashColours.size(); ++i)
         ASSERT_TRUE(near(flashColours.at(i), green)) << "frame " << i;
-    // The frame that first shows the change was taken after the window began to close, and
-    // within a frame or two of it being gone.
-    EXPECT_GE(times.at(firstWithout), double(closingFrom) - 5) << "closing from " << closingFrom;
+    // The frame that first shows the change lies within a frame of the time the window
+    // closed: frames sit on the 33.3 ms grid, a late one in the free slot before its own.
+    EXPECT_GE(times.at(firstWithout), double(closingFrom) - 1000.0 / 30 - 2) << "closing from " << closingFrom;
     EXPECT_LE(times.at(firstWithout), double(closedBy) + 2 * 1000.0 / 30 + 15) << "closed by " << closedBy;
 
     // Both sound tracks: AAC, 48 kHz stereo, as long as the recording, each with its tone.
