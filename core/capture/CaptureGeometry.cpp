@@ -33,7 +33,12 @@ QSize displayCaptureSize(const QSizeF& points, qreal ratio)
         width = roundHalfAway(width * scale);
         height = roundHalfAway(height * scale);
     }
-    return QSize(evenAtLeastTwo(width), evenAtLeastTwo(height));
+    return evenSize(QSize(width, height));
+}
+
+QSize evenSize(const QSize& size)
+{
+    return QSize(evenAtLeastTwo(size.width()), evenAtLeastTwo(size.height()));
 }
 
 QSize windowCaptureSize(const QSizeF& points, qreal ratio)

@@ -27,7 +27,9 @@ class CaptureStream
 public:
     struct Handlers
     {
-        std::function<void(PixelBufferRef)> frame;
+        // A finished picture and when it was taken (ms since the epoch, the clock sound
+        // blocks are stamped by), so consumers place it by that time, not by its arrival.
+        std::function<void(PixelBufferRef, qint64 capturedAtMs)> frame;
         // The stream ended by itself; the text says why (empty when nothing is known).
         std::function<void(const QString&)> failed;
     };
@@ -39,6 +41,8 @@ public:
     // Ends the stream: once it returns no handler runs any more, unless it was called from a
     // handler, which then is the last. Idempotent.
     virtual void stop() = 0;
+    // Changes the frame rate of a running stream, without bringing it up again.
+    virtual void setFrameRate(int fps) = 0;
     // Whether the calling thread is the one that runs the handlers (where the stream must
     // not be destroyed).
     virtual bool isStreamThread() const = 0;

@@ -21,8 +21,6 @@ namespace MouseTrack {
 
 namespace {
 
-constexpr qint64 kTapFreshMs = 100;
-
 // Rounded half away from zero and held to the int range.
 int roundToInt(double value)
 {
@@ -296,9 +294,6 @@ void MouseTracker::sampleMouseState()
     int buttons = polledButtons();
     const int cursorType = detectCursorType(buttons != 0);
     buttons = polledButtons();
-    const quint8 tapButtons = m_tapButtons.load();
-    if (m_tapActive && QDateTime::currentMSecsSinceEpoch() - m_lastTapEventMs.load() <= kTapFreshMs && tapButtons != 0)
-        buttons = tapButtons;
 
     MouseState state;
     state.cursorType = qint8(cursorType);
@@ -323,9 +318,14 @@ void MouseTracker::sampleMouseState()
 
     MouseEventType event = MouseEvent_Move;
     MouseButton edgeButton = MouseButton_None;
-    MouseButton held = MouseButton_None;
-    const bool tapEdge = consumeButtonEdge(event, edgeButton, held);
-    if (tapEdge) {
+    if (m_tapActive && m_pointerInput->buttonEventsActive()) {
+        // The feed alone says what is held: a poll may see a press whose event is still on
+        // its way, and reporting both would count the press twice.
+        quint8 held = m_lastButtons;
+        if (const std::optional<ButtonEdgeQueue::Edge> edge = m_buttonEdges.take(held)) {
+            event = edge->pressed ? MouseEvent_Down : MouseEvent_Up;
+            edgeButton = edge->button;
+        }
         buttons = held;
     } else if (buttons != m_lastButtons) {
         for (const PolledTransition& transition : kPolledTransitions) {
@@ -385,7 +385,7 @@ bool MouseTracker::ensureEventTapStarted()
         return true;
     resetButtonEdgeState();
     m_tapActive = m_pointerInput->startButtonEvents(
-        [this](MouseButton button, bool pressed) { onButtonEdge(button, pressed); });
+        [this](MouseButton button, bool pressed) { m_buttonEdges.push(button, pressed); });
     if (m_tapActive)
         qDebug() << "[Mouse][X11] 事件监听已启用";
     return m_tapActive;
@@ -400,49 +400,9 @@ void MouseTracker::stopEventTap()
     m_tapActive = false;
 }
 
-void MouseTracker::onButtonEdge(MouseButton button, bool pressed)
-{
-    if (button == MouseButton_None)
-        return;
-    m_lastTapEventMs.store(QDateTime::currentMSecsSinceEpoch());
-    const quint8 bit = quint8(button);
-    if (pressed) {
-        m_pressEdges.fetch_or(bit);
-        m_tapButtons.fetch_or(bit);
-    } else {
-        m_releaseEdges.fetch_or(bit);
-        m_tapButtons.fetch_and(quint8(~bit));
-    }
-}
-
-bool MouseTracker::consumeButtonEdge(MouseEventType& event, MouseButton& button, MouseButton& held)
-{
-    // One edge per sample: the lowest pending bit, presses before releases; the rest wait.
-    constexpr quint8 kButtons = MouseButton_Left | MouseButton_Right | MouseButton_Middle | MouseButton_X1 | MouseButton_X2;
-    const std::pair<std::atomic<quint8>*, MouseEventType> queues[] = {
-        {&m_pressEdges, MouseEvent_Down},
-        {&m_releaseEdges, MouseEvent_Up},
-    };
-    for (const auto& [edges, type] : queues) {
-        const quint8 pending = edges->exchange(0) & kButtons;
-        if (!pending)
-            continue;
-        const quint8 lowest = quint8(pending & -pending);
-        if (pending != lowest)
-            edges->fetch_or(quint8(pending & ~lowest));
-        event = type;
-        button = MouseButton(lowest);
-        held = MouseButton(m_tapButtons.load());
-        return true;
-    }
-    return false;
-}
-
 void MouseTracker::resetButtonEdgeState()
 {
-    m_pressEdges.store(0);
-    m_releaseEdges.store(0);
-    m_tapButtons.store(0);
+    m_buttonEdges.clear();
 }
 
 MouseTrackPoint MouseTracker::stateToPoint(const MouseState& state) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "project/ButtonEdgeQueue.h"
 #include "project/MouseState.h"
 #include "project/MouseTrackCodes.h"
 #include "project/MouseTrackData.h"
@@ -13,7 +14,6 @@
 #include <QMutex>
 #include <QObject>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,8 +32,8 @@ enum class TrackerState {
 
 // Follows the pointer every 8 ms on the GUI thread, announces every change, and while
 // recording keeps a thinned track per screen that it writes as track files at the end.
-// Button presses and releases between two samples come from a listen-only feed of the
-// window system. Tracks belong to the screen's identity (its name), so a screen that goes
+// Button presses and releases come from a listen-only feed of the window system, one per
+// sample in the order they happened; only without the feed are they read from polls. Tracks belong to the screen's identity (its name), so a screen that goes
 // away never hands its index, and its track, to another one.
 class MouseTracker : public QObject
 {
@@ -78,8 +78,6 @@ private:
     void detectScreens();
     bool ensureEventTapStarted();
     void stopEventTap();
-    void onButtonEdge(MouseButton button, bool pressed);
-    bool consumeButtonEdge(MouseEventType& event, MouseButton& button, MouseButton& held);
     void resetButtonEdgeState();
     MouseTrackPoint stateToPoint(const MouseState& state) const;
     void recordPoint(const TrackedScreen& screen, const MouseTrackPoint& point);
@@ -110,10 +108,8 @@ private:
     MouseTrackWriter m_writer;
     QMap<int, QString> m_savedTrackPaths;
 
-    std::atomic<quint8> m_pressEdges {0};
-    std::atomic<quint8> m_releaseEdges {0};
-    std::atomic<quint8> m_tapButtons {0};
-    std::atomic<qint64> m_lastTapEventMs {0};
+    // Filled by the button feed, which hands its events over on this object's thread.
+    ButtonEdgeQueue m_buttonEdges;
     std::unique_ptr<PointerInput> m_pointerInput;
     bool m_tapActive = false;
 };

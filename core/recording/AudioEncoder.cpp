@@ -26,6 +26,10 @@ constexpr int kStopWaitMs = 10000;
 constexpr int kInterruptWaitMs = 5000;
 // A capture timestamp further back than this is not taken as the block's delivery time.
 constexpr qint64 kMaxDeliveryDelayMs = 1000;
+// How much each block moves the average offset of the sound from the clock (about the last
+// half second of 10 ms blocks counts), and the average offset that is corrected.
+constexpr double kOffsetSmoothing = 0.02;
+constexpr double kSteadyOffsetMs = 3;
 
 // Interleaves a planar block in place; an empty result names why the layout is impossible.
 QString interleave(QByteArray& bytes, int channels, int bitsPerSample)
@@ -381,8 +385,19 @@ void AudioEncoder::placeBlock(const AudioFrameData& block)
         return;
     }
     // Within one codec frame the block is left where it falls, so small wobbles of the
-    // delivery do not cut the sound; beyond that the clock wins.
-    const qint64 moved = m_samples.alignTo(start, m_frameSize);
+    // delivery do not cut the sound; beyond that the clock wins. An offset that persists
+    // (the first block's stamp was off, or the sound card's clock drifts) is taken out once
+    // its average passes a few milliseconds.
+    const double offset = double(start - m_samples.position());
+    m_meanOffset += (offset - m_meanOffset) * kOffsetSmoothing;
+    qint64 moved = 0;
+    if (std::abs(offset) > m_frameSize) {
+        moved = m_samples.alignTo(start, 0);
+        m_meanOffset = 0;
+    } else if (std::abs(m_meanOffset) > rate * kSteadyOffsetMs / 1000.0) {
+        moved = m_samples.alignTo(m_samples.position() + std::llround(m_meanOffset), 0);
+        m_meanOffset = 0;
+    }
     if (moved > 0)
         qDebug() << "[AudioEnc] 按录制时钟补静音" << moved * 1000 / rate << "ms";
     else if (moved < 0)

@@ -92,4 +92,5 @@ private:
     std::chrono::steady_clock::time_point m_recordStart;
     std::atomic<bool> m_recordStartSet{false};
     bool m_firstBlockPlaced = false;
+    double m_meanOffset = 0; // output samples the blocks lie after the sound placed so far
 };

@@ -2,10 +2,15 @@
 
 #include <QtGlobal>
 
-// Lets a layer's frames through at most at the recording's frame rate. Each frame that
-// passes takes the next slot of one frame interval; a frame passes when its slot is due, give
-// or take a quarter interval, so capture jitter of a few milliseconds costs no frames while
-// the rate over time never exceeds the frame rate.
+#include <optional>
+
+// Places a layer's frames on the grid of the recording's frame rate. The first frame sets
+// the grid's phase (captures keep theirs: they run on a steady schedule at the recording's
+// rate, and skip whole periods after a stall). Every later frame takes the
+// nearest slot (or, when it woke late, the free slot after the last one placed), and a slot
+// takes one frame at most. Captures run at the recording's rate, so a frame lies within a
+// few milliseconds of its slot: placing it there keeps the file's frames evenly spaced
+// despite the jitter of the capture's wake-ups, and the rate never exceeds the frame rate.
 class FrameRateLimiter
 {
 public:
@@ -14,11 +19,16 @@ public:
     // 1000 / frameRate in whole milliseconds, at least 1.
     static int intervalMs(int frameRate);
 
-    // True, taking the slot, when the frame at that time may pass.
-    bool admit(qint64 timestampMs);
+    // The time of the slot a frame taken at timestampMs goes into; nothing when that slot is
+    // taken already or the frame is not later than the last one placed.
+    std::optional<qint64> place(qint64 timestampMs);
+    // The next frame sets a new phase: after a pause the frames no longer lie on the old grid.
+    void restartPhase();
 
 private:
-    int m_intervalMs;
-    int m_toleranceMs;
-    qint64 m_lastSlotMs = -1; // none yet
+    double m_intervalMs;
+    bool m_hasOrigin = false;
+    double m_originMs = 0; // slot 0 of the grid
+    qint64 m_lastSlot = 0;
+    qint64 m_lastPlacedMs = -1; // none yet
 };

@@ -6,7 +6,8 @@ struct AVFrame;
 struct SwsContext;
 
 // Converts BGRA pictures into an encoder's YUV frame of any size, as limited-range BT.709,
-// and tags the frame so. The conversion context follows the source size, so a picture of
+// and tags the frame so. A picture one pixel wider or taller than the frame (an odd size
+// whose encoder was made even) is cropped by that pixel, not scaled. The conversion context follows the source size, so a picture of
 // another size gets a context of its own and is never read past its own rows.
 class FrameScaler
 {
@@ -21,6 +22,8 @@ public:
     void reset();
 
 private:
+    static void tagBt709(AVFrame* frame);
+
     SwsContext* m_context = nullptr;
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;

@@ -22,6 +22,6 @@ struct LayerEncoderEntry
     std::unique_ptr<VideoEncoder> encoder;
     QString outputPath;
     qint64 framesSubmitted = 0;
-    FrameRateLimiter limiter; // paces the frames handed to the encoder
+    FrameRateLimiter limiter; // places the frames handed to the encoder on the frame grid
     QSize frameSize; // even size of the frames last seen, when it differs from the encoder's
 };

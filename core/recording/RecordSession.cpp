@@ -2,6 +2,7 @@
 
 #include "recording/AudioEncoder.h"
 #include "recording/EncoderConfig.h"
+#include "capture/CaptureGeometry.h"
 #include "capture/FrameData.h"
 #include "recording/InitialLayerSnapshots.h"
 #include "sources/LayerInfo.h"
@@ -20,13 +21,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace {
-// Rounded up to the next even number, as the encoders need.
-int even(int value)
-{
-    return value + (value & 1);
-}
+// A capture stamp further back than this is not taken as the frame's delivery delay.
+constexpr qint64 kMaxDeliveryDelayMs = 1000;
 
 bool hasArea(const QSize& size)
 {
@@ -288,9 +287,7 @@ QSize RecordSession::startSizeOf(const LayerInfo& layer) const
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (layer.screenIndex() >= 0 && layer.screenIndex() < screens.size()) {
         const QScreen* screen = screens.at(layer.screenIndex());
-        const double ratio = screen->devicePixelRatio();
-        return QSize(int(std::lround(screen->size().width() * ratio)),
-                     int(std::lround(screen->size().height() * ratio)));
+        return CaptureGeometry::displayCaptureSize(screen->size(), screen->devicePixelRatio());
     }
     return m_canvasSize;
 }
@@ -324,10 +321,11 @@ bool RecordSession::initializeLayerEncoders()
             continue;
         }
         void* device = layerDevice(id);
+        const QSize encoded = CaptureGeometry::evenSize(size);
         qInfo() << "[Session][DBG] addLayerEncoder 开始 layerId=" << id << "type=" << int(layer->layerType())
-                << "size=" << even(size.width()) << "x" << even(size.height())
+                << "size=" << encoded.width() << "x" << encoded.height()
                 << "d3d11Device=" << (device ? "有效" : "null") << "耗时" << elapsed.elapsed() << "ms";
-        if (addLayerEncoder(id, even(size.width()), even(size.height()), layer->layerName(), device)) {
+        if (addLayerEncoder(id, encoded.width(), encoded.height(), layer->layerName(), device)) {
             qInfo() << "[Session][DBG] addLayerEncoder 完成 layerId=" << id << "耗时" << elapsed.elapsed() << "ms";
             continue;
         }
@@ -412,11 +410,22 @@ void RecordSession::submitLayerFrame(const QString& layerId, FrameData* frame)
         noteFrameSize(*entry, frame->size());
     else if (!(entry = createLateEncoder(layerId, frame->size())))
         return;
-    const qint64 timestamp = currentTimestamp();
-    if (!entry->limiter.admit(timestamp))
-        return;
-    entry->encoder->submitFrame(frame, timestamp);
+    const std::optional<qint64> placed = entry->limiter.place(recordingTimeOf(frame->timestampMs()));
+    if (!placed || *placed < 0)
+        return; // its slot is taken, or it was taken before the recording started
+    entry->encoder->submitFrame(frame, *placed);
     ++entry->framesSubmitted;
+}
+
+qint64 RecordSession::recordingTimeOf(qint64 capturedAtMs) const
+{
+    // The time the frame spent on its way here (in the capture's queue and this thread's
+    // event queue) is taken off, as it is for sound blocks.
+    const qint64 now = currentTimestamp();
+    if (capturedAtMs <= 0)
+        return now;
+    const qint64 delay = QDateTime::currentMSecsSinceEpoch() - capturedAtMs;
+    return delay >= 0 && delay <= kMaxDeliveryDelayMs ? now - delay : now;
 }
 
 LayerEncoderEntry* RecordSession::createLateEncoder(const QString& layerId, const QSize& frameSize)
@@ -428,8 +437,8 @@ LayerEncoderEntry* RecordSession::createLateEncoder(const QString& layerId, cons
         name = layer->layerName();
         layer->setVideoSize(frameSize);
     }
-    const int width = even(frameSize.width());
-    const int height = even(frameSize.height());
+    const int width = CaptureGeometry::evenSize(frameSize).width();
+    const int height = CaptureGeometry::evenSize(frameSize).height();
     if (!addLayerEncoder(layerId, width, height, name, layerDevice(layerId))) {
         qWarning() << "[Session] 延迟创建编码器失败:" << layerId << width << "x" << height;
         onEncodingError(layerVideoPath(layerId), QStringLiteral("编码器初始化失败"));
@@ -448,8 +457,8 @@ void RecordSession::noteFrameSize(LayerEncoderEntry& entry, const QSize& frameSi
     // The encoder keeps its size for the whole file and scales frames of another size into
     // it, so what was written before a size change stays whole.
     const EncoderConfig& config = entry.encoder->config();
-    const int width = even(frameSize.width());
-    const int height = even(frameSize.height());
+    const int width = CaptureGeometry::evenSize(frameSize).width();
+    const int height = CaptureGeometry::evenSize(frameSize).height();
     const bool changed = std::abs(width - config.width) > 2 || std::abs(height - config.height) > 2;
     const QSize seen = changed ? QSize(width, height) : QSize();
     if (seen == entry.frameSize)
@@ -566,6 +575,9 @@ void RecordSession::resume()
         return;
     m_clock.resume();
     m_isPaused = false;
+    // Captures went on during the pause; its length moved them off the old frame grid.
+    for (const auto& [layerId, entry] : m_layerEncoders)
+        entry->limiter.restartPhase();
     forEachEncoder(&VideoEncoder::resume, &AudioEncoder::resume);
     qDebug() << "[Session] 恢复";
 }

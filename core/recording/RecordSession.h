@@ -109,6 +109,8 @@ private:
     // The size a layer's encoder gets at the start; invalid when only its first frame tells.
     QSize startSizeOf(const LayerInfo& layer) const;
     bool addLayerEncoder(const QString& layerId, int width, int height, const QString& layerName, void* device);
+    // A capture stamp (ms since the epoch) on the recording clock.
+    qint64 recordingTimeOf(qint64 capturedAtMs) const;
     LayerEncoderEntry* createLateEncoder(const QString& layerId, const QSize& frameSize);
     void noteFrameSize(LayerEncoderEntry& entry, const QSize& frameSize);
     QString layerVideoPath(const QString& layerId) const;

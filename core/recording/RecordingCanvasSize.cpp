@@ -1,25 +1,11 @@
 #include "recording/RecordingCanvasSize.h"
 
-#include <algorithm>
-#include <cmath>
-
-namespace {
-int roundHalfAway(double value)
-{
-    return int(std::lround(value));
-}
-}
+#include "capture/CaptureGeometry.h"
 
 QSize RecordingCanvasSize::encodeSize(const QSize& logicalSize, double devicePixelRatio)
 {
-    int width = roundHalfAway(logicalSize.width() * devicePixelRatio);
-    int height = roundHalfAway(logicalSize.height() * devicePixelRatio);
-    if ((width > kMaxWidth || height > kMaxHeight) && width > 0 && height > 0) {
-        const double scale = std::min(double(kMaxWidth) / width, double(kMaxHeight) / height);
-        width = roundHalfAway(width * scale);
-        height = roundHalfAway(height * scale);
-    }
-    return {width & ~1, height & ~1};
+    // The size the display capture delivers, so its frames go to the encoder unscaled.
+    return CaptureGeometry::displayCaptureSize(logicalSize, devicePixelRatio);
 }
 
 QSize RecordingCanvasSize::canvasSize(const QSize& encodeSize, const QRect& sourceRegion)

@@ -8,12 +8,10 @@
 class RecordingCanvasSize
 {
 public:
-    static constexpr int kMaxWidth = 3840;
-    static constexpr int kMaxHeight = 2160;
-
     RecordingCanvasSize() = delete;
 
-    // The screen's logical size times its pixel ratio, scaled down to fit, both sides even.
+    // The screen's logical size times its pixel ratio, scaled down to fit 3840 x 2160, both
+    // sides even: the display capture's frame size.
     static QSize encodeSize(const QSize& logicalSize, double devicePixelRatio);
     // The region's own size when it is a valid rectangle, else the encoded size.
     static QSize canvasSize(const QSize& encodeSize, const QRect& sourceRegion);

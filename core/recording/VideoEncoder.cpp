@@ -10,7 +10,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -118,7 +117,9 @@ bool VideoEncoder::initialize(const EncoderConfig& config)
         opened = initializeHardwareEncoder();
         qInfo() << "[Encoder][DBG] 硬件编码器初始化完成 success=" << (opened ? "true" : "false")
                 << "耗时" << elapsed.elapsed() << "ms";
-        if (!opened)
+        // Where FFmpeg has no hardware encoder at all (any Linux build), the software one is
+        // the ordinary path, not a fallback worth a warning on every recording.
+        if (!opened && hardwareEncoderBuiltIn())
             qWarning() << "[Encoder] 硬件编码器均不可用（" << "VideoToolbox"
                        << "），回退到软件编码 (x264 ultrafast)" << "source=" << m_config.sourceName;
     }
@@ -167,6 +168,7 @@ bool VideoEncoder::initialize(const EncoderConfig& config)
     m_initialized = true;
     emit initialized(true, encoderTypeName());
     qDebug() << "[Encoder] 初始化成功:" << encoderTypeName();
+    qInfo().noquote() << "[Encoder] 使用编码器:" << encoderTypeName() << "source=" << m_config.sourceName;
     return true;
 }
 
@@ -176,10 +178,15 @@ bool VideoEncoder::initializeHardwareEncoder()
     if (opened) {
         m_zeroCopy = true;
         qInfo() << "[Encoder] VideoToolbox 硬件编码器就绪";
-    } else {
+    } else if (hardwareEncoderBuiltIn()) {
         qWarning() << "[Encoder] h264_videotoolbox 不可用，回退软件编码";
     }
     return opened;
+}
+
+bool VideoEncoder::hardwareEncoderBuiltIn()
+{
+    return avcodec_find_encoder_by_name("h264_videotoolbox") != nullptr;
 }
 
 bool VideoEncoder::tryInitializeEncoder(const char* name, EncoderType type)
@@ -337,47 +344,31 @@ void VideoEncoder::submitFrame(FrameData* frame, qint64 timestampMs)
 {
     if (!frame || !m_running || m_paused)
         return;
-    std::shared_ptr<VideoFrame> copy = copyFrameDataToMemory(frame, timestampMs);
-    if (!copy)
+    PixelBufferRef buffer = bgraBufferOf(frame);
+    if (!buffer)
         return;
+    auto queued = std::make_shared<VideoFrame>();
+    queued->buffer = std::move(buffer);
+    queued->timestampMs = timestampMs;
     QMutexLocker lock(&m_queueMutex);
     if (m_frameQueue.size() >= kMaxQueuedFrames) {
         m_frameQueue.removeFirst();
         qWarning() << "编码队列满，丢帧";
     }
-    m_frameQueue.append(std::move(copy));
+    m_frameQueue.append(std::move(queued));
     m_queueCondition.wakeOne();
 }
 
-std::shared_ptr<VideoFrame> VideoEncoder::copyFrameDataToMemory(FrameData* frame, qint64 timestampMs)
+PixelBufferRef VideoEncoder::bgraBufferOf(FrameData* frame)
 {
     // The handle is a PixelBuffer only on frames of this platform.
     if (frame->getPlatformType() != QLatin1String("linux"))
         return {};
-    const auto* buffer = static_cast<const PixelBuffer*>(frame->getPlatformTextureHandle());
-    if (!buffer || buffer->format() != PixelBuffer::Format::BGRA8)
+    auto* buffer = static_cast<PixelBuffer*>(frame->getPlatformTextureHandle());
+    if (!buffer || buffer->format() != PixelBuffer::Format::BGRA8 || !buffer->planeData(0) || buffer->width() <= 0
+        || buffer->height() <= 0 || buffer->planeStride(0) < buffer->width() * 4)
         return {};
-    const std::uint8_t* base = buffer->planeData(0);
-    const int width = buffer->width();
-    const int height = buffer->height();
-    const int stride = buffer->planeStride(0);
-    if (!base || width <= 0 || height <= 0 || stride < width * 4)
-        return {};
-    auto copy = std::make_shared<VideoFrame>();
-    copy->buffer = m_copyPool.acquire(PixelBuffer::Format::BGRA8, width, height);
-    if (!copy->buffer)
-        return {};
-    std::uint8_t* target = copy->buffer->planeData(0);
-    const int targetStride = copy->buffer->planeStride(0);
-    if (targetStride == stride) {
-        std::memcpy(target, base, std::size_t(stride) * std::size_t(height));
-    } else {
-        for (int row = 0; row < height; ++row)
-            std::memcpy(target + std::size_t(row) * targetStride, base + std::size_t(row) * stride,
-                        std::size_t(width) * 4);
-    }
-    copy->timestampMs = timestampMs;
-    return copy;
+    return PixelBufferRef(buffer);
 }
 
 void VideoEncoder::encodingThreadFunc()

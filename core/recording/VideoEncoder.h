@@ -3,7 +3,6 @@
 #include "recording/EncoderConfig.h"
 #include "recording/FrameScaler.h"
 #include "recording/MediaFileWriter.h"
-#include "capture/PixelBufferPool.h"
 #include "recording/VideoFrame.h"
 
 #include <QList>
@@ -32,7 +31,8 @@ enum EncoderType {
 
 // Encodes the frames of one video layer into one H.264 MP4 file. All calls come from the
 // GUI thread. The hardware encoder is tried first; where it cannot be had, libx264 runs on
-// the encoder's own worker thread from copies of the frames queued by submitFrame().
+// the encoder's own worker thread from the frames' pixel buffers, which submitFrame()
+// queues by reference.
 class VideoEncoder : public QObject
 {
     Q_OBJECT
@@ -43,8 +43,12 @@ public:
 
     bool initialize(const EncoderConfig& config);
     bool start();
-    // Reads the frame's pixel buffer; does not keep or delete the frame.
+    // Keeps a reference to the frame's pixel buffer until it is encoded; does not keep or
+    // delete the frame itself.
     void submitFrame(FrameData* frame, qint64 timestampMs);
+    // Frames waiting for the worker at most; a capture that hands frames over by reference
+    // needs this many buffers and a few more.
+    static constexpr int kMaxQueuedFrames = 10;
     void pause();
     void resume();
     void stop();
@@ -76,13 +80,14 @@ signals:
 
 private:
     bool initializeHardwareEncoder();
+    static bool hardwareEncoderBuiltIn();
     bool tryInitializeEncoder(const char* name, EncoderType type);
     void setupBaseEncoderParams();
     void setupColorSpace();
     void configureEncoderOptions(EncoderType type);
     bool finalizeEncoderInit(const char* name, EncoderType type, const void* codec);
     bool createOutputFile();
-    std::shared_ptr<VideoFrame> copyFrameDataToMemory(FrameData* frame, qint64 timestampMs);
+    static PixelBufferRef bgraBufferOf(FrameData* frame);
     void encodingThreadFunc();
     void encodeQueuedFrame(const VideoFrame& frame);
     bool encodeFrame(AVFrame* frame);
@@ -105,10 +110,7 @@ private:
     bool m_zeroCopy = false;
 
     std::unique_ptr<QThread> m_thread;
-    static constexpr int kMaxQueuedFrames = 10;
     QList<std::shared_ptr<VideoFrame>> m_frameQueue;
-    // Room for a full queue plus the frame being encoded and the one being copied.
-    PixelBufferPool m_copyPool{kMaxQueuedFrames + 2};
     QMutex m_queueMutex;
     QWaitCondition m_queueCondition;
 

@@ -4,9 +4,9 @@
 
 #include <QtGlobal>
 
-// One BGRA picture copied out of a capture buffer, waiting for the encoder's worker. The copy
-// comes from the encoder's pool: capture buffers go back to the capture at once, and a
-// recording does not allocate a picture per frame.
+// One captured BGRA picture waiting for the encoder's worker. It holds a reference to the
+// capture's own buffer, so the picture is never copied on its way to the encoder; the
+// capture reuses the buffer once the worker has converted it.
 struct VideoFrame
 {
     PixelBufferRef buffer;

@@ -2,6 +2,7 @@
 
 #include "sources/BackgroundListModel.h"
 #include "capture/CameraCapture.h"
+#include "capture/CaptureGeometry.h"
 #include "capture/FrameData.h"
 #include "project/RecordMetadata.h"
 #include "capture/ScreenCapture.h"
@@ -101,6 +102,9 @@ void LayerManager::setBackgroundListModel(BackgroundListModel* model)
 void LayerManager::setCaptureFrameRate(int fps)
 {
     m_captureFrameRate = fps;
+    // Running captures take it too: a recording's frames are captured at its own rate.
+    for (ScreenCapture* capture : std::as_const(m_screenCaptures))
+        capture->setCaptureFps(fps);
 }
 
 bool LayerManager::addScreenLayer(int screenIndex, const QString& layerName, const QJSValue& onSuccess,
@@ -357,7 +361,9 @@ LayerInfo* LayerManager::addScreenTypeRecord(const QString& layerId, const QStri
     layer->setZIndex(m_layerListModel->layerCount());
     layer->setGeometry(QRectF(0, 0, 1, 1));
     layer->setScreenIndex(screenIndex);
-    layer->setVideoSize(pixelSizeOf(QGuiApplication::screens().at(screenIndex)));
+    // The size of the frames the capture delivers, which the encoder takes over unscaled.
+    const QScreen* screen = QGuiApplication::screens().at(screenIndex);
+    layer->setVideoSize(CaptureGeometry::displayCaptureSize(screen->size(), screen->devicePixelRatio()));
     m_layerListModel->addLayer(layer);
     return layer;
 }

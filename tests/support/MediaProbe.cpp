@@ -116,6 +116,29 @@ QByteArray MediaProbe::decodeVideoFrame(const QString& path, int frameIndex, QSi
     return bytes;
 }
 
+QList<QColor> MediaProbe::decodeAreaColours(const QString& path, const QRect& area)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-vf"),
+                   QStringLiteral("crop=%1:%2:%3:%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
+                   QStringLiteral("-vsync"), QStringLiteral("passthrough"), QStringLiteral("-f"),
+                   QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    const QByteArray bytes = process.readAllStandardOutput();
+    const qsizetype frameBytes = qsizetype(area.width()) * area.height() * 3;
+    QList<QColor> colours;
+    for (qsizetype offset = 0; frameBytes > 0 && offset + frameBytes <= bytes.size(); offset += frameBytes) {
+        qint64 sum[3] = {0, 0, 0};
+        for (qsizetype i = 0; i < frameBytes; ++i)
+            sum[i % 3] += quint8(bytes.at(offset + i));
+        const qsizetype pixels = frameBytes / 3;
+        colours.append(QColor(int(sum[0] / pixels), int(sum[1] / pixels), int(sum[2] / pixels)));
+    }
+    return colours;
+}
+
 bool MediaProbe::hasFragmentIndex(const QString& path)
 {
     // The index ends with its 16-byte 'mfro' box.

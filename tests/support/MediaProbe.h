@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QJsonObject>
+#include <QRect>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -44,4 +46,7 @@ struct MediaProbe
     // One decoded picture of the first video stream as RGB (3 bytes a pixel, full range);
     // empty when there is no such frame.
     static QByteArray decodeVideoFrame(const QString& path, int frameIndex, QSize* size);
+    // The mean colour of one area in every decoded picture of the first video stream, in
+    // decoding order; empty when the file cannot be decoded.
+    static QList<QColor> decodeAreaColours(const QString& path, const QRect& area);
 };

@@ -238,8 +238,9 @@ void PulseAppStreamFollower::follow(std::uint32_t sinkInputIndex, const QString&
     }
     auto stream = std::make_unique<PulseRecordStream>(
         m_connection, QStringLiteral("Korvanta application sound"), m_sampleSpec);
+    // The mix is made on its own clock; a stream's latency does not reach it.
     stream->setDataHandler([this, sinkInputIndex](const void* data, std::size_t bytes,
-                                                  const pa_sample_spec& sampleSpec) {
+                                                  const pa_sample_spec& sampleSpec, qint64) {
         if (sampleSpec.format != m_sampleSpec.format || sampleSpec.channels != m_sampleSpec.channels || sampleSpec.rate != m_sampleSpec.rate)
             return;
         const int frames = int(bytes / (sizeof(float) * m_sampleSpec.channels));

@@ -196,8 +196,9 @@ bool PulseAudioCapture::startSourceCapture(const SourcePlan& plan)
         m_stream = std::make_unique<PulseRecordStream>(
             *m_connection, plan.streamName, sampleSpecOf(plan.floatSamples ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE));
         m_stream->setDataHandler([this, fromMicrophone = plan.fromMicrophone](
-                                     const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec) {
-            processStreamData(data, bytes, sampleSpec, fromMicrophone);
+                                     const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec,
+                                     qint64 recordedAtMs) {
+            processStreamData(data, bytes, sampleSpec, fromMicrophone, recordedAtMs);
         });
         m_stream->setEndHandler([this](bool failed, const QString& reason) {
             handleCaptureError(failed ? QStringLiteral("PulseAudio stream error: %1").arg(reason)
@@ -262,7 +263,8 @@ bool PulseAudioCapture::startProcessCapture(uint pid)
 
     m_follower = std::make_unique<PulseAppStreamFollower>(
         *m_connection, pid, [this](const QByteArray& samples, const pa_sample_spec& sampleSpec) {
-            processStreamData(samples.constData(), std::size_t(samples.size()), sampleSpec, false);
+            processStreamData(samples.constData(), std::size_t(samples.size()), sampleSpec, false,
+                              QDateTime::currentMSecsSinceEpoch());
         });
     // Subscribed before the snapshot, so a stream opened in between is still followed.
     PulseServerSnapshot server;
@@ -307,7 +309,7 @@ void PulseAudioCapture::cleanup()
 }
 
 void PulseAudioCapture::processStreamData(const void* data, std::size_t bytes,
-                                          const pa_sample_spec& sampleSpec, bool fromMicrophone)
+                                          const pa_sample_spec& sampleSpec, bool fromMicrophone, qint64 recordedAtMs)
 {
     // A gap the server reports stands as silence, so the time line stays whole.
     QByteArray silence;
@@ -316,11 +318,12 @@ void PulseAudioCapture::processStreamData(const void* data, std::size_t bytes,
         data = silence.constData();
     }
     const AudioBlockConverter::Buffer buffer{data, qsizetype(bytes)};
-    processAudioBuffers({&buffer, 1}, audioFormatFromSampleSpec(&sampleSpec), fromMicrophone);
+    processAudioBuffers({&buffer, 1}, audioFormatFromSampleSpec(&sampleSpec), fromMicrophone, recordedAtMs);
 }
 
 void PulseAudioCapture::processAudioBuffers(std::span<const AudioBlockConverter::Buffer> buffers,
-                                            const AudioFormat& streamFormat, bool fromMicrophone)
+                                            const AudioFormat& streamFormat, bool fromMicrophone,
+                                            qint64 recordedAtMs)
 {
     if (!m_capturing)
         return;
@@ -333,8 +336,7 @@ void PulseAudioCapture::processAudioBuffers(std::span<const AudioBlockConverter:
         return;
     if (!m_recordEnabled)
         converted.bytes.fill('\0');
-    const AudioData block = AudioBlockConverter::makeBlock(converted.bytes, streamFormat,
-                                                           QDateTime::currentMSecsSinceEpoch());
+    const AudioData block = AudioBlockConverter::makeBlock(converted.bytes, streamFormat, recordedAtMs);
     if (block.sampleCount == 0)
         return;
     if (!m_inputFormatEstablished.exchange(true)) {

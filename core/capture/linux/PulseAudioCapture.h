@@ -49,10 +49,11 @@ private:
     bool startSourceCapture(const SourcePlan& plan);
     bool failStart(const QString& message);
     void cleanup();
+    // recordedAtMs: when the block's last sample was recorded, ms since the epoch.
     void processStreamData(const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec,
-                           bool fromMicrophone);
+                           bool fromMicrophone, qint64 recordedAtMs);
     void processAudioBuffers(std::span<const AudioBlockConverter::Buffer> buffers,
-                             const AudioFormat& streamFormat, bool fromMicrophone);
+                             const AudioFormat& streamFormat, bool fromMicrophone, qint64 recordedAtMs);
     void handleCaptureError(const QString& message);
 
     std::mutex m_mutex;

@@ -2,6 +2,8 @@
 
 #include "capture/linux/PulseConnection.h"
 
+#include <QDateTime>
+
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/stream.h>
@@ -48,7 +50,9 @@ bool PulseRecordStream::connectSource(const QString& sourceName, std::uint32_t s
     attributes.minreq = std::uint32_t(-1);
     attributes.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUsec, &m_sampleSpec));
     // A stream that lost its device ends instead of quietly recording another one.
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    // Timing updates let each block be stamped with when it was recorded, not when it came.
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_INTERPOLATE_TIMING
+                                         | PA_STREAM_AUTO_TIMING_UPDATE);
     const QByteArray device = sourceName.toUtf8();
     if (pa_stream_connect_record(m_stream, device.isEmpty() ? nullptr : device.constData(),
                                  &attributes, flags) < 0) {
@@ -115,7 +119,22 @@ void PulseRecordStream::readCallback(pa_stream* stream, std::size_t, void* userd
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
         if (self->m_dataHandler)
-            self->m_dataHandler(data, bytes, *pa_stream_get_sample_spec(stream));
+            self->m_dataHandler(data, bytes, *pa_stream_get_sample_spec(stream), recordedAtMs(stream, bytes));
         pa_stream_drop(stream);
     }
+}
+
+qint64 PulseRecordStream::recordedAtMs(pa_stream* stream, std::size_t bytes)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // Before the block is dropped, the latency reaches back to its first sample: the sound
+    // recorded by the source and not read yet, this block included.
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream, &latency, &negative) < 0 || negative)
+        return now;
+    const pa_usec_t length = pa_bytes_to_usec(bytes, pa_stream_get_sample_spec(stream));
+    if (latency <= length)
+        return now;
+    return now - qint64((latency - length) / 1000);
 }

@@ -3,6 +3,7 @@
 #include "capture/AsyncResult.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <pulse/sample.h>
 
@@ -20,7 +21,10 @@ class PulseRecordStream
 {
 public:
     // data is null for a gap the server reports; bytes of silence stand in for it.
-    using DataHandler = std::function<void(const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec)>;
+    // recordedAtMs: when the block's last sample was recorded (ms since the epoch), from the
+    // latency the server reports; the time of the call when the server reports none.
+    using DataHandler = std::function<void(const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec,
+                                           qint64 recordedAtMs)>;
     // failed: the stream broke (with the server's reason); otherwise the server ended it.
     using EndHandler = std::function<void(bool failed, const QString& error)>;
 
@@ -51,6 +55,7 @@ public:
 private:
     static void stateCallback(pa_stream* stream, void* userdata);
     static void readCallback(pa_stream* stream, std::size_t bytes, void* userdata);
+    static qint64 recordedAtMs(pa_stream* stream, std::size_t bytes);
 
     PulseConnection& m_connection;
     pa_stream* m_stream = nullptr;

@@ -6,6 +6,7 @@
 #include "capture/linux/XcbConnection.h"
 #include "capture/linux/XcbShmFramePool.h"
 
+#include <QDateTime>
 #include <QDebug>
 
 X11CaptureStream::X11CaptureStream(const QString& threadName, int fps, const QSize& outputSize,
@@ -60,6 +61,11 @@ void X11CaptureStream::stop()
     m_thread->stop();
 }
 
+void X11CaptureStream::setFrameRate(int fps)
+{
+    m_thread->setFps(fps);
+}
+
 bool X11CaptureStream::isStreamThread() const
 {
     return m_thread->isCurrent();
@@ -80,6 +86,8 @@ bool X11CaptureStream::tick()
         m_warnedBusy = true;
         return true;
     }
+    // The server reads the screen as it gets the request, so the picture is of this moment.
+    const qint64 capturedAtMs = QDateTime::currentMSecsSinceEpoch();
     QString text;
     const X11FrameSource::DrawResult result = m_source->draw(m_pool->target(*frame), &text);
     const bool delivered = result == X11FrameSource::DrawResult::Drawn && m_pool->complete(*frame);
@@ -89,6 +97,6 @@ bool X11CaptureStream::tick()
         return false;
     }
     if (delivered && m_handlers.frame)
-        m_handlers.frame(PixelBufferRef(frame->buffer));
+        m_handlers.frame(PixelBufferRef(frame->buffer), capturedAtMs);
     return true;
 }

@@ -19,7 +19,9 @@ class X11CaptureStream : public CaptureStream
 {
 public:
     // Frames held by consumers at once; past that a frame is skipped rather than waited for.
-    static constexpr int kMaxFramesInFlight = 6;
+    // An encoder keeps frames by reference in its queue (10), plus the one it converts and
+    // those on their way to it; buffers are made only as they are needed.
+    static constexpr int kMaxFramesInFlight = 16;
 
     // allowSharedPixmaps false takes the path for servers without shared pixmaps.
     X11CaptureStream(const QString& threadName, int fps, const QSize& outputSize,
@@ -28,6 +30,7 @@ public:
 
     bool start(const Handlers& handlers, CaptureStreamError* error) override;
     void stop() override;
+    void setFrameRate(int fps) override;
     bool isStreamThread() const override;
 
     bool usesSharedPixmaps() const;

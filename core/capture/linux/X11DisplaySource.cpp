@@ -3,6 +3,7 @@
 #include "capture/CaptureStream.h"
 #include "capture/linux/CompositeWindowStack.h"
 #include "capture/linux/RandrMonitors.h"
+#include "capture/linux/RootBackground.h"
 #include "capture/linux/XRenderPainter.h"
 #include "capture/linux/XcbConnection.h"
 
@@ -21,6 +22,7 @@ X11DisplaySource::X11DisplaySource(const QString& monitorName, const QSet<quint3
 
 X11DisplaySource::~X11DisplaySource()
 {
+    m_background.reset();
     m_windows.reset();
     if (m_painter)
         m_painter->freePicture(m_rootPicture);
@@ -50,6 +52,7 @@ bool X11DisplaySource::prepare(const std::shared_ptr<XcbConnection>& connection,
         *error = {CaptureStreamError::StartFailed, text};
         return false;
     }
+    m_background = std::make_unique<RootBackground>(connection, painter, m_monitor);
     logExclusionMatches();
     return true;
 }
@@ -109,15 +112,19 @@ void X11DisplaySource::paintOverExcluded(xcb_render_picture_t picture)
         mapped.insert(window.window);
     const QSet<xcb_window_t> excluded = excludedTopLevels(mapped);
     const QPoint origin = m_monitor.topLeft();
+    bool backgroundChecked = false;
     for (const auto& hidden : stack) {
         if (!excluded.contains(hidden.window))
             continue;
         const QRect area = hidden.rect.intersected(m_monitor);
         if (area.isEmpty())
             continue;
-        // What the desktop shows where no window is cannot be read back; black stands in
-        // for it, while desktop windows (and everything else beneath) are drawn again.
-        m_painter->fill(picture, area.translated(-origin), Qt::black);
+        // The desktop's background first, then desktop windows and everything else beneath.
+        if (!backgroundChecked) {
+            m_background->update();
+            backgroundChecked = true;
+        }
+        m_background->paint(picture, area, area.topLeft() - origin);
         for (const auto& window : stack) {
             if (excluded.contains(window.window))
                 continue;

@@ -11,10 +11,11 @@
 #include <xcb/xcb.h>
 
 class CompositeWindowStack;
+class RootBackground;
 
 // One RandR monitor of the desktop, grabbed from the root window. With windows to leave out,
-// the places where they lie are painted again from the windows beneath, each from its own
-// Composite pixmap, in stacking order.
+// the places where they lie are painted again from the desktop's background and the windows
+// beneath, each from its own Composite pixmap, in stacking order.
 class X11DisplaySource : public X11FrameSource
 {
 public:
@@ -38,6 +39,7 @@ private:
     XRenderPainter* m_painter = nullptr;
     xcb_render_picture_t m_rootPicture = 0;
     std::unique_ptr<CompositeWindowStack> m_windows;
+    std::unique_ptr<RootBackground> m_background;
     // The frame found for each excluded window; looked up again once it is no longer mapped.
     QHash<quint32, xcb_window_t> m_topLevels;
 };

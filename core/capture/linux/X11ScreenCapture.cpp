@@ -9,7 +9,6 @@
 #include "capture/linux/X11CaptureStreamFactory.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDebug>
 #include <QMetaMethod>
 
@@ -117,7 +116,9 @@ public:
     {
         CaptureStream::Handlers handlers;
         // Streams never outlive the state: it owns them, and workers that hold one hold it too.
-        handlers.frame = [this, id](PixelBufferRef buffer) { deliverFrame(id, std::move(buffer)); };
+        handlers.frame = [this, id](PixelBufferRef buffer, qint64 capturedAtMs) {
+            deliverFrame(id, std::move(buffer), capturedAtMs);
+        };
         handlers.failed = [this, id](const QString& description) {
             launchWorker([self = shared_from_this(), id, description] {
                 self->handleCaptureStoppedWithError(id, description);
@@ -126,7 +127,7 @@ public:
         return handlers;
     }
 
-    void deliverFrame(quint64 id, PixelBufferRef buffer)
+    void deliverFrame(quint64 id, PixelBufferRef buffer, qint64 capturedAtMs)
     {
         if (!capturing.load() || activeStreamId.load() != id || !buffer)
             return;
@@ -145,7 +146,7 @@ public:
         auto* frame = new PixelFrameData(buffer.get());
         frame->setSize(size);
         frame->setGeometry(geometry.isValid() ? geometry : QRect(QPoint(0, 0), size));
-        frame->setTimestampMs(QDateTime::currentMSecsSinceEpoch());
+        frame->setTimestampMs(capturedAtMs);
         frame->setSourceType(FrameData::SourceType_Screen);
         frame->setLayerId(layer);
         frame->setTextureFormat(FrameData::TextureFormat_BGRA8);
@@ -364,6 +365,13 @@ X11ScreenCapture::X11ScreenCapture(std::shared_ptr<CaptureStreamFactory> factory
     connect(this, &ScreenCapture::layerIdChanged, this, [this] {
         std::lock_guard lock(m_state->frameMutex);
         m_state->layerId = layerId();
+    });
+    // A running stream takes a new rate at once (a recording captures at its own rate).
+    connect(this, &ScreenCapture::captureFpsChanged, this, [this] {
+        std::lock_guard lock(m_state->mutex);
+        m_state->fps = captureFps();
+        if (m_state->stream)
+            m_state->stream->setFrameRate(m_state->fps);
     });
 }
 

@@ -79,8 +79,10 @@ public:
     bool start(const Handlers& handlers, CaptureStreamError* error) override;
     void stop() override;
     bool isStreamThread() const override { return false; }
+    void setFrameRate(int fps) override { frameRate = fps; }
 
     Handlers handlers;
+    int frameRate = 0;
 
 private:
     FakeFactory& m_factory;
@@ -319,6 +321,20 @@ TEST(ScreenCaptureStateMachine, FailuresOfARunningCapture)
     }
 }
 
+// A recording sets its own rate on a capture that already runs: the running stream takes it,
+// and is not brought up again.
+TEST(ScreenCaptureStateMachine, RunningStreamTakesANewRate)
+{
+    Fixture f;
+    f.capture->setCaptureFps(60);
+    ASSERT_TRUE(f.capture->start(0, QRect(), QStringLiteral("layer_1")));
+    EXPECT_EQ(f.factory->lastRequest.fps, 60);
+    f.capture->setCaptureFps(30);
+    ASSERT_TRUE(f.factory->running());
+    EXPECT_EQ(f.factory->running()->frameRate, 30);
+    EXPECT_EQ(f.factory->created, 1);
+}
+
 TEST(ScreenCaptureStateMachine, FramesOnlyWhileSomeoneTakesThem)
 {
     Fixture f;
@@ -327,14 +343,15 @@ TEST(ScreenCaptureStateMachine, FramesOnlyWhileSomeoneTakesThem)
     ASSERT_TRUE(stream);
     PixelBufferRef buffer = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::BGRA8, 64, 32));
     // Nobody connected: no frame is made, so none is leaked.
-    stream->handlers.frame(buffer);
+    stream->handlers.frame(buffer, 1000);
     EXPECT_EQ(buffer->referenceCount(), 1);
 
     FrameData* received = nullptr;
     QObject::connect(f.capture.get(), &ScreenCapture::frameCaptured, f.capture.get(),
                      [&](FrameData* frame) { received = frame; }, Qt::DirectConnection);
-    stream->handlers.frame(buffer);
+    stream->handlers.frame(buffer, 123456);
     ASSERT_TRUE(received);
+    EXPECT_EQ(received->timestampMs(), 123456) << "stamped when the picture was taken";
     EXPECT_EQ(received->size(), QSize(64, 32));
     EXPECT_EQ(received->layerId(), QStringLiteral("layer_4"));
     EXPECT_EQ(received->geometry(), QGuiApplication::screens().at(1)->geometry());

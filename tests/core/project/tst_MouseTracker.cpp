@@ -1,3 +1,4 @@
+#include "project/ButtonEdgeQueue.h"
 #include "project/MouseTrackReader.h"
 #include "project/MouseTracker.h"
 #include "PrivateXServer.h"
@@ -6,6 +7,7 @@
 #include "project/TrackPointThinning.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using namespace MouseTrack;
 
@@ -223,8 +226,9 @@ TEST(MouseTracker, ScriptedSessionGivesExactStatesAndTracks)
     const Seen f = move({4120, 800}, {280, 800}, 1, kv2);
     const Seen g = move({4320, 600}, {480, 600}, 1, kv2);
     const std::vector<Seen> expected = {
-        a, b, edge(b, MouseEvent_Down, MouseButton_Left), edge(b, MouseEvent_Up, MouseButton_Left), c, d, e, f, g,
-        edge(g, MouseEvent_Down, MouseButton_Right), edge(g, MouseEvent_Up, MouseButton_Right),
+        // A press shows its button held even when its release came in the same sample.
+        a, b, edge(b, MouseEvent_Down, MouseButton_Left, true), edge(b, MouseEvent_Up, MouseButton_Left), c, d, e, f, g,
+        edge(g, MouseEvent_Down, MouseButton_Right, true), edge(g, MouseEvent_Up, MouseButton_Right),
     };
     EXPECT_EQ(log.seenStates(), expected);
     ASSERT_EQ(log.states.size(), expected.size());
@@ -314,6 +318,142 @@ TEST(MouseTracker, TimerSamplingSeesShortClicksAndRests)
         }
     }
     EXPECT_GE(resting, 5) << "a second of rest leaves about ten points";
+}
+
+// A burst played while the real 8 ms timer samples: quick taps of both buttons a few
+// milliseconds apart, presses held 120 to 200 ms, and presses of the two buttons that
+// overlap. Every click gives exactly one press and one release, in order, in the announced
+// states and in the track file alike.
+TEST(MouseTracker, EveryClickOfABurstIsOnePressAndOneRelease)
+{
+    const auto catcher = TestWindow::showClickCatcher();
+    ASSERT_TRUE(catcher);
+    QTemporaryDir dir;
+    moveTo(700, 400);
+    MouseTracker tracker;
+    StateLog log(tracker);
+    ASSERT_TRUE(tracker.startRecording(dir.path(), OutputFormat_Binary));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !log.states.isEmpty(); }, 5000));
+
+    std::mt19937 random(12);
+    auto pause = [&](int fromMs, int toMs) {
+        return QString::number(std::uniform_int_distribution<int>(fromMs, toMs)(random) / 1000.0, 'f', 3);
+    };
+    QStringList script;
+    int clicks[2] = {0, 0}; // left, right
+    for (int i = 0; i < 100; ++i) {
+        const bool right = i % 3 == 2;
+        const QString button = right ? "3" : "1";
+        if (i % 2)
+            script << "click" << button; // down and up about 12 ms apart
+        else
+            script << "mousedown" << button << "mouseup" << button; // microseconds apart
+        script << "sleep" << pause(2, 20);
+        ++clicks[right];
+    }
+    for (int i = 0; i < 30; ++i) {
+        const bool right = i % 2;
+        const QString button = right ? "3" : "1";
+        script << "mousedown" << button << "sleep" << pause(120, 200) << "mouseup" << button << "sleep"
+               << pause(5, 30);
+        ++clicks[right];
+    }
+    for (int i = 0; i < 5; ++i) { // left down, right down, left up, right up
+        script << "mousedown" << "1" << "sleep" << "0.02" << "mousedown" << "3" << "sleep" << "0.02" << "mouseup"
+               << "1" << "sleep" << "0.02" << "mouseup" << "3" << "sleep" << "0.02";
+        ++clicks[0];
+        ++clicks[1];
+    }
+    const int edges = 2 * (clicks[0] + clicks[1]);
+
+    QProcess burst;
+    burst.start(QStringLiteral("xdotool"), script);
+    ASSERT_TRUE(burst.waitForStarted(5000));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return burst.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_EQ(burst.exitCode(), 0);
+    auto edgeStates = [&] {
+        QList<MouseState> out;
+        for (const MouseState& state : std::as_const(log.states)) {
+            if (state.eventType != MouseEvent_Move)
+                out.append(state);
+        }
+        return out;
+    };
+    TestEnvironment::waitFor([&] { return edgeStates().size() >= edges; }, 5000);
+    QTest::qWait(200); // nothing more may come
+    tracker.stopRecording();
+
+    // Per button: down, up, down, up … and as many pairs as clicks; the held flag follows.
+    const QList<MouseState> seenEdges = edgeStates();
+    EXPECT_EQ(seenEdges.size(), edges);
+    int pairs[2] = {0, 0};
+    bool down[2] = {false, false};
+    for (const MouseState& state : seenEdges) {
+        ASSERT_TRUE(state.button == MouseButton_Left || state.button == MouseButton_Right) << int(state.button);
+        const int b = state.button == MouseButton_Right;
+        const bool pressed = state.eventType == MouseEvent_Down;
+        ASSERT_NE(down[b], pressed) << "button " << int(state.button) << " after " << pairs[b] << " clicks";
+        down[b] = pressed;
+        pairs[b] += pressed ? 0 : 1;
+        EXPECT_EQ(state.pressed, down[0] || down[1]);
+    }
+    EXPECT_EQ(pairs[0], clicks[0]);
+    EXPECT_EQ(pairs[1], clicks[1]);
+
+    MouseTrackReader reader;
+    const auto track = reader.read(tracker.savedTrackPaths().value(0));
+    ASSERT_TRUE(track);
+    std::vector<std::pair<int, int>> inFile, announced;
+    for (const MouseTrackPoint& p : track->points) {
+        if (p.eventType != MouseEvent_Move)
+            inFile.emplace_back(int(p.eventType), int(p.button));
+    }
+    for (const MouseState& state : seenEdges)
+        announced.emplace_back(int(state.eventType), int(state.button));
+    EXPECT_EQ(inFile, announced);
+}
+
+// Edges wait in their order and one that would not change the held buttons is dropped.
+TEST(ButtonEdgeQueue, HandsOutChangesInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<MouseButton, bool>> pushed;
+        quint8 heldBefore;
+        std::vector<std::pair<MouseButton, bool>> taken;
+    };
+    const Case cases[] = {
+        {"a click", {{MouseButton_Left, true}, {MouseButton_Left, false}}, 0,
+         {{MouseButton_Left, true}, {MouseButton_Left, false}}},
+        {"two clicks of one button between samples",
+         {{MouseButton_Left, true}, {MouseButton_Left, false}, {MouseButton_Left, true}, {MouseButton_Left, false}}, 0,
+         {{MouseButton_Left, true}, {MouseButton_Left, false}, {MouseButton_Left, true}, {MouseButton_Left, false}}},
+        {"overlapping buttons",
+         {{MouseButton_Right, true}, {MouseButton_Left, true}, {MouseButton_Right, false}, {MouseButton_Left, false}},
+         0,
+         {{MouseButton_Right, true}, {MouseButton_Left, true}, {MouseButton_Right, false}, {MouseButton_Left, false}}},
+        {"release of a button pressed before the feed", {{MouseButton_Middle, false}, {MouseButton_Left, true}}, 0,
+         {{MouseButton_Left, true}}},
+        {"a press of a held button", {{MouseButton_Left, true}, {MouseButton_Left, false}}, MouseButton_Left,
+         {{MouseButton_Left, false}}},
+        {"no button", {{MouseButton_None, true}}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        ButtonEdgeQueue queue;
+        for (const auto& [button, pressed] : c.pushed)
+            queue.push(button, pressed);
+        quint8 held = c.heldBefore;
+        std::vector<std::pair<MouseButton, bool>> taken;
+        while (const auto edge = queue.take(held))
+            taken.emplace_back(edge->button, edge->pressed);
+        EXPECT_EQ(taken, c.taken) << c.name;
+        EXPECT_TRUE(queue.isEmpty()) << c.name;
+        quint8 expectedHeld = c.heldBefore;
+        for (const auto& [button, pressed] : c.taken)
+            expectedHeld = pressed ? quint8(expectedHeld | button) : quint8(expectedHeld & ~button);
+        EXPECT_EQ(held, expectedHeld) << c.name;
+    }
 }
 
 TEST(MouseTracker, LifecycleEdges)

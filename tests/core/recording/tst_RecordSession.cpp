@@ -438,8 +438,9 @@ TEST(RecordSessionFiles, LateCameraEncoderScalesLaterSizesIntoOneFile)
         if (buffer == small.get() && submitted == 10) {
             const QList<VideoEncoder*> encoders = session.findChildren<VideoEncoder*>();
             ASSERT_EQ(encoders.size(), 1);
-            EXPECT_EQ(encoders.first()->config().width, 642);
-            EXPECT_EQ(encoders.first()->config().height, 362);
+            // Even like the captures' own sizes: the odd pixel is cropped, nothing is scaled.
+            EXPECT_EQ(encoders.first()->config().width, 640);
+            EXPECT_EQ(encoders.first()->config().height, 360);
             EXPECT_EQ(camera->videoSize(), QSize(641, 361));
         }
         if (buffer == large.get())
@@ -453,8 +454,8 @@ TEST(RecordSessionFiles, LateCameraEncoderScalesLaterSizesIntoOneFile)
     const MediaProbe file = MediaProbe::probe(video, true);
     const MediaProbe::Stream* picture = streamOf(file, "video", "h264");
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width, 642);
-    EXPECT_EQ(picture->height, 362);
+    EXPECT_EQ(picture->width, 640);
+    EXPECT_EQ(picture->height, 360);
     EXPECT_EQ(picture->frameCount, submitted) << "nothing before the size change is lost";
     EXPECT_EQ(QDir(QFileInfo(video).path()).entryList({QStringLiteral("*.mp4")}).size(), 1);
 }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 TEST(RecordingClock, LeavesPausesOutAndStandsStillWhilePaused)
 {
     qint64 now = 50000; // any monotonic reading
@@ -39,49 +43,90 @@ TEST(RecordingClock, LeavesPausesOutAndStandsStillWhilePaused)
 
 namespace {
 // Frames captured at captureFps for ten seconds, each late by up to jitterMs (a fixed
-// pseudo-random sequence); how many per second pass a limiter of limitFps.
-double passedPerSecond(int captureFps, int jitterMs, int limitFps)
+// pseudo-random sequence), placed by a limiter of limitFps: how many a second pass, how far
+// two placed frames lie from a whole number of intervals apart, and how far the placed
+// frames of the last second lie from their capture times on average.
+struct Placement
+{
+    double perSecond = 0;
+    double largestSpacingErrorMs = 0;
+    double lastSecondOffsetMs = 0;
+};
+
+Placement placeFrames(int captureFps, int jitterMs, int limitFps, int firstLateMs = 0)
 {
     FrameRateLimiter limiter(limitFps);
+    const double interval = 1000.0 / limitFps;
     quint32 seed = 12345;
+    Placement result;
     int passed = 0;
+    int lastSecond = 0;
+    std::optional<qint64> last;
     for (int frame = 0; frame < captureFps * 10; ++frame) {
         seed = seed * 1103515245u + 12345u;
-        const qint64 late = jitterMs ? qint64((seed >> 16) % quint32(jitterMs + 1)) : 0;
-        passed += limiter.admit(qint64(frame) * 1000 / captureFps + late) ? 1 : 0;
+        const qint64 late = frame == 0 ? firstLateMs : jitterMs ? qint64((seed >> 16) % quint32(jitterMs + 1)) : 0;
+        const qint64 taken = qint64(frame) * 1000 / captureFps + late;
+        const std::optional<qint64> placed = limiter.place(taken);
+        if (!placed)
+            continue;
+        ++passed;
+        if (last) {
+            const double steps = double(*placed - *last) / interval;
+            result.largestSpacingErrorMs =
+                std::max(result.largestSpacingErrorMs, std::abs(steps - std::round(steps)) * interval);
+        }
+        if (frame >= captureFps * 9) {
+            result.lastSecondOffsetMs += double(*placed - taken);
+            ++lastSecond;
+        }
+        last = placed;
     }
-    return passed / 10.0;
+    result.perSecond = passed / 10.0;
+    result.lastSecondOffsetMs /= std::max(1, lastSecond);
+    return result;
 }
 } // namespace
 
-TEST(FrameRateLimiter, PassesTheFrameRateDespiteJitterAndNeverMore)
+TEST(FrameRateLimiter, PlacesFramesOnTheGridOfTheFrameRate)
 {
     struct Interval { int fps; int ms; };
     for (const Interval c : {Interval{30, 33}, Interval{60, 16}, Interval{1, 1000}, Interval{1000, 1},
                              Interval{2000, 1}, Interval{0, 1000}})
         EXPECT_EQ(FrameRateLimiter::intervalMs(c.fps), c.ms) << c.fps << " fps";
 
+    // (Slots lie on whole milliseconds: times within 1 ms.)
     FrameRateLimiter limiter(30);
-    EXPECT_TRUE(limiter.admit(1000)) << "the first frame always passes";
-    EXPECT_FALSE(limiter.admit(1020)) << "20 ms after the last one handed over";
-    EXPECT_TRUE(limiter.admit(1033));
-    EXPECT_FALSE(limiter.admit(1050));
-    EXPECT_TRUE(limiter.admit(1060)) << "a few ms early for its slot";
-    EXPECT_FALSE(limiter.admit(1080)) << "an early frame does not move the next slot forward";
-    EXPECT_TRUE(limiter.admit(1093));
-    EXPECT_TRUE(limiter.admit(5000)) << "after a gap";
-    EXPECT_FALSE(limiter.admit(5010)) << "a gap builds up no credit";
+    auto near = [](std::optional<qint64> placed, qint64 expected) { return placed && std::abs(*placed - expected) <= 1; };
+    EXPECT_EQ(limiter.place(1000), 1000) << "the first frame sets the grid";
+    EXPECT_EQ(limiter.place(1012), std::nullopt) << "nearest slot is the first one's";
+    EXPECT_TRUE(near(limiter.place(1038), 1033)) << "late by a few ms: its slot";
+    EXPECT_TRUE(near(limiter.place(1060), 1067)) << "early by a few ms: its slot";
+    EXPECT_EQ(limiter.place(1070), std::nullopt) << "that slot is taken";
+    EXPECT_TRUE(near(limiter.place(1120), 1100)) << "late by 20 ms: the free slot after the last one";
+    EXPECT_TRUE(near(limiter.place(1130), 1133));
+    EXPECT_TRUE(near(limiter.place(1200), 1200)) << "late by a whole slot: that one stays empty";
+    EXPECT_EQ(limiter.place(1201), std::nullopt) << "not later than the last one placed";
+    limiter.restartPhase();
+    EXPECT_EQ(limiter.place(1150), std::nullopt) << "a new phase never goes back in time";
+    EXPECT_EQ(limiter.place(5012), 5012) << "after a pause the next frame sets the grid";
+    EXPECT_TRUE(near(limiter.place(5045), 5045));
 
-    // At most one frame per whole-millisecond interval (30.3 a second at 30 fps), plus the first.
-    struct Case { int captureFps; int jitterMs; int limitFps; double low; double high; };
+    struct Case { int captureFps; int jitterMs; int limitFps; int firstLateMs; double low; double high; };
     const Case cases[] = {
-        {30, 0, 30, 30, 30},  {30, 5, 30, 29.5, 30}, {60, 0, 30, 29.5, 30.4}, {60, 3, 30, 29.5, 30.4},
-        {120, 3, 30, 29.5, 30.4}, {25, 3, 30, 25, 25}, {240, 2, 60, 59, 62.6},
+        {30, 0, 30, 0, 30, 30},     {30, 5, 30, 0, 29.5, 30},   {30, 14, 30, 0, 29.5, 30},
+        {30, 22, 30, 0, 29.5, 30},  {30, 2, 30, 15, 29.5, 30},  {30, 2, 30, -15, 29.5, 30.1},
+        {60, 0, 30, 0, 29.5, 30.1}, {60, 3, 30, 0, 29.5, 30.1}, {120, 3, 30, 0, 29.5, 30.1},
+        {25, 3, 30, 0, 25, 25},     {240, 2, 60, 0, 59, 60.1},
     };
     for (const Case& c : cases) {
-        const double rate = passedPerSecond(c.captureFps, c.jitterMs, c.limitFps);
-        EXPECT_GE(rate, c.low) << c.captureFps << " fps late by up to " << c.jitterMs << " ms into " << c.limitFps;
-        EXPECT_LE(rate, c.high) << c.captureFps << " fps late by up to " << c.jitterMs << " ms into " << c.limitFps;
+        SCOPED_TRACE(testing::Message() << c.captureFps << " fps late by up to " << c.jitterMs << " ms into "
+                                        << c.limitFps << ", the first late by " << c.firstLateMs);
+        const Placement placement = placeFrames(c.captureFps, c.jitterMs, c.limitFps, c.firstLateMs);
+        EXPECT_GE(placement.perSecond, c.low);
+        EXPECT_LE(placement.perSecond, c.high);
+        EXPECT_LE(placement.largestSpacingErrorMs, 1.5) << "evenly spaced";
+        if (c.captureFps == c.limitFps) // the first frame's phase: off by what it was late
+            EXPECT_LE(std::abs(placement.lastSecondOffsetMs - c.firstLateMs + c.jitterMs / 2.0), 2.5);
     }
 }
 

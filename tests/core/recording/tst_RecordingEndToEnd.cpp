@@ -1,6 +1,6 @@
-// A whole recording through KorvantaEngine on the test X server and PulseAudio: display 0,
-// a 440 Hz tone playing on the null sink as system sound, a 1000 Hz tone as microphone,
-// three clicks and one pause.
+// A whole recording through KorvantaEngine on the test X server and PulseAudio: display 0
+// with a green window and a magenta one that closes at a known time, a 440 Hz tone playing on
+// the null sink as system sound, a 1000 Hz tone as microphone, three clicks and one pause.
 #include "JsCallbacks.h"
 #include "recording/KorvantaEngine.h"
 #include "MediaProbe.h"
@@ -107,6 +107,28 @@ private:
     bool m_playing = false;
 };
 
+bool near(const QColor& a, const QColor& b, int tolerance = 16)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+TestWindow::Options windowAt(const QRect& geometry, const QColor& colour)
+{
+    TestWindow::Options options;
+    options.geometry = geometry;
+    options.color = colour;
+    options.overrideRedirect = true;
+    return options;
+}
+
+// How far a time lies from the nearest slot of a grid that starts at origin.
+double offGridMs(double timeMs, double originMs, double intervalMs)
+{
+    const double slotCount = (timeMs - originMs) / intervalMs;
+    return std::abs(slotCount - std::round(slotCount)) * intervalMs;
+}
+
 struct Tones
 {
     double own;
@@ -127,6 +149,14 @@ TEST(RecordingEndToEnd, ScreenWithSystemSoundMicrophoneClicksAndPause)
 {
     std::unique_ptr<TestWindow> catcher = TestWindow::showClickCatcher();
     ASSERT_TRUE(catcher);
+    // On top of the catcher, away from the clicks: a green window for the whole recording,
+    // and a magenta one over part of it that closes at a known time.
+    const QColor green(0, 180, 0);
+    const QColor magenta(220, 0, 220);
+    TestWindow marker(windowAt(QRect(1300, 120, 400, 300), green));
+    ASSERT_TRUE(marker.show());
+    TestWindow flash(windowAt(QRect(1500, 220, 120, 120), magenta));
+    ASSERT_TRUE(flash.show());
     TestTone tone(kSystemHz, 60);
     ASSERT_TRUE(tone.play(qEnvironmentVariable("KORVANTA_TEST_NULL_SINK")));
     TestMicrophone microphone(kMicrophoneHz);
@@ -153,6 +183,10 @@ TEST(RecordingEndToEnd, ScreenWithSystemSoundMicrophoneClicksAndPause)
 
     ASSERT_TRUE(waitForClock(engine, 600));
     const auto first = click(engine, 400, 300);
+    ASSERT_TRUE(waitForClock(engine, first.second + 600));
+    const qint64 closingFrom = clockOf(engine);
+    flash.close();
+    const qint64 closedBy = clockOf(engine);
     // The first zoom closes 3 s after its click; then a pause of a second.
     ASSERT_TRUE(waitForClock(engine, first.second + 3400));
     engine.pauseRecord();
@@ -194,10 +228,47 @@ TEST(RecordingEndToEnd, ScreenWithSystemSoundMicrophoneClicksAndPause)
     EXPECT_EQ(QSize(picture->width, picture->height), QSize(1920, 1080));
     EXPECT_EQ(picture->frameRate, QStringLiteral("30/1"));
     EXPECT_NEAR(video.duration, seconds, 0.35);
-    // At most 30 a second; how many the encoder keeps up with depends on the machine's load
-    // (dropped frames are the benchmark's business).
-    EXPECT_LE(picture->frameCount, std::lround(seconds * 30) + 2);
-    EXPECT_GE(picture->frameCount, std::lround(seconds * 10));
+    // 30 frames a second of recording, give or take 5 %, each on the 33.3 ms grid of its
+    // stretch of the recording (the pause starts a new one).
+    EXPECT_NEAR(double(picture->frameCount), seconds * 30, seconds * 30 * 0.05);
+    const QList<QJsonObject> packets = MediaProbe::packets(videos.begin().value().toString());
+    ASSERT_EQ(packets.size(), picture->frameCount);
+    QList<double> times;
+    for (const QJsonObject& packet : packets)
+        times.append(packet.value(QStringLiteral("pts_time")).toString().toDouble() * 1000.0);
+    double origin = times.value(0);
+    int newGrids = 0;
+    for (int i = 1; i < times.size(); ++i) {
+        if (offGridMs(times.at(i), origin, 1000.0 / 30) > 5.0 && std::abs(times.at(i) - pausedAt) < 50 && !newGrids++) {
+            origin = times.at(i); // the first frame after the pause
+            continue;
+        }
+        EXPECT_LE(offGridMs(times.at(i), origin, 1000.0 / 30), 5.0) << "frame " << i << " at " << times.at(i) << " ms";
+    }
+
+    // What the screen showed: the green window in every frame, the magenta one until it
+    // closed, gone from the first frame taken after that.
+    const QString videoPath = videos.begin().value().toString();
+    const QList<QColor> markerColours = MediaProbe::decodeAreaColours(videoPath, QRect(1320, 140, 60, 40));
+    ASSERT_EQ(markerColours.size(), times.size());
+    for (int i = 0; i < markerColours.size(); ++i)
+        ASSERT_TRUE(near(markerColours.at(i), green)) << "frame " << i << " " << markerColours.at(i).name().toStdString();
+    const QList<QColor> flashColours = MediaProbe::decodeAreaColours(videoPath, QRect(1530, 250, 60, 60));
+    ASSERT_EQ(flashColours.size(), times.size());
+    int firstWithout = -1;
+    for (int i = 0; i < flashColours.size() && firstWithout < 0; ++i) {
+        if (near(flashColours.at(i), green))
+            firstWithout = i;
+        else
+            ASSERT_TRUE(near(flashColours.at(i), magenta)) << "frame " << i << " " << flashColours.at(i).name().toStdString();
+    }
+    ASSERT_GT(firstWithout, 0);
+    for (int i = firstWithout; i < flashColours.size(); ++i)
+        ASSERT_TRUE(near(flashColours.at(i), green)) << "frame " << i;
+    // The frame that first shows the change lies within a frame of the time the window
+    // closed: frames sit on the 33.3 ms grid, a late one in the free slot before its own.
+    EXPECT_GE(times.at(firstWithout), double(closingFrom) - 1000.0 / 30 - 2) << "closing from " << closingFrom;
+    EXPECT_LE(times.at(firstWithout), double(closedBy) + 2 * 1000.0 / 30 + 15) << "closed by " << closedBy;
 
     // Both sound tracks: AAC, 48 kHz stereo, as long as the recording, each with its tone.
     const struct {

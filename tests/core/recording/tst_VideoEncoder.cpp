@@ -3,6 +3,7 @@
 #include "capture/PixelBufferRef.h"
 #include "capture/PixelFrameData.h"
 #include "SyntheticVideo.h"
+#include "recording/BgraToI420.h"
 #include "recording/VideoEncoder.h"
 
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -108,6 +110,39 @@ TEST(VideoEncoderRules, ThreadsAndTimestamps)
     EXPECT_EQ(lastDts, 501);
 }
 
+// Each colour in a 2 x 2 block, as BT.709 limited range: Y per pixel, Cb and Cr of the block.
+TEST(VideoEncoderRules, ColourConversionIsLimitedRangeBt709)
+{
+    struct Case { const char* name; QRgb rgb; int y, u, v; };
+    const Case cases[] = {
+        {"black", qRgb(0, 0, 0), 16, 128, 128},       {"white", qRgb(255, 255, 255), 235, 128, 128},
+        {"grey", qRgb(128, 128, 128), 126, 128, 128}, {"red", qRgb(255, 0, 0), 63, 102, 240},
+        {"green", qRgb(0, 255, 0), 173, 42, 26},      {"blue", qRgb(0, 0, 255), 32, 240, 118},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t bgra[2 * 2 * 4];
+        for (int i = 0; i < 4; ++i) {
+            bgra[4 * i] = std::uint8_t(qBlue(c.rgb));
+            bgra[4 * i + 1] = std::uint8_t(qGreen(c.rgb));
+            bgra[4 * i + 2] = std::uint8_t(qRed(c.rgb));
+            bgra[4 * i + 3] = 255;
+        }
+        std::uint8_t y[4], u = 0, v = 0;
+        BgraToI420::convert(bgra, 8, 2, 2, y, 2, &u, 1, &v, 1);
+        for (std::uint8_t luma : y)
+            EXPECT_NEAR(luma, c.y, 1) << c.name;
+        EXPECT_NEAR(u, c.u, 1) << c.name;
+        EXPECT_NEAR(v, c.v, 1) << c.name;
+    }
+    // Chroma is the mean of the block: black and white side by side are grey in colour too.
+    const std::uint8_t mixed[] = {0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255};
+    std::uint8_t y[4], u = 0, v = 0;
+    BgraToI420::convert(mixed, 8, 2, 2, y, 2, &u, 1, &v, 1);
+    EXPECT_EQ(std::vector<int>(y, y + 4), (std::vector<int> {16, 235, 16, 235}));
+    EXPECT_EQ(u, 128);
+    EXPECT_EQ(v, 128);
+}
+
 TEST(VideoEncoderFile, FullHdFramesGiveTaggedH264WhoseGreysSurvive)
 {
     QTemporaryDir dir;
@@ -120,7 +155,9 @@ TEST(VideoEncoderFile, FullHdFramesGiveTaggedH264WhoseGreysSurvive)
     EXPECT_EQ(initialized.at(0).at(0).toBool(), true);
     EXPECT_EQ(initialized.at(0).at(1).toString(), QStringLiteral("x264 (H.264)"));
     EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("找不到编码器: h264_videotoolbox")), 1);
-    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("回退到软件编码 (x264 ultrafast)")), 1);
+    // No hardware encoder in this FFmpeg: the software one is the ordinary path, named once.
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("回退")), 0);
+    EXPECT_EQ(log.count(QtInfoMsg, QStringLiteral("[Encoder] 使用编码器: x264 (H.264)")), 1);
     EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("(low-CPU mode)")), 1);
 
     FrameCounter counter(encoder);

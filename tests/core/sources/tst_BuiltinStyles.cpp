@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -34,6 +36,35 @@ double distanceToInk(const QImage& image, QPointF point)
         }
     }
     return best;
+}
+
+// How far two pictures of one size lie apart, per colour channel of their premultiplied pixels
+// (so a fully transparent pixel counts as black whatever colour it carries).
+struct PixelDistance
+{
+    int largest = 0;
+    double mean = 0;
+};
+
+PixelDistance distanceBetween(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    PixelDistance distance;
+    qint64 sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column) {
+            for (int shift : {0, 8, 16, 24}) {
+                const int d = std::abs(int((p[column] >> shift) & 0xff) - int((q[column] >> shift) & 0xff));
+                distance.largest = std::max(distance.largest, d);
+                sum += d;
+            }
+        }
+    }
+    distance.mean = x.isNull() ? 0.0 : double(sum) / (4.0 * x.width() * x.height());
+    return distance;
 }
 
 } // namespace
@@ -118,7 +149,9 @@ TEST(BuiltinCursors, HotSpotsLieOnTheDrawing)
     }
 }
 
-// The committed pictures are exactly what the generator in the repository draws.
+// The committed pictures are what the generator in the repository draws. Anti-aliased drawing
+// differs by a level or two between processors, and a JPEG can turn that into a slightly
+// different block, so pixels are compared with a tolerance.
 TEST(BuiltinArtwork, GeneratorReproducesTheCommittedFiles)
 {
     QTemporaryDir out;
@@ -142,7 +175,11 @@ TEST(BuiltinArtwork, GeneratorReproducesTheCommittedFiles)
         const QImage generated(QDir(out.path()).filePath(file));
         const QImage committed(QStringLiteral(":/korvanta_core/src/resources/") + file);
         ASSERT_FALSE(committed.isNull()) << file.toStdString();
-        EXPECT_TRUE(generated == committed) << file.toStdString() << ": run the korvanta_regenerate_artwork target";
+        ASSERT_EQ(generated.size(), committed.size()) << file.toStdString();
+        const bool jpeg = file.endsWith(QStringLiteral(".jpg"));
+        const PixelDistance distance = distanceBetween(generated, committed);
+        EXPECT_LE(distance.largest, jpeg ? 40 : 4) << file.toStdString() << ": run the korvanta_regenerate_artwork target";
+        EXPECT_LE(distance.mean, jpeg ? 1.0 : 0.25) << file.toStdString();
         ++compared;
     }
     EXPECT_EQ(compared, 34 + 16 * 16);

@@ -209,10 +209,10 @@ TEST_F(LayerManagerTest, ScreenRectangleAndCameraLayersDeliverFramesStampedWithT
     EXPECT_TRUE(screen->sourceRegion().isEmpty());
     ASSERT_TRUE(sink.waitFor(QStringLiteral("layer_1"), 3));
 
-    // The rate reaches only captures started after it was set.
+    // The rate reaches running captures too: a recording captures at its own rate.
     manager.setCaptureFrameRate(5);
     ASSERT_NE(runningScreenCapture(), nullptr);
-    EXPECT_EQ(runningScreenCapture()->captureFps(), 10);
+    EXPECT_EQ(runningScreenCapture()->captureFps(), 5);
     ASSERT_TRUE(manager.removeAllScreenLayer());
 
     ASSERT_TRUE(manager.addScreenRegionLayer(1, 100, 200, 640, 480, {}, QStringLiteral("Terminal")));

@@ -249,6 +249,81 @@ TEST(X11ScreenCapture, ExcludedWindowLeavesTheFrameWithItsFrameAndReturns)
     capture.stop();
 }
 
+namespace {
+// Publishes a wallpaper pixmap of one colour as wallpaper setters do, for as long as it lives.
+class PublishedWallpaper
+{
+public:
+    PublishedWallpaper(XcbConnection& connection, const QColor& color)
+        : m_connection(connection)
+    {
+        xcb_connection_t* c = connection.get();
+        const xcb_screen_t* screen = connection.screen();
+        m_pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen->root_depth, m_pixmap, screen->root, screen->width_in_pixels,
+                          screen->height_in_pixels);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        const uint32_t pixel = (uint32_t(color.red()) << 16) | (uint32_t(color.green()) << 8) | uint32_t(color.blue());
+        xcb_create_gc(c, gc, m_pixmap, XCB_GC_FOREGROUND, &pixel);
+        const xcb_rectangle_t all = {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        xcb_poly_fill_rectangle(c, m_pixmap, gc, 1, &all);
+        xcb_free_gc(c, gc);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, connection.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP,
+                            32, 1, &m_pixmap);
+        connection.sync();
+    }
+    ~PublishedWallpaper()
+    {
+        xcb_connection_t* c = m_connection.get();
+        xcb_delete_property(c, m_connection.root(), m_connection.atom("_XROOTPMAP_ID"));
+        xcb_free_pixmap(c, m_pixmap);
+        m_connection.sync();
+    }
+
+private:
+    XcbConnection& m_connection;
+    xcb_pixmap_t m_pixmap = 0;
+};
+
+void setRootColour(const char* colour)
+{
+    ASSERT_EQ(TestEnvironment::run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QLatin1String(colour)}), 0);
+}
+} // namespace
+
+// An excluded window over the bare desktop: its place shows the desktop's background, the
+// published wallpaper where there is one, else the root window's own colour.
+TEST(X11ScreenCapture, ExcludedWindowOverTheDesktopShowsItsBackground)
+{
+    QString error;
+    auto connection = XcbConnection::open(&error);
+    ASSERT_TRUE(connection) << error.toStdString();
+    xcb_delete_property(connection->get(), connection->root(), connection->atom("_XROOTPMAP_ID"));
+    setRootColour("#3050a0");
+    TestWindow excluded(windowOptions(QColor(255, 0, 0), QRect(1200, 300, 300, 200), true));
+    ASSERT_TRUE(excluded.show());
+
+    X11ScreenCapture capture;
+    FrameCollector frames(&capture);
+    capture.setCaptureFps(30);
+    ASSERT_TRUE(capture.start(0, QRect(), QStringLiteral("layer_1")));
+    const QPoint centre(1350, 400);
+    ASSERT_TRUE(frames.waitForColor(centre.x(), centre.y(), Qt::red, 30));
+    CaptureExclusionRegistry::addWindow(excluded.windowId());
+    EXPECT_TRUE(frames.waitForColor(centre.x(), centre.y(), QColor(0x30, 0x50, 0xa0), 10)) << "the root's colour";
+    EXPECT_TRUE(FrameCollector::isNear(pixelAt(*frames.last, 1201, 301), QColor(0x30, 0x50, 0xa0)));
+    EXPECT_TRUE(FrameCollector::isNear(pixelAt(*frames.last, 1498, 498), QColor(0x30, 0x50, 0xa0)));
+    {
+        PublishedWallpaper wallpaper(*connection, QColor(0x20, 0xc0, 0x60));
+        EXPECT_TRUE(frames.waitForColor(centre.x(), centre.y(), QColor(0x20, 0xc0, 0x60), 10)) << "the wallpaper";
+    }
+    EXPECT_TRUE(frames.waitForColor(centre.x(), centre.y(), QColor(0x30, 0x50, 0xa0), 10)) << "wallpaper gone";
+    CaptureExclusionRegistry::removeWindow(excluded.windowId());
+    EXPECT_TRUE(frames.waitForColor(centre.x(), centre.y(), Qt::red, 10));
+    capture.stop();
+    setRootColour("black");
+}
+
 TEST(X11ScreenCapture, CoveredWindowCapturedAloneShowsItsOwnColour)
 {
     TestWindow target(windowOptions(QColor(255, 0, 0), QRect(500, 300, 240, 180), true));
@@ -309,7 +384,7 @@ TEST(X11CaptureStream, GrabsThroughSharedMemoryWithAndWithoutSharedPixmaps)
         std::mutex mutex;
         PixelBufferRef last;
         CaptureStream::Handlers handlers;
-        handlers.frame = [&](PixelBufferRef buffer) {
+        handlers.frame = [&](PixelBufferRef buffer, qint64) {
             std::lock_guard lock(mutex);
             last = std::move(buffer);
         };
