@@ -186,7 +186,7 @@ void AudioDecoder::decodeThread()
             DecodeFrame frame;
             frame.pts = out->pts;
             frame.mediaType = AVMEDIA_TYPE_AUDIO;
-            frame.frame = DecodeFrame::own(out);
+            frame.frame = DecodeFrame::adopt(out);
             if (!m_queue.store(frame))
                 break;
         }

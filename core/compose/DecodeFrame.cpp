@@ -4,7 +4,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-std::shared_ptr<AVFrame> DecodeFrame::own(AVFrame* frame)
+std::shared_ptr<AVFrame> DecodeFrame::adopt(AVFrame* frame)
 {
     return std::shared_ptr<AVFrame>(frame, [](AVFrame* f) { av_frame_free(&f); });
 }

@@ -1,12 +1,19 @@
 #include "compose/FrameCache.h"
 
+#include <iterator>
+
+FrameCache::~FrameCache()
+{
+    uninit();
+}
+
 void FrameCache::init(unsigned n)
 {
     m_maxCacheNums = n >= 3 ? n : 2;
-    while (m_freeFrames.size() < m_maxCacheNums)
-        m_freeFrames.emplace_back();
-    while (m_freeFrames.size() > m_maxCacheNums)
-        m_freeFrames.pop_back();
+    while (unsigned(m_freeFrames.size()) < m_maxCacheNums)
+        m_freeFrames.append(DecodeFrame{});
+    while (unsigned(m_freeFrames.size()) > m_maxCacheNums)
+        m_freeFrames.removeLast();
 }
 
 void FrameCache::uninit()
@@ -17,11 +24,16 @@ void FrameCache::uninit()
 
 void FrameCache::addFrameToCache(const DecodeFrame& frame)
 {
-    if (m_frames.size() >= m_maxCacheNums)
+    const auto existing = m_frames.find(frame.pts);
+    if (existing == m_frames.end() && m_frames.size() >= m_maxCacheNums)
         return;
-    if (!m_freeFrames.empty())
-        m_freeFrames.pop_back();
-    m_frames[frame.pts] = frame;
+    if (existing != m_frames.end()) {
+        existing->second = frame;
+        return;
+    }
+    if (!m_freeFrames.isEmpty())
+        m_freeFrames.removeLast();
+    m_frames.emplace(frame.pts, frame);
 }
 
 qint64 FrameCache::getSmallestFramePts() const
@@ -36,16 +48,14 @@ qint64 FrameCache::getLargestFramePts() const
 
 DecodeFrame FrameCache::getSmallestFrame() const
 {
-    return m_frames.empty() ? DecodeFrame() : m_frames.begin()->second;
+    return m_frames.empty() ? DecodeFrame{} : m_frames.begin()->second;
 }
 
 DecodeFrame FrameCache::getFrameByOrder(unsigned i) const
 {
     if (i >= m_frames.size())
-        return DecodeFrame();
-    auto it = m_frames.begin();
-    std::advance(it, i);
-    return it->second;
+        return {};
+    return std::next(m_frames.begin(), i)->second;
 }
 
 void FrameCache::eraseFrame(qint64 pts)
@@ -53,13 +63,13 @@ void FrameCache::eraseFrame(qint64 pts)
     const auto it = m_frames.find(pts);
     if (it == m_frames.end())
         return;
-    m_freeFrames.push_back(it->second);
+    m_freeFrames.append(it->second);
     m_frames.erase(it);
 }
 
 void FrameCache::clearAllCache()
 {
-    for (auto& [pts, frame] : m_frames)
-        m_freeFrames.push_back(frame);
+    for (const auto& entry : m_frames)
+        m_freeFrames.append(entry.second);
     m_frames.clear();
 }

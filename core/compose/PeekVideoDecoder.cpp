@@ -41,7 +41,7 @@ DecodeFrame PeekVideoDecoder::peekFrameByMs(qint64 ms)
                 continue;
             }
             raw->time_base = m_videoStream->time_base;
-            result.frame = DecodeFrame::own(raw);
+            result.frame = DecodeFrame::adopt(raw);
             result.pts = pts;
             result.ptsMs = -1.0f;
             result.mediaType = AVMEDIA_TYPE_VIDEO;

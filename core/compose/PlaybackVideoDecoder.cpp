@@ -125,7 +125,7 @@ void PlaybackVideoDecoder::receiveFrames()
         decoded.pts = raw->pts != AV_NOPTS_VALUE ? raw->pts : raw->best_effort_timestamp;
         decoded.ptsMs = float(double(decoded.pts) * av_q2d(m_videoStream->time_base) * 1000.0);
         decoded.mediaType = AVMEDIA_TYPE_VIDEO;
-        decoded.frame = DecodeFrame::own(raw);
+        decoded.frame = DecodeFrame::adopt(raw);
         const auto waitBegin = std::chrono::steady_clock::now();
         const bool stored = m_queue.store(decoded);
         m_statWaitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(
