@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,28 @@ Qt::Alignment horizontalAlignment(int alignment)
     if (alignment == 2)
         return Qt::AlignRight;
     return Qt::AlignHCenter;
+}
+
+// Lines that fit the frame whole, wrapped at words, placed from its top; a line that would
+// reach below the frame is left out with the ones after it.
+QList<QTextLine> layOutLines(QTextLayout& layout, const QRectF& frame, Qt::Alignment alignment)
+{
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<QTextLine> lines;
+    double y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(frame.width());
+        if (y + line.height() > frame.height() + 0.01)
+            break;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        lines.append(line);
+    }
+    layout.endLayout();
+    return lines;
 }
 
 QImage measuringDevice()
@@ -109,19 +132,24 @@ const SubtitleRasterizer::Caption& SubtitleRasterizer::render(const GPUSubtitleI
         padding = info.backgroundPadding;
     }
     const QRectF frame = box.adjusted(padding, padding, -padding, -padding);
-    painter.setFont(makeFont(info.fontFamily, info.fontSize, info.bold, info.italic));
-    const int flags = int(horizontalAlignment(info.alignment) | Qt::AlignTop) | Qt::TextWordWrap;
+    const QFont font = makeFont(info.fontFamily, info.fontSize, info.bold, info.italic);
+    QTextLayout layout(info.text, font, &image);
+    const QList<QTextLine> lines = layOutLines(layout, frame, horizontalAlignment(info.alignment));
+    auto drawLines = [](QPainter& p, const QList<QTextLine>& all, QPointF origin) {
+        for (const QTextLine& line : all)
+            line.draw(&p, origin);
+    };
     if (outline > 0) {
         painter.setPen(toColor(info.outlineColor));
         for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
                 if (dx != 0 || dy != 0)
-                    painter.drawText(frame.translated(dx * outline, dy * outline), flags, info.text);
+                    drawLines(painter, lines, frame.topLeft() + QPointF(dx * outline, dy * outline));
             }
         }
     }
     painter.setPen(toColor(info.textColor));
-    painter.drawText(frame, flags, info.text);
+    drawLines(painter, lines, frame.topLeft());
     painter.end();
     m_caption.image = image;
     m_caption.topLeft = QPoint(x0, y0);

@@ -384,6 +384,8 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame)
     } else {
         program = m_yuvProgram;
         const bool nv12 = format != PixelBuffer::Format::I420;
+        GLuint textures[PixelBuffer::kMaxPlanes] = {};
+        // Uploads bind on the active unit, so every plane is uploaded before any is bound.
         for (int plane = 0; plane < buffer.planeCount(); ++plane) {
             const bool pairs = nv12 && plane == 1;
             const int w = buffer.planeWidth(plane);
@@ -391,8 +393,11 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame)
             const GLuint texture = pooledTexture(pairs ? GL_RG8 : GL_R8, w, h);
             upload(texture, buffer.planeData(plane), buffer.planeStride(plane), pairs ? 2 : 1, w,
                    h, pairs ? GL_RG : GL_RED);
+            textures[plane] = texture;
+        }
+        for (int plane = 0; plane < buffer.planeCount(); ++plane) {
             glActiveTexture(GL_TEXTURE0 + plane);
-            glBindTexture(GL_TEXTURE_2D, texture);
+            glBindTexture(GL_TEXTURE_2D, textures[plane]);
         }
         glActiveTexture(GL_TEXTURE0);
         const YuvConversion c = YuvConversion::forFrame(frame);
