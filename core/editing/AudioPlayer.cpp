@@ -47,6 +47,13 @@ bool AudioPlayer::init(const AudioPlayerConfig& config)
 
     ma_device_config deviceConfig = ma_device_config_init(ma_device_type_playback);
     deviceConfig.playback.format = Utils::toMaFormat(AVSampleFormat(config.sampleFormat));
+    // miniaudio would open an unknown format as the device's own, which is not what the
+    // callback writes.
+    if (deviceConfig.playback.format == ma_format_unknown) {
+        qCritical() << "ma_device_init fail";
+        close();
+        return false;
+    }
     deviceConfig.playback.channels = ma_uint32(config.channels);
     deviceConfig.sampleRate = ma_uint32(config.sampleRate);
     deviceConfig.dataCallback = &AudioPlayer::dataCallback;
@@ -72,13 +79,6 @@ bool AudioPlayer::start()
         return false;
     }
     return true;
-}
-
-int AudioPlayer::latencyFrames() const
-{
-    if (!m_deviceOpen)
-        return 0;
-    return int(m_device->playback.internalPeriodSizeInFrames * m_device->playback.internalPeriods);
 }
 
 QString AudioPlayer::backendName() const

@@ -20,8 +20,6 @@ public:
 
     bool init(const AudioPlayerConfig& config);
     bool start();
-    // Frames the device holds between the callback and the speaker, as it reports them.
-    int latencyFrames() const;
     // The back-end miniaudio opened ("PulseAudio", "ALSA", "Null"; empty when none).
     QString backendName() const;
     // Pumped back-end only: one device request on the caller's thread.

@@ -101,6 +101,13 @@ int AudioStretch::Process(int inFrames, const short* in, short* out, int outFram
     return outFrames;
 }
 
+int AudioStretch::primingFrames() const
+{
+    const int initial = m_soundTouch->getSetting(SETTING_INITIAL_LATENCY);
+    const int output = m_soundTouch->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
+    return std::max(0, initial - output / 2);
+}
+
 void AudioStretch::flush()
 {
     m_soundTouch->clear();

@@ -31,6 +31,9 @@ public:
     // Writes outFrames frames (silence where the stretcher has none yet) and returns that
     // count; at speed 1 copies min(inFrames, outFrames) frames and returns that.
     int Process(int inFrames, const short* in, short* out, int outFrames);
+    // Input frames to feed ahead when a stretch begins, so its output starts in step with
+    // its input instead of trailing it by the stretcher's own latency.
+    int primingFrames() const;
     // Forgets everything buffered, so nothing from before a jump plays after it.
     void flush();
 

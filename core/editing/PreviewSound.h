@@ -43,7 +43,9 @@ public:
 
 private:
     void getRequireAudioData(QByteArray& buffer, PreviewSoundTrack& track, const Request& request,
-                             int sourceFrames);
+                             qint64 startSample, int sourceFrames);
+    // Drops what the stretcher holds; under the mutex.
+    void resetStretch();
 
     mutable std::mutex m_mutex;
     PreviewSoundTrack m_system;
@@ -54,4 +56,6 @@ private:
     int m_sampleRate;
     AVSampleFormat m_format;
     quint64 m_generation = 0;
+    // Source frames the tracks have been read ahead of the clock to fill the stretcher.
+    int m_stretchLead = 0;
 };

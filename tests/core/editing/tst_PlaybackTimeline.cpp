@@ -1,19 +1,13 @@
 #include "editing/PlaybackTimeline.h"
 #include "project/VideoClip.h"
 #include "CapturedMessages.h"
+#include "EditSlices.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-VideoClip slice(qint64 start, qint64 end, double speed = 1.0)
-{
-    VideoClip clip;
-    clip.setStartMs(start);
-    clip.setEndMs(end);
-    clip.setSpeed(speed);
-    return clip;
-}
+using EditSlices::slice;
 
 PlaybackClip record(bool gap, double speed, qint64 tl0, qint64 tl1, qint64 p0, qint64 p1, qint64 s0, qint64 s1)
 {

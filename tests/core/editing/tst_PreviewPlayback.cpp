@@ -6,6 +6,7 @@
 #include "project/VideoClip.h"
 #include "BarcodeProject.h"
 #include "CapturedMessages.h"
+#include "EditSlices.h"
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -16,16 +17,9 @@
 
 namespace {
 
-constexpr unsigned kPeriodFrames = 480; // 10 ms at 48 kHz
+using EditSlices::slice;
 
-VideoClip slice(qint64 start, qint64 end, double speed = 1.0)
-{
-    VideoClip clip;
-    clip.setStartMs(start);
-    clip.setEndMs(end);
-    clip.setSpeed(speed);
-    return clip;
-}
+constexpr unsigned kPeriodFrames = 480; // 10 ms at 48 kHz
 
 std::shared_ptr<const PreviewEdit> editOf(const QList<VideoClip>& slices, bool muteSystem = false,
                                           bool muteMicrophone = false)
@@ -185,10 +179,8 @@ protected:
 
     std::unique_ptr<Pumped> start(bool muteSystem = false, bool muteMicrophone = false)
     {
-        QList<VideoClip> slices;
-        for (const BarcodeProject::Slice& s : m_project.options().slices)
-            slices.append(slice(s.startMs, s.endMs, s.speed));
-        auto p = std::make_unique<Pumped>(editOf(slices, muteSystem, muteMicrophone));
+        auto p = std::make_unique<Pumped>(
+            editOf(EditSlices::slicesOf(m_project.options().slices), muteSystem, muteMicrophone));
         auto system = std::make_shared<AudioDecoder>();
         auto microphone = std::make_shared<AudioDecoder>();
         EXPECT_TRUE(system->init(m_metadata.audioPath()));
@@ -232,14 +224,14 @@ TEST_F(PreviewPlaybackSound, ClicksSoundAtTheirTimelineTimes)
     p->playback.togglePause();
     play(*p, 560);
     EXPECT_EQ(p->ends, 1);
-    // Kept clicks at speed 1 land within one period of their timeline time; the ones in the
-    // slice at speed 2 within the stretcher's latency; none from the cuts.
+    // Kept clicks land within one period of their timeline time (a little more in the slice at
+    // speed 2, where the stretcher smears the onset); none from the cuts.
     const QList<double> heard = onsets(p->output);
     const QList<double> expected{300, 700, 1200, 1500 + 300, 1500 + 550, 2250 + 400, 2250 + 1000};
     ASSERT_EQ(heard.size(), expected.size()) << QDebug::toString(heard).toStdString();
     for (int i = 0; i < heard.size(); ++i) {
         const bool stretched = expected[i] > 1500 && expected[i] < 2250;
-        EXPECT_NEAR(heard[i], expected[i], stretched ? 60.0 : 10.0) << i;
+        EXPECT_NEAR(heard[i], expected[i], stretched ? 15.0 : 10.0) << i;
     }
 }
 
