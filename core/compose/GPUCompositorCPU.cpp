@@ -22,12 +22,22 @@ enum class Blend {
 
 inline std::uint8_t toUnorm8(float v)
 {
-    return std::uint8_t(std::lround(std::min(std::max(v, 0.f), 1.f) * 255.f));
+    return std::uint8_t(std::min(std::max(v, 0.f), 1.f) * 255.f + 0.5f);
 }
 
 inline void blendPixel(std::uint8_t* px, const Vec4& c, Blend blend)
 {
     const float a = std::min(std::max(c.a, 0.f), 1.f);
+    // Clear and opaque fragments give what the full formula gives, without reading the target.
+    if (a <= 0.f)
+        return;
+    if (a >= 1.f) {
+        px[0] = toUnorm8(c.b);
+        px[1] = toUnorm8(c.g);
+        px[2] = toUnorm8(c.r);
+        px[3] = 255;
+        return;
+    }
     const float keep = 1.f - a;
     const float k = blend == Blend::Straight ? a : 1.f;
     const float db = px[0] * (1.f / 255.f);

@@ -46,8 +46,14 @@ GLCompositorState::GLCompositorState() = default;
 GLCompositorState::~GLCompositorState()
 {
     if (m_context && makeCurrent()) {
-        for (unsigned program : {m_rgbaProgram, m_yuvProgram, m_shadowProgram, m_ringProgram,
-                                 m_imageProgram, m_lumaProgram, m_chromaProgram}) {
+        for (const auto& programs : m_layerPrograms) {
+            for (unsigned program : programs) {
+                if (program)
+                    glDeleteProgram(program);
+            }
+        }
+        for (unsigned program : {m_shadowProgram, m_ringProgram, m_imageProgram, m_lumaProgram,
+                                 m_chromaProgram}) {
             if (program)
                 glDeleteProgram(program);
         }
@@ -121,17 +127,23 @@ bool GLCompositorState::setUp()
     m_softwareRenderer = renderer.contains("llvmpipe") || renderer.contains("softpipe")
         || renderer.contains("swrast");
 
-    const QByteArray rgba = QByteArray("#version 330 core\n#define LAYER_YUV 0\n") + GLShaderSource::kLayerFragment;
-    const QByteArray yuv = QByteArray("#version 330 core\n#define LAYER_YUV 1\n") + GLShaderSource::kLayerFragment;
-    m_rgbaProgram = buildProgram(GLShaderSource::kVertex, rgba, "RGBA");
-    m_yuvProgram = buildProgram(GLShaderSource::kVertex, yuv, "YUV");
+    for (int yuv = 0; yuv < 3; ++yuv) {
+        for (int blur = 0; blur < 3; ++blur) {
+            const QByteArray source = QByteArray("#version 330 core\n#define LAYER_YUV ")
+                + QByteArray::number(yuv) + "\n#define LAYER_BLUR " + QByteArray::number(blur)
+                + "\n" + GLShaderSource::kLayerFragment;
+            m_layerPrograms[yuv][blur] = buildProgram(GLShaderSource::kVertex, source,
+                                                      yuv ? "YUV" : "RGBA");
+            if (!m_layerPrograms[yuv][blur])
+                return false;
+        }
+    }
     m_shadowProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kShadowFragment, "shadow");
     m_ringProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kRingFragment, "cursor");
     m_imageProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kImageFragment, "image");
     m_lumaProgram = buildProgram(GLShaderSource::kFullscreenVertex, GLShaderSource::kLumaFragment, "luma");
     m_chromaProgram = buildProgram(GLShaderSource::kFullscreenVertex, GLShaderSource::kChromaFragment, "chroma");
-    if (!m_rgbaProgram || !m_yuvProgram || !m_shadowProgram || !m_ringProgram || !m_imageProgram
-        || !m_lumaProgram || !m_chromaProgram)
+    if (!m_shadowProgram || !m_ringProgram || !m_imageProgram || !m_lumaProgram || !m_chromaProgram)
         return false;
 
     glGenVertexArrays(1, &m_vao);
@@ -374,7 +386,9 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame)
         return;
     PixelBuffer& buffer = *frame.pixelBuffer;
     const PixelBuffer::Format format = buffer.format();
-    unsigned program = m_rgbaProgram;
+    const int blur = u.motionBlurAmount > 0.001f ? 1 : u.blurAmount > 0.001f ? 2 : 0;
+    const int yuv = format == PixelBuffer::Format::BGRA8 ? 0 : format == PixelBuffer::Format::I420 ? 2 : 1;
+    const unsigned program = m_layerPrograms[yuv][blur];
     if (format == PixelBuffer::Format::BGRA8) {
         const GLuint texture = pooledTexture(GL_RGBA8, buffer.width(), buffer.height());
         upload(texture, buffer.planeData(0), buffer.planeStride(0), 4, buffer.width(),
@@ -382,7 +396,6 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame)
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, texture);
     } else {
-        program = m_yuvProgram;
         const bool nv12 = format != PixelBuffer::Format::I420;
         GLuint textures[PixelBuffer::kMaxPlanes] = {};
         // Uploads bind on the active unit, so every plane is uploaded before any is bound.
@@ -402,7 +415,6 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame)
         glActiveTexture(GL_TEXTURE0);
         const YuvConversion c = YuvConversion::forFrame(frame);
         glUseProgram(program);
-        glUniform1i(glGetUniformLocation(program, "chromaPlanes"), nv12 ? 1 : 2);
         glUniform4f(glGetUniformLocation(program, "yuvRange"), c.lumaOffset, c.lumaScale,
                     c.chromaOffset, c.chromaScale);
         glUniform4f(glGetUniformLocation(program, "yuvMatrix"), c.crToR, c.cbToG, c.crToG, c.cbToB);

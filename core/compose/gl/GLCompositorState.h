@@ -71,7 +71,8 @@ private:
     std::unique_ptr<QOpenGLContext> m_context;
     bool m_ready = false;
     bool m_softwareRenderer = false;
-    unsigned m_rgbaProgram = 0, m_yuvProgram = 0, m_shadowProgram = 0, m_ringProgram = 0;
+    unsigned m_layerPrograms[3][3] = {}; // [BGRA, NV12, I420][no blur, directional, radial]
+    unsigned m_shadowProgram = 0, m_ringProgram = 0;
     unsigned m_imageProgram = 0, m_lumaProgram = 0, m_chromaProgram = 0;
     unsigned m_vao = 0, m_quad = 0, m_indices = 0, m_emptyVao = 0;
     unsigned m_transformBlock = 0, m_cursorBlock = 0;

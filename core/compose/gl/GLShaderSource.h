@@ -4,7 +4,8 @@
 namespace GLShaderSource {
 
 extern const char* const kVertex;
-extern const char* const kLayerFragment; // compiled with LAYER_YUV 0 or 1
+// Compiled with LAYER_YUV 0 (BGRA), 1 (NV12) or 2 (I420) and LAYER_BLUR 0 (none), 1 (directional) or 2 (radial).
+extern const char* const kLayerFragment;
 extern const char* const kShadowFragment;
 extern const char* const kRingFragment;
 extern const char* const kImageFragment;

@@ -3,6 +3,8 @@
 #include "compose/GPUFrame.h"
 #include "compose/gl/GLCompositorState.h"
 
+#include <array>
+
 GPUCompositorGL::GPUCompositorGL()
     : m_glThread(QStringLiteral("GLCompositor"))
 {
@@ -39,10 +41,14 @@ bool GPUCompositorGL::setUpBackend(const QSize&)
     return ok;
 }
 
+// Drawing calls are queued to the GL thread without waiting; each holds its own reference to
+// the pictures it reads. finishTarget waits for all of them and for the read-back.
 void GPUCompositorGL::beginTarget(GPUFrame& target, const float clearColor[4])
 {
-    m_glThread.sync([&] {
-        m_gl->beginTarget(*target.pixelBuffer, QSize(target.width, target.height), clearColor);
+    std::array<float, 4> clear{clearColor[0], clearColor[1], clearColor[2], clearColor[3]};
+    auto frame = shareFrame(target);
+    m_glThread.async([this, frame, clear] {
+        m_gl->beginTarget(*frame->pixelBuffer, QSize(frame->width, frame->height), clear.data());
     });
 }
 
@@ -53,27 +59,37 @@ void GPUCompositorGL::finishTarget(GPUFrame& target)
 
 void GPUCompositorGL::drawFrame(const TransformUniforms& u, GPUFrame& frame)
 {
-    m_glThread.sync([&] { m_gl->drawFrame(u, frame); });
+    auto shared = shareFrame(frame);
+    m_glThread.async([this, u, shared] { m_gl->drawFrame(u, *shared); });
 }
 
 void GPUCompositorGL::drawShadow(const TransformUniforms& u)
 {
-    m_glThread.sync([&] { m_gl->drawShadow(u); });
+    m_glThread.async([this, u] { m_gl->drawShadow(u); });
 }
 
 void GPUCompositorGL::drawRing(const TransformUniforms& u, const CursorUniforms& cursor)
 {
-    m_glThread.sync([&] { m_gl->drawRing(u, cursor); });
+    m_glThread.async([this, u, cursor] { m_gl->drawRing(u, cursor); });
 }
 
 void GPUCompositorGL::drawStraightImage(const TransformUniforms& u, const QImage& image)
 {
-    m_glThread.sync([&] { m_gl->drawImage(u, image, false); });
+    m_glThread.async([this, u, image] { m_gl->drawImage(u, image, false); });
 }
 
 void GPUCompositorGL::drawPremultipliedImage(const TransformUniforms& u, const QImage& image)
 {
-    m_glThread.sync([&] { m_gl->drawImage(u, image, true); });
+    m_glThread.async([this, u, image] { m_gl->drawImage(u, image, true); });
+}
+
+std::shared_ptr<GPUFrame> GPUCompositorGL::shareFrame(const GPUFrame& frame)
+{
+    std::shared_ptr<GPUFrame> shared =
+        GPUFrame::createFromPixelBuffer(frame.pixelBuffer, frame.width, frame.height);
+    shared->yuvMatrix = frame.yuvMatrix;
+    shared->yuvFullRange = frame.yuvFullRange;
+    return shared;
 }
 
 bool GPUCompositorGL::convertToYuv(GPUFrame& bgra, PixelBuffer& i420)

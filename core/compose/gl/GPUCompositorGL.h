@@ -8,8 +8,8 @@
 class GLCompositorState;
 
 // The compositor on OpenGL 3.3 core (Mesa llvmpipe where there is no GPU). A context on an
-// offscreen surface lives on the compositor's own GL thread; every GL call runs there while
-// the caller waits.
+// offscreen surface lives on the compositor's own GL thread, where every GL call runs; drawing
+// calls are queued there and the frame's end waits for them.
 class GPUCompositorGL : public CompositorBase
 {
 public:
@@ -31,6 +31,9 @@ protected:
     bool convertToYuv(GPUFrame& bgra, PixelBuffer& i420) override;
 
 private:
+    // A frame of its own over the same buffer, for work that runs after the call returns.
+    static std::shared_ptr<GPUFrame> shareFrame(const GPUFrame& frame);
+
     SerialQueue m_glThread;
     std::unique_ptr<GLCompositorState> m_gl; // created, used and destroyed on m_glThread
 };
