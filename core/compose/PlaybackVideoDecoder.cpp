@@ -72,6 +72,7 @@ void PlaybackVideoDecoder::decodeThread()
                 avcodec_flush_buffers(m_codecCtx);
             std::lock_guard lock(m_queue.mutex());
             m_skipping = false;
+            m_dropBeforeMs = toMs(*target);
         }
         int ret = av_read_frame(m_formatCtx, packet);
         if (ret == AVERROR_EOF) {
@@ -123,6 +124,14 @@ void PlaybackVideoDecoder::receiveFrames()
         raw->time_base = m_videoStream->time_base;
         DecodeFrame decoded;
         decoded.pts = raw->pts != AV_NOPTS_VALUE ? raw->pts : raw->best_effort_timestamp;
+        if (m_dropBeforeMs != std::numeric_limits<qint64>::min()) {
+            const qint64 durationMs = raw->pkt_duration > 0 ? toMs(raw->pkt_duration) : 1;
+            if (toMs(decoded.pts) + durationMs <= m_dropBeforeMs) {
+                av_frame_free(&raw);
+                continue;
+            }
+            m_dropBeforeMs = std::numeric_limits<qint64>::min();
+        }
         decoded.ptsMs = float(double(decoded.pts) * av_q2d(m_videoStream->time_base) * 1000.0);
         decoded.mediaType = AVMEDIA_TYPE_VIDEO;
         decoded.frame = DecodeFrame::adopt(raw);

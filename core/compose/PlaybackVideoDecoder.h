@@ -3,6 +3,8 @@
 #include "compose/DecodeFrameQueue.h"
 #include "compose/VideoDecoder.h"
 
+#include <limits>
+
 // Decodes one layer video on its own thread, a few frames ahead of the play position.
 // Once playback runs more than a second ahead, it decodes key frames only until it is back
 // within that second.
@@ -33,6 +35,9 @@ private:
     // Guarded by the queue's mutex.
     qint64 m_requireMs = 0;
     bool m_skipping = false;
+    // Decode thread only: after a seek, frames that end before its target are not kept, so
+    // nothing from before the target (a cut part) is ever shown.
+    qint64 m_dropBeforeMs = std::numeric_limits<qint64>::min();
     qint64 m_statFrames = 0;
     qint64 m_statDecodeNs = 0;
     qint64 m_statWaitNs = 0;

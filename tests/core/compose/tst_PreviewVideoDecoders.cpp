@@ -134,7 +134,7 @@ TEST_F(PreviewVideoDecoders, SeekEmptiesCacheAndRestartsAfterEnd)
     decoder.seek(2500);
     const QList<qint64> afterSeek = drain(decoder, 3);
     ASSERT_EQ(afterSeek.size(), 3);
-    EXPECT_EQ(afterSeek.first(), 2000) << "decoding resumes at the key frame before the target";
+    EXPECT_EQ(afterSeek.first(), 2500) << "decoding resumes at the key frame before the target; nothing before the target is kept";
 
     // Run to the end: the thread idles, then a seek to 0 starts again.
     decoder.setRequireMs(3900);

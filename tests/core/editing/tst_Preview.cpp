@@ -39,8 +39,24 @@ protected:
         ASSERT_TRUE(m_metadata->load(m_fixture.projectPath()));
         QObject::connect(&m_preview, &Preview::previewFrameReady, &m_preview,
                          [this](Preview::Frame frame) {
+                             // Like a display, hold the last few frames. Each is read when it
+                             // arrives and again when it is let go: a picture drawn over while
+                             // held reads differently.
+                             const std::optional<qint64> atOnce = frame ? barcodeOf(frame) : std::nullopt;
                              QMutexLocker lock(&m_framesMutex);
                              m_frames.append(frame);
+                             m_barcodesAtOnce.append(atOnce.value_or(-1));
+                             m_held.append(frame);
+                             if (m_held.size() > kHeld) {
+                                 std::set<const PixelBuffer*> buffers;
+                                 for (const Preview::Frame& held : m_held)
+                                     if (held)
+                                         buffers.insert(held->pixelBuffer);
+                                 m_heldBuffersShared += buffers.size() != size_t(m_held.size()) ? 1 : 0;
+                                 m_held.removeFirst();
+                             }
+                             m_frames.last() = nullptr; // only the held ones keep their picture
+                             m_shownTimes.append(frame ? frame->ptsMs : -1);
                          },
                          Qt::DirectConnection);
     }
@@ -74,6 +90,20 @@ protected:
     {
         QMutexLocker lock(&m_framesMutex);
         m_frames.clear();
+        m_barcodesAtOnce.clear();
+        m_shownTimes.clear();
+        m_held.clear();
+    }
+    // The barcodes of the frames shown, read as each arrived (-1: none readable).
+    QList<qint64> barcodes()
+    {
+        QMutexLocker lock(&m_framesMutex);
+        return m_barcodesAtOnce;
+    }
+    QList<qint64> shownTimes()
+    {
+        QMutexLocker lock(&m_framesMutex);
+        return m_shownTimes;
     }
     std::optional<qint64> barcodeOf(const Preview::Frame& frame)
     {
@@ -91,7 +121,12 @@ protected:
     Preview m_preview;
     std::atomic<qint64> m_nowMs{5000000};
     QMutex m_framesMutex;
+    static constexpr int kHeld = 6;
     QList<Preview::Frame> m_frames;
+    QList<qint64> m_barcodesAtOnce;
+    QList<qint64> m_shownTimes;
+    QList<Preview::Frame> m_held;
+    int m_heldBuffersShared = 0;
 };
 
 TEST_F(PreviewTest, SetUpNeedsLayers)
@@ -118,30 +153,34 @@ TEST_F(PreviewTest, SetUpNeedsLayers)
 TEST_F(PreviewTest, PlaybackFramesShowTheSourceAtTheClock)
 {
     ASSERT_TRUE(start());
+    m_preview.firstPeek(); // as the editor does on opening
+    ASSERT_TRUE(waitForFrames(1));
     m_preview.seekToFrameByMs(0);
     QThread::msleep(100);
+    clearFrames();
     m_preview.togglePause();
-    play(330); // the whole edit: 1500 + 750 + 1400 ms
+    play(380); // the whole edit: 1500 + 750 + 1400 ms
     EXPECT_TRUE(m_preview.isPause()) << "stopped at the end";
-    const QList<Preview::Frame> shown = frames();
-    ASSERT_GT(shown.size(), 150);
-    std::set<const PixelBuffer*> buffers;
+    QMutexLocker lock(&m_framesMutex);
+    ASSERT_GT(m_barcodesAtOnce.size(), 150);
+    EXPECT_EQ(m_heldBuffersShared, 0) << "every frame held has its own picture";
     int read = 0;
-    for (const Preview::Frame& frame : shown) {
-        ASSERT_TRUE(frame);
-        buffers.insert(frame->pixelBuffer);
-        const std::optional<qint64> barcode = barcodeOf(frame);
-        if (!barcode)
+    for (int i = 0; i < m_barcodesAtOnce.size(); ++i) {
+        const qint64 barcode = m_barcodesAtOnce[i];
+        const qint64 clock = m_shownTimes[i];
+        if (barcode < 0)
             continue;
         ++read;
         // The newest source frame at or before the clock's source time: within one frame.
-        EXPECT_LE(*barcode, frame->ptsMs + 1) << frame->ptsMs;
-        EXPECT_GT(*barcode, frame->ptsMs - 34) << frame->ptsMs;
-        const bool cut = (*barcode >= 1500 && *barcode < 2500) || (*barcode >= 4000 && *barcode < 4600);
-        EXPECT_FALSE(cut) << *barcode;
+        EXPECT_LE(barcode, clock + 1) << clock;
+        EXPECT_GT(barcode, clock - 34) << clock;
+        const bool cut = (barcode >= 1500 && barcode < 2500) || (barcode >= 4000 && barcode < 4600);
+        EXPECT_FALSE(cut) << barcode;
     }
-    EXPECT_GT(read, shown.size() * 9 / 10);
-    EXPECT_EQ(buffers.size(), size_t(shown.size())) << "every frame handed out has its own picture";
+    EXPECT_GT(read, m_barcodesAtOnce.size() * 9 / 10);
+    // Frames still held when playback ended were not drawn over either.
+    for (int i = 0; i < m_held.size(); ++i)
+        EXPECT_EQ(barcodeOf(m_held[i]).value_or(-1), m_barcodesAtOnce[m_barcodesAtOnce.size() - m_held.size() + i]);
 }
 
 TEST_F(PreviewTest, PeeksAreThrottledAndReuseNearbyLayers)
@@ -149,7 +188,7 @@ TEST_F(PreviewTest, PeeksAreThrottledAndReuseNearbyLayers)
     ASSERT_TRUE(start());
     m_preview.firstPeek();
     ASSERT_TRUE(waitForFrames(1));
-    EXPECT_EQ(barcodeOf(frames().first()), 0);
+    EXPECT_EQ(barcodes().first(), 0);
 
     // Ten requests within a few ms: the first wakes the peek thread, the newest is drawn.
     QThread::msleep(50);
@@ -158,24 +197,22 @@ TEST_F(PreviewTest, PeeksAreThrottledAndReuseNearbyLayers)
         m_preview.peekFrameByMs(i * 100);
     ASSERT_TRUE(waitForFrames(1));
     QThread::msleep(200);
-    const QList<Preview::Frame> burst = frames();
+    const QList<qint64> burst = barcodes();
     ASSERT_LE(burst.size(), 2);
-    EXPECT_EQ(barcodeOf(burst.last()), 1000);
+    EXPECT_EQ(burst.last(), 1000);
 
     // 80 ms from the last decoded peek: its layers again, at the new time.
     clearFrames();
     m_preview.peekFrameByMs(1080);
     ASSERT_TRUE(waitForFrames(1));
-    EXPECT_EQ(frames().last()->ptsMs, 1080);
-    EXPECT_EQ(barcodeOf(frames().last()), 1000);
+    EXPECT_EQ(shownTimes().last(), 1080);
+    EXPECT_EQ(barcodes().last(), 1000);
     // 150 ms away: decoded again.
     QThread::msleep(50);
     clearFrames();
     m_preview.peekFrameByMs(1150);
     ASSERT_TRUE(waitForFrames(1));
-    const std::optional<qint64> decoded = barcodeOf(frames().last());
-    ASSERT_TRUE(decoded);
-    EXPECT_NEAR(double(*decoded), 1167.0, 1.0) << "the first frame at or after 1150";
+    EXPECT_EQ(barcodes().last(), 1167) << "the first frame at or after 1150";
 }
 
 } // namespace
