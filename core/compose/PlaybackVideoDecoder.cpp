@@ -59,6 +59,14 @@ bool PlaybackVideoDecoder::skipPacket(const AVPacket* packet)
     return false;
 }
 
+void PlaybackVideoDecoder::dropLateFrames()
+{
+    std::lock_guard lock(m_queue.mutex());
+    for (DecodeFrame next = m_queue.frameByOrder(1); next.frame && next.ptsMs <= float(m_requireMs);
+         next = m_queue.frameByOrder(1))
+        m_queue.freeFrame(m_queue.frameByOrder(0));
+}
+
 void PlaybackVideoDecoder::decodeThread()
 {
     AVPacket* packet = av_packet_alloc();
@@ -135,6 +143,7 @@ void PlaybackVideoDecoder::receiveFrames()
         decoded.ptsMs = float(double(decoded.pts) * av_q2d(m_videoStream->time_base) * 1000.0);
         decoded.mediaType = AVMEDIA_TYPE_VIDEO;
         decoded.frame = DecodeFrame::adopt(raw);
+        dropLateFrames();
         const auto waitBegin = std::chrono::steady_clock::now();
         const bool stored = m_queue.store(decoded);
         m_statWaitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -30,6 +30,9 @@ private:
     // Under the mutex: whether a packet is dropped undecoded.
     bool skipPacket(const AVPacket* packet);
     void receiveFrames();
+    // Frees cached frames that a newer cached frame has replaced at the required position, so
+    // a slow consumer does not hold decoding back to its own pace.
+    void dropLateFrames();
 
     DecodeFrameQueue m_queue;
     // Guarded by the queue's mutex.

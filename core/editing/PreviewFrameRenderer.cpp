@@ -176,6 +176,13 @@ void PreviewFrameRenderer::updateVideoData(qint64 sourceMs, qint64 timelineMs)
         return;
 
     std::lock_guard lock(m_composerMutex);
+    // The same pictures less than a display refresh later: nothing new to show.
+    std::vector<qint64> duePts;
+    for (const Due& d : due)
+        duePts.push_back(d.frame.pts);
+    if (duePts == m_lastComposedPts && std::abs(timelineMs - m_lastTimelineMs) < kMinRedrawMs)
+        return;
+    m_lastComposedPts = duePts;
     Infos infos;
     for (const Due& d : due) {
         auto& [pts, info] = m_playbackPictures[size_t(d.entry)];

@@ -35,6 +35,9 @@ public:
 
     static constexpr int kPeekThrottleMs = 30;
     static constexpr qint64 kPeekReuseMs = 100;
+    // Playback draws a frame again for the same pictures only this much timeline later (the
+    // cursor and zoom move with it).
+    static constexpr qint64 kMinRedrawMs = 16;
 
     PreviewFrameRenderer(std::shared_ptr<VideoComposer> composer, QList<LayerDecoderEntry> playbackEntries,
                          QList<LayerDecoderEntry> peekEntries, EditSource edit, FrameSink sink);
@@ -105,4 +108,5 @@ private:
     // The picture of each playback entry last converted, by frame pts, so a frame shown again
     // is not converted again.
     std::vector<std::pair<qint64, std::shared_ptr<LayerComposeInfo>>> m_playbackPictures;
+    std::vector<qint64> m_lastComposedPts;
 };

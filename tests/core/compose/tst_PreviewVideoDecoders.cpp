@@ -157,19 +157,18 @@ TEST_F(PreviewVideoDecoders, FarBehindDecodesKeyFramesOnly)
     decoder.start();
     const QList<qint64> times = drain(decoder, 40, 3000);
     ASSERT_FALSE(times.isEmpty());
-    // Key frames 0, 1000 and 2000 are more than a second behind 3500; from 2500 on every
-    // frame is decoded again (the key frame at 3000 ends the skipping).
-    int firstContinuous = -1;
-    for (int i = 0; i < times.size(); ++i) {
-        if (times[i] + 1000 < 3500)
-            EXPECT_EQ(times[i] % 1000, 0) << times[i];
-        else if (firstContinuous < 0)
-            firstContinuous = i;
+    // Key frames 0, 1000 and 2000 are more than a second behind 3500: between them nothing is
+    // decoded; from the key frame at 3000 on every frame is. Frames the required position has
+    // already passed may be let go before they are taken.
+    for (qint64 t : times) {
+        if (t < 3000)
+            EXPECT_EQ(t % 1000, 0) << t;
     }
-    ASSERT_GE(firstContinuous, 0);
-    EXPECT_EQ(times.mid(0, firstContinuous), (QList<qint64>{0, 1000, 2000}));
-    EXPECT_EQ(times[firstContinuous], 3000);
-    EXPECT_NEAR(times[firstContinuous + 1], 3033, 1);
+    const qsizetype firstAhead = std::find_if(times.begin(), times.end(), [](qint64 t) { return t > 3500; })
+        - times.begin();
+    ASSERT_LT(firstAhead + 1, times.size());
+    for (qsizetype i = firstAhead; i + 1 < times.size(); ++i)
+        EXPECT_NEAR(times[i + 1] - times[i], 33, 1) << times[i];
 }
 
 } // namespace
