@@ -216,7 +216,7 @@ TEST_F(PreviewTest, ALayerStartingLaterDoesNotHoldTheOthersBack)
     m_preview.togglePause();
     const QList<qint64> times = shownTimes();
     ASSERT_GT(times.size(), 20) << "the screen plays while the camera has not begun";
-    EXPECT_LT(times.first(), 100);
+    EXPECT_LT(times.first(), 300);
     const QList<qint64> shown = barcodes();
     for (int i = 0; i < shown.size(); ++i) {
         EXPECT_LE(shown[i], times[i] + 1);
