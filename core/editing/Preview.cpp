@@ -149,6 +149,22 @@ bool Preview::initDecoders()
         for (const LayerDecoderEntry& entry : m_peekEntries)
             if (!openVideoDecoder(*entry.peekDecoder, entry.videoPath, "peek"))
                 return false;
+        // The cursor track starts with the screen video: the earliest first frame after 0.
+        qint64 firstFrameMs = -1;
+        for (const LayerDecoderEntry& entry : m_peekEntries) {
+            if (entry.snapshot.layerType != kScreenLayer)
+                continue;
+            const DecodeFrame first = entry.peekDecoder->peekFrameByMs(0);
+            if (!first.frame)
+                continue;
+            const AVRational base = entry.peekDecoder->videoStream() ? entry.peekDecoder->videoStream()->time_base
+                                                                      : AVRational{1, 1000};
+            const qint64 ms = av_rescale_q(first.pts, base, AVRational{1, 1000});
+            if (ms > 0 && (firstFrameMs < 0 || ms < firstFrameMs))
+                firstFrameMs = ms;
+        }
+        if (firstFrameMs > 0)
+            m_composer->setMinFirstFramePtsMs(firstFrameMs);
     }
     for (const LayerDecoderEntry& entry : m_playbackEntries) {
         if (!openVideoDecoder(*entry.playbackDecoder, entry.videoPath, "playback"))
@@ -293,6 +309,12 @@ void Preview::updateBackground()
 {
     if (m_inited)
         m_renderer->withComposer([](VideoComposer& composer) { composer.updateBackground(); });
+}
+
+void Preview::updateCursor()
+{
+    if (m_inited)
+        m_renderer->withComposer([](VideoComposer& composer) { composer.updateCursor(); });
 }
 
 void Preview::updateCanvasSize()

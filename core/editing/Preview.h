@@ -50,6 +50,7 @@ public:
     // Takes the edit as it stands now, then redraws the current frame while paused.
     void refreshCurrentFrame();
     void updateBackground();
+    void updateCursor();
     void updateCanvasSize();
     QSize currentOutputSize() const;
     bool isPreviewResolutionReduced() const;
