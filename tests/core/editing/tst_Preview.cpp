@@ -5,6 +5,7 @@
 #include "project/RecordMetadata.h"
 #include "BarcodeProject.h"
 #include "CapturedMessages.h"
+#include "GlDriverPin.h"
 #include "TestEnvironment.h"
 #include "TimeBarcode.h"
 
@@ -68,7 +69,10 @@ protected:
         config.metadata = m_metadata;
         config.audioBackend = AudioPlayerConfig::Backend::Pumped;
         config.timeSource = [this] { return m_nowMs.load(); };
-        return m_preview.init(config);
+        const bool ok = m_preview.init(config);
+        if (ok)
+            pinLoadedGlDrivers();
+        return ok;
     }
 
     // Plays periods of 10 ms in about real time, as the device would ask.
