@@ -228,6 +228,35 @@ TEST_F(PreviewTest, ALayerStartingLaterDoesNotHoldTheOthersBack)
     }
 }
 
+// Sum of channel differences in a rectangle.
+qint64 difference(const QImage& a, const QImage& b, const QRect& rect)
+{
+    qint64 sum = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum;
+}
+
+TEST_F(PreviewTest, ThreadsDrawFromTheirOwnCopyOfTheEdit)
+{
+    ASSERT_TRUE(start());
+    m_preview.firstPeek();
+    ASSERT_TRUE(waitForFrames(1));
+    const QImage before = m_preview.getCurrentFrameAsQImage(true);
+    ASSERT_FALSE(before.isNull());
+    m_metadata->modifyLayerShadow(0.0f); // the GUI thread edits the project
+    const QImage untouched = m_preview.getCurrentFrameAsQImage(true);
+    EXPECT_EQ(difference(before, untouched, before.rect()), 0) << "not seen until the edit is handed over";
+
+    m_preview.refreshCurrentFrame();
+    const QImage after = m_preview.getCurrentFrameAsQImage(true);
+    EXPECT_GT(difference(before, after, before.rect()), 1000) << "the shadows are gone once it is";
+}
+
 TEST_F(PreviewTest, PeeksAreThrottledAndReuseNearbyLayers)
 {
     ASSERT_TRUE(start());
