@@ -10,3 +10,4 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 find_package(Threads REQUIRED)
+include(KorvantaWhisper)

@@ -1,0 +1,218 @@
+#include "compose/CpuShading.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace CpuShading {
+namespace {
+
+struct Vec2 {
+    float x, y;
+};
+
+inline float clamp01(float v)
+{
+    return std::min(std::max(v, 0.f), 1.f);
+}
+
+// Hermite step that also runs downwards when e0 > e1.
+inline float step3(float e0, float e1, float x)
+{
+    const float v = clamp01((x - e0) / (e1 - e0));
+    return v * v * (3.f - 2.f * v);
+}
+
+inline float cornerMask(const TransformUniforms& u, float tx, float ty)
+{
+    if (u.cornerRadius <= 0.001f)
+        return 1.f;
+    const float w = u.cornerRectRatio;
+    const float px = tx * w;
+    const float py = ty;
+    const float r = w > 1.f ? u.cornerRadius * 0.5f : u.cornerRadius * w * 0.5f;
+    const float e = 1.5f * std::max(u.texelSize[0], u.texelSize[1]);
+    float cx, cy;
+    if (px < r && py < r) {
+        cx = r;
+        cy = r;
+    } else if (px > w - r && py < r) {
+        cx = w - r;
+        cy = r;
+    } else if (px < r && py > 1.f - r) {
+        cx = r;
+        cy = 1.f - r;
+    } else if (px > w - r && py > 1.f - r) {
+        cx = w - r;
+        cy = 1.f - r;
+    } else {
+        return 1.f;
+    }
+    const float d = std::sqrt((px - cx) * (px - cx) + (py - cy) * (py - cy)) - r;
+    return 1.f - step3(-e, e, d);
+}
+
+inline Vec4 sampleRaw(const Source& source, float sx, float sy)
+{
+    float t[4];
+    if (!source.yuv) {
+        bilinear(source.planes[0], sx, sy, t);
+        return {t[2], t[1], t[0], t[3]};
+    }
+    Vec4 raw;
+    bilinear(source.planes[0], sx, sy, t);
+    raw.r = t[0];
+    bilinear(source.planes[1], sx, sy, t);
+    raw.g = t[0];
+    if (source.chromaPlanes == 1) {
+        raw.b = t[1];
+    } else {
+        bilinear(source.planes[2], sx, sy, t);
+        raw.b = t[0];
+    }
+    raw.a = 1.f;
+    return raw;
+}
+
+inline Vec4 finish(const Source& source, Vec4 raw)
+{
+    if (!source.yuv)
+        return raw;
+    const YuvConversion& c = source.conversion;
+    const float y = (raw.r - c.lumaOffset) * c.lumaScale;
+    const float cb = (raw.g - c.chromaOffset) * c.chromaScale;
+    const float cr = (raw.b - c.chromaOffset) * c.chromaScale;
+    return {clamp01(y + c.crToR * cr), clamp01(y + c.cbToG * cb + c.crToG * cr),
+            clamp01(y + c.cbToB * cb), 1.f};
+}
+
+inline bool inside01(float x, float y)
+{
+    return x >= 0.f && x <= 1.f && y >= 0.f && y <= 1.f;
+}
+
+// Weighted mean of count samples along a line; tau runs -0.5..0.5, samples outside the picture
+// are left out.
+template <typename Position>
+Vec4 blurred(const Source& source, int count, float falloff, const Position& position)
+{
+    Vec4 sum;
+    float weights = 0;
+    for (int k = 0; k < count; ++k) {
+        const float tau = float(k) / float(count - 1) - 0.5f;
+        const Vec2 p = position(tau);
+        if (!inside01(p.x, p.y))
+            continue;
+        const float w = std::exp(-falloff * tau * tau);
+        const Vec4 v = sampleRaw(source, p.x, p.y);
+        sum = {sum.r + v.r * w, sum.g + v.g * w, sum.b + v.b * w, sum.a + v.a * w};
+        weights += w;
+    }
+    if (weights <= 0)
+        return {};
+    return {sum.r / weights, sum.g / weights, sum.b / weights, sum.a / weights};
+}
+
+} // namespace
+
+void bilinear(const Plane& p, float u, float v, float out[4])
+{
+    const float x = u * float(p.width) - 0.5f;
+    const float y = v * float(p.height) - 0.5f;
+    const float fx = std::floor(x);
+    const float fy = std::floor(y);
+    const float ax = x - fx;
+    const float ay = y - fy;
+    const int x0 = std::clamp(int(fx), 0, p.width - 1);
+    const int x1 = std::clamp(int(fx) + 1, 0, p.width - 1);
+    const int y0 = std::clamp(int(fy), 0, p.height - 1);
+    const int y1 = std::clamp(int(fy) + 1, 0, p.height - 1);
+    const std::uint8_t* r0 = p.data + std::ptrdiff_t(y0) * p.stride;
+    const std::uint8_t* r1 = p.data + std::ptrdiff_t(y1) * p.stride;
+    const int n = p.channels;
+    for (int c = 0; c < n; ++c) {
+        const float top = float(r0[x0 * n + c]) + (float(r0[x1 * n + c]) - float(r0[x0 * n + c])) * ax;
+        const float bottom = float(r1[x0 * n + c]) + (float(r1[x1 * n + c]) - float(r1[x0 * n + c])) * ax;
+        out[c] = (top + (bottom - top) * ay) * (1.f / 255.f);
+    }
+}
+
+Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, float qy)
+{
+    float tx = u.mirrorHorizontal > 0.5f ? 1.f - qx : qx;
+    const float ty = qy;
+    const bool regionSet = u.sourceRegion[2] > 0.0001f && u.sourceRegion[3] > 0.0001f;
+    Vec2 base{tx, ty};
+    Vec2 c{u.zoomCenter[0], u.zoomCenter[1]};
+    Vec2 m{0.5f, 0.5f};
+    if (regionSet) {
+        base = {u.sourceRegion[0] + tx * u.sourceRegion[2], u.sourceRegion[1] + ty * u.sourceRegion[3]};
+        c = {u.sourceRegion[0] + c.x * u.sourceRegion[2], u.sourceRegion[1] + c.y * u.sourceRegion[3]};
+        m = {u.sourceRegion[0] + 0.5f * u.sourceRegion[2], u.sourceRegion[1] + 0.5f * u.sourceRegion[3]};
+    }
+    Vec2 s = base;
+    if (std::fabs(u.zoomFactor - 1.f) >= 0.0001f) {
+        s = {c.x + (base.x - m.x) / u.zoomFactor, c.y + (base.y - m.y) / u.zoomFactor};
+        if (!inside01(s.x, s.y))
+            return {0, 0, 0, 0};
+    }
+
+    Vec4 raw;
+    if (u.motionBlurAmount > 0.001f) {
+        const float amount = u.motionBlurAmount * 0.15f;
+        raw = blurred(source, 16, 6.f, [&](float tau) {
+            return Vec2{s.x + u.motionBlurDir[0] * amount * tau, s.y + u.motionBlurDir[1] * amount * tau};
+        });
+    } else if (u.blurAmount > 0.001f) {
+        const float dx = s.x - c.x;
+        const float dy = s.y - c.y;
+        const float len = std::sqrt(dx * dx + dy * dy);
+        const float nx = len > 1e-6f ? dx / len : 0.f;
+        const float ny = len > 1e-6f ? dy / len : 0.f;
+        const float amount = u.blurAmount * 0.1f * len;
+        raw = blurred(source, 12, 8.f, [&](float tau) {
+            return Vec2{s.x - nx * amount * tau, s.y - ny * amount * tau};
+        });
+    } else {
+        raw = sampleRaw(source, s.x, s.y);
+    }
+    Vec4 colour = finish(source, raw);
+    colour.a *= u.opacity * cornerMask(u, qx, qy);
+    return colour;
+}
+
+Vec4 shadowFragment(const TransformUniforms& u, float tx, float ty)
+{
+    const float su = std::max(1.f - 2.f * u.shadowBlurU, 0.0001f);
+    const float sv = std::max(1.f - 2.f * u.shadowBlurV, 0.0001f);
+    const float lu = (tx - u.shadowBlurU) / su;
+    const float lv = (ty - u.shadowBlurV) / sv;
+    const float aspect = u.zoomFactor;
+    const float qx = lu * aspect;
+    const float qy = lv;
+    const float r = aspect > 1.f ? u.cornerRadius * 0.5f : u.cornerRadius * aspect * 0.5f;
+    const float dx = std::fabs(qx - aspect * 0.5f) - (aspect * 0.5f - r);
+    const float dy = std::fabs(qy - 0.5f) - (0.5f - r);
+    const float ox = std::max(dx, 0.f);
+    const float oy = std::max(dy, 0.f);
+    const float sdf = std::min(std::max(dx, dy), 0.f) + std::sqrt(ox * ox + oy * oy) - r;
+    const float t = clamp01(sdf * (1.f - 2.f * u.shadowBlurV) / std::max(u.shadowBlurV, 0.001f));
+    return {0, 0, 0, u.opacity * (1.f - t) * (1.f - t)};
+}
+
+Vec4 ringFragment(const CursorUniforms& c, float tx, float ty)
+{
+    const float d = 2.f * std::sqrt((tx - 0.5f) * (tx - 0.5f) + (ty - 0.5f) * (ty - 0.5f));
+    const float ring = step3(0.9f, 0.85f, d) * step3(0.7f, 0.75f, d);
+    const float inner = step3(0.7f, 0.6f, d);
+    const float ripple = c.isPressed > 0.5f ? 0.3f * step3(1.0f, 0.8f, d) : 0.f;
+    return {c.color[0], c.color[1], c.color[2], ring + 0.9f * inner + ripple};
+}
+
+Vec4 imageFragment(const Plane& image, float opacity, float tx, float ty)
+{
+    float t[4];
+    bilinear(image, tx, ty, t);
+    return {t[2], t[1], t[0], t[3] * opacity};
+}
+
+} // namespace CpuShading

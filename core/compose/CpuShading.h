@@ -1,0 +1,42 @@
+#pragma once
+
+#include "compose/CursorUniforms.h"
+#include "compose/TransformUniforms.h"
+#include "compose/YuvConversion.h"
+
+#include <cstdint>
+
+// The fragment programs of the GL compositor written out for the processor. Colours are floats
+// 0..1 in r, g, b, a order; a fragment with alpha < 0 is discarded.
+namespace CpuShading {
+
+struct Vec4 {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+// One plane of a picture: 1 (luma, U, V), 2 (NV12 chroma) or 4 (BGRA) bytes per texel.
+struct Plane {
+    const std::uint8_t* data = nullptr;
+    int stride = 0;
+    int width = 0;
+    int height = 0;
+    int channels = 4;
+};
+
+// What a layer samples: BGRA, or luma with NV12 or I420 chroma.
+struct Source {
+    bool yuv = false;
+    Plane planes[3];
+    int chromaPlanes = 0; // 1 NV12, 2 I420
+    YuvConversion conversion;
+};
+
+// Linear filtering with clamped edges, as GL_LINEAR and CLAMP_TO_EDGE; channels in memory order.
+void bilinear(const Plane& plane, float u, float v, float out[4]);
+Vec4 layerFragment(const TransformUniforms& u, const Source& source, float tx, float ty);
+Vec4 shadowFragment(const TransformUniforms& u, float tx, float ty);
+Vec4 ringFragment(const CursorUniforms& c, float tx, float ty);
+// An ARGB32 image (B, G, R, A bytes) sampled at the texture coordinate.
+Vec4 imageFragment(const Plane& image, float opacity, float tx, float ty);
+
+} // namespace CpuShading

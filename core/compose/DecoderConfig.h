@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class GPUCompositor;
+
+// How the preview opens one layer video.
+struct DecoderConfig {
+    QString path;
+    bool useHardware = true;
+    GPUCompositor* compositor = nullptr; // kept with the configuration, not used to decode
+};

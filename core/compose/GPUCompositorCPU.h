@@ -1,0 +1,25 @@
+#pragma once
+
+#include "compose/CompositorBase.h"
+
+// The compositor on the processor: the GL programs' maths per pixel, rows split across threads.
+// The reference for the GL compositor and the software export path.
+class GPUCompositorCPU : public CompositorBase
+{
+public:
+    bool isLowEndGPU() const override { return true; }
+
+protected:
+    bool setUpBackend(const QSize& outputSize) override;
+    void beginTarget(GPUFrame& target, const float clearColor[4]) override;
+    void finishTarget(GPUFrame& target) override;
+    void drawFrame(const TransformUniforms& u, GPUFrame& frame) override;
+    void drawShadow(const TransformUniforms& u) override;
+    void drawRing(const TransformUniforms& u, const CursorUniforms& cursor) override;
+    void drawStraightImage(const TransformUniforms& u, const QImage& image) override;
+    void drawPremultipliedImage(const TransformUniforms& u, const QImage& image) override;
+    bool convertToYuv(GPUFrame& bgra, PixelBuffer& i420) override;
+
+private:
+    GPUFrame* m_target = nullptr;
+};

@@ -1,0 +1,57 @@
+#include "compose/PeekVideoDecoder.h"
+
+#include "compose/FFmpegErrorText.h"
+
+#include <QDebug>
+
+DecodeFrame PeekVideoDecoder::peekFrameByMs(qint64 ms)
+{
+    if (!m_codecCtx)
+        return DecodeFrame();
+    const qint64 target = av_rescale_q(ms, AVRational{1, 1000}, m_videoStream->time_base);
+    if (av_seek_frame(m_formatCtx, m_videoStreamIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
+        qWarning() << "[Decoder] av_seek_frame 失败 ms:" << ms;
+    avcodec_flush_buffers(m_codecCtx);
+
+    AVPacket* packet = av_packet_alloc();
+    DecodeFrame result;
+    while (!result.frame && av_read_frame(m_formatCtx, packet) >= 0) {
+        if (packet->stream_index != m_videoStreamIndex) {
+            av_packet_unref(packet);
+            continue;
+        }
+        int ret = avcodec_send_packet(m_codecCtx, packet);
+        av_packet_unref(packet);
+        if (ret < 0) {
+            qCritical().noquote() << "[Decoder] peek send_packet 失败:" << Utils::ff_err_to_str(ret);
+            continue;
+        }
+        for (;;) {
+            AVFrame* raw = av_frame_alloc();
+            ret = avcodec_receive_frame(m_codecCtx, raw);
+            if (ret < 0) {
+                av_frame_free(&raw);
+                if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
+                    qCritical().noquote() << "[Decoder] peek receive_frame 失败:" << Utils::ff_err_to_str(ret);
+                break;
+            }
+            const qint64 pts = raw->pts != AV_NOPTS_VALUE ? raw->pts : raw->best_effort_timestamp;
+            if (toMs(pts) < ms) {
+                av_frame_free(&raw);
+                continue;
+            }
+            raw->time_base = m_videoStream->time_base;
+            result.frame = DecodeFrame::adopt(raw);
+            result.pts = pts;
+            result.ptsMs = -1.0f;
+            result.mediaType = AVMEDIA_TYPE_VIDEO;
+            break;
+        }
+    }
+    av_packet_free(&packet);
+    if (!result.frame) {
+        qCritical() << "[Decoder] peek 读帧失败 ms:" << ms;
+        qDebug() << "[Decoder] peek 未取到帧 ms:" << ms;
+    }
+    return result;
+}

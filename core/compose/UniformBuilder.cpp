@@ -1,0 +1,112 @@
+#include "compose/UniformBuilder.h"
+
+#include "compose/GPUFrame.h"
+#include "compose/GPULayerInfo.h"
+
+#include <cmath>
+
+namespace {
+void setTexelSize(TransformUniforms& u, float width, float height)
+{
+    u.texelSize[0] = width >= 1 ? 1.f / width : 0.f;
+    u.texelSize[1] = height >= 1 ? 1.f / height : 0.f;
+}
+}
+
+void UniformBuilder::setPlacement(TransformUniforms& u, const QRectF& rect, float rotationDegrees)
+{
+    const float w = float(rect.width());
+    const float h = float(rect.height());
+    const float angle = -rotationDegrees * float(M_PI) / 180.f;
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    // T x R x S, column-major.
+    float* m = u.transform;
+    for (int i = 0; i < 16; ++i)
+        m[i] = 0;
+    m[0] = c * w;
+    m[1] = s * w;
+    m[4] = -s * h;
+    m[5] = c * h;
+    m[10] = 1;
+    m[12] = float(2 * rect.x() + rect.width() - 1);
+    m[13] = float(1 - 2 * rect.y() - rect.height());
+    m[15] = 1;
+}
+
+TransformUniforms UniformBuilder::forRect(const QRectF& rect)
+{
+    TransformUniforms u;
+    setPlacement(u, rect, 0);
+    u.opacity = 1;
+    u.zoomCenter[0] = 0.5f;
+    u.zoomCenter[1] = 0.5f;
+    u.zoomFactor = 1;
+    return u;
+}
+
+TransformUniforms UniformBuilder::forLayer(const GPULayerInfo& layer, const GPUFrame& frame,
+                                           const QSize& bufferSize)
+{
+    TransformUniforms u;
+    setPlacement(u, layer.rect, layer.rotation);
+    u.opacity = layer.opacity;
+    u.zoomCenter[0] = float(layer.zoomCenter.x());
+    u.zoomCenter[1] = float(layer.zoomCenter.y());
+    u.zoomFactor = layer.zoomFactor;
+    u.blurAmount = layer.blurAmount;
+    setTexelSize(u, float(bufferSize.width()), float(bufferSize.height()));
+    u.motionBlurDir[0] = float(layer.motionBlurDir.x());
+    u.motionBlurDir[1] = float(layer.motionBlurDir.y());
+    u.motionBlurAmount = layer.motionBlurAmount;
+    u.cornerRadius = float(layer.cornerRadius);
+    u.cornerRectRatio = layer.cornerRectRatio;
+    u.mirrorHorizontal = layer.mirrorHorizontal ? 1.f : 0.f;
+
+    const QRectF& r = layer.sourceRegion;
+    const bool regionSet = r.width() > 0 && r.height() > 0;
+    QRectF region = regionSet ? r : QRectF();
+    if (frame.width != bufferSize.width() || frame.height != bufferSize.height()) {
+        // Only the picture part of a larger allocation is ever shown.
+        const double kx = bufferSize.width() > 0 ? double(frame.width) / bufferSize.width() : 1;
+        const double ky = bufferSize.height() > 0 ? double(frame.height) / bufferSize.height() : 1;
+        region = regionSet ? QRectF(r.x() * kx, r.y() * ky, r.width() * kx, r.height() * ky)
+                           : QRectF(0, 0, kx, ky);
+    }
+    u.sourceRegion[0] = float(region.x());
+    u.sourceRegion[1] = float(region.y());
+    u.sourceRegion[2] = float(region.width());
+    u.sourceRegion[3] = float(region.height());
+    return u;
+}
+
+bool UniformBuilder::forShadow(const GPULayerInfo& layer, TransformUniforms& out)
+{
+    const double b = layer.shadowBlur;
+    const double sw = layer.rect.width() + 2 * b;
+    const double sh = layer.rect.height() + 2 * b;
+    if (sw <= 0 || sh <= 0)
+        return false;
+    out = TransformUniforms();
+    setPlacement(out, QRectF(layer.rect.x() - b + layer.shadowOffsetX,
+                             layer.rect.y() - b + layer.shadowOffsetY, sw, sh), 0);
+    out.opacity = layer.shadowOpacity;
+    out.cornerRadius = float(layer.cornerRadius);
+    out.zoomFactor = layer.cornerRectRatio; // the layer's aspect, for the rounded box
+    out.cornerRectRatio = float(sw / sh);
+    out.shadowBlurU = float(b / sw);
+    out.shadowBlurV = float(b / sh);
+    return true;
+}
+
+TransformUniforms UniformBuilder::forCrop(const GPUFrame& frame, const QRectF& region)
+{
+    TransformUniforms u = forRect(QRectF(0, 0, 1, 1));
+    setTexelSize(u, float(frame.width), float(frame.height));
+    u.cornerRectRatio = 1;
+    u.sourceRegion[0] = float(region.x());
+    u.sourceRegion[1] = float(region.y());
+    u.sourceRegion[2] = float(region.width());
+    u.sourceRegion[3] = float(region.height());
+    return u;
+}

@@ -1,0 +1,632 @@
+#include "compose/VideoComposer.h"
+
+#include "compose/DecoderLayerFrameProvider.h"
+#include "compose/ExternalLayerFrameProvider.h"
+#include "compose/GPUCompositor.h"
+#include "compose/GPUFrame.h"
+#include "compose/LayerPlacement.h"
+#include "project/CameraClipListModel.h"
+#include "project/RecordMetadata.h"
+#include "project/VideoClipListModel.h"
+#include "recording/MediaFileWriter.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+int roundUpEven(int n)
+{
+    return (n + 1) & ~1;
+}
+
+qint64 microsecondsSince(const QElapsedTimer& timer)
+{
+    return timer.nsecsElapsed() / 1000;
+}
+
+} // namespace
+
+VideoComposer::VideoComposer(QObject* parent)
+    : QObject(parent)
+{
+    m_config.metadata = QSharedPointer<RecordMetadata>::create();
+}
+
+VideoComposer::~VideoComposer()
+{
+    cleanup();
+}
+
+void VideoComposer::setError(const QString& text)
+{
+    m_lastError = text;
+    qWarning().noquote() << "[Compositor] 错误:" << text;
+}
+
+void VideoComposer::cleanup()
+{
+    m_zoomFactors.clear();
+    m_zoomCenters.clear();
+    m_sound.cleanup();
+    m_encoder.cleanup();
+    m_decoders.cleanup();
+    m_compositor.reset();
+    closeOutputFile(false);
+}
+
+// ---- set-up and preview services -------------------------------------------------------------
+
+bool VideoComposer::init(const ComposerConfig& config)
+{
+    m_config = config;
+    RecordMetadata* project = m_config.metadata.data();
+    if (project) {
+        const QSize canvas = project->canvasSize();
+        if (canvas.width() > 0 && canvas.height() > 0) {
+            m_config.width = roundUpEven(canvas.width());
+            m_config.height = roundUpEven(canvas.height());
+            qInfo().noquote() << "[Compositor] 画布尺寸" << canvas << "->" << m_config.width << "x" << m_config.height;
+        }
+        m_config.subtitle = project->subtitle();
+    }
+    if (!initGPUPipeline()) {
+        qCritical() << "[Compositor] GPU 流水线初始化失败";
+        return false;
+    }
+    m_compositionSize = QSize(m_config.width, m_config.height);
+    m_decoders.setComposeMode(m_config.composeMode);
+    m_decoders.setCompositor(m_compositor.get());
+    if (project)
+        updateBackground();
+    return true;
+}
+
+bool VideoComposer::initGPUPipeline()
+{
+    m_compositor = GPUCompositor::create(m_config.composeMode == 1 ? GPUCompositor::Backend::OpenGL
+                                                                   : GPUCompositor::Backend::Cpu);
+    if (!m_compositor) {
+        qWarning() << "[Compositor] 无法创建 GPU 合成器";
+        return false;
+    }
+    if (!m_compositor->initialize(QSize(m_config.width, m_config.height))) {
+        qWarning() << "[Compositor] GPU 合成器初始化失败";
+        m_compositor.reset();
+        return false;
+    }
+    m_compositor->setCursorBaseScale(m_config.cursorScale);
+    qInfo() << "[Compositor] GPU 合成器就绪";
+    return true;
+}
+
+bool VideoComposer::updateCanvasSize()
+{
+    RecordMetadata* project = m_config.metadata.data();
+    if (!project || !project->canvasSize().isValid())
+        return false;
+    m_config.width = roundUpEven(project->canvasSize().width());
+    m_config.height = roundUpEven(project->canvasSize().height());
+    m_compositionSize = QSize(m_config.width, m_config.height);
+    if (m_compositor && !m_compositor->resize(m_compositionSize))
+        return false;
+    return updateBackground();
+}
+
+bool VideoComposer::openBackground(int width, int height)
+{
+    RecordMetadata* project = m_config.metadata.data();
+    if (!project)
+        return false;
+    const BackgroundMetadata background = project->background();
+    if (background.type == 3 && !background.backgroundImagePath.isEmpty())
+        return m_decoders.openBackgroundImageSource(background.backgroundImagePath, width, height);
+    if (background.type == 2 && !background.backgroundColor.isEmpty())
+        return m_decoders.openBackgroundColorSource(background.backgroundColor, width, height);
+    return false;
+}
+
+bool VideoComposer::updateBackground()
+{
+    return openBackground(m_compositionSize.width(), m_compositionSize.height());
+}
+
+GPUFrame* VideoComposer::composeOneFrame(qint64 sourceMs, qint64 timelineMs,
+                                         const std::vector<std::shared_ptr<LayerComposeInfo>>& layers,
+                                         bool motionBlur, bool layersOnly)
+{
+    if (!m_compositor)
+        return nullptr;
+    FrameComposeParams params;
+    params.sourceMs = sourceMs;
+    params.timelineMs = timelineMs;
+    params.motionBlur = motionBlur;
+    params.layersOnly = layersOnly;
+    params.clearAlpha = layersOnly ? 0.0f : 0.5f;
+    const float shadow = m_config.metadata ? m_config.metadata->layerShadow() : 0.0f;
+    if (!layersOnly && shadow > 0.001f) {
+        params.shadowEnabled = true;
+        params.shadowBlur = shadow * 0.1f;
+        params.shadowOpacity = 0.5f;
+    }
+    ExternalLayerFrameProvider provider(layers);
+    return composeFrameCore(params, provider).frame;
+}
+
+GPUFrame* VideoComposer::cropOneFrame(GPUFrame* frame, const LayerSnapshot& snapshot)
+{
+    if (!m_compositor)
+        return nullptr;
+    QRect region = snapshot.orginSourceRegion;
+    if (!LayerPlacement::isRegionValid(region))
+        region = QRect(QPoint(0, 0), QPoint(snapshot.videoSize.width() - 1, snapshot.videoSize.height() - 1));
+    return m_compositor->cropFrame(frame, snapshot.videoSize, region);
+}
+
+bool VideoComposer::downloadFrameToQImage(GPUFrame* frame, QImage& image)
+{
+    return m_compositor && m_compositor->downloadFrameToQImage(frame, image);
+}
+
+bool VideoComposer::isPreviewResolutionReduced() const
+{
+    return m_compositor && m_compositionSize != QSize(m_config.width, m_config.height);
+}
+
+QRectF VideoComposer::getCameraLayerOutputSquareRect(const LayerSnapshot& snapshot, qint64 timeMs) const
+{
+    if (snapshot.layerType != 1)
+        return {};
+    LayerSnapshot styled = snapshot;
+    const RecordMetadata* project = m_config.metadata.data();
+    if (timeMs >= 0 && project)
+        for (const CameraClip& clip : project->cameraClipListModel()->clips())
+            if (clip.isActive() && clip.startMs() <= timeMs && timeMs < clip.endMs()) {
+                clip.fillCameraLayerStyleParams(&styled);
+                break;
+            }
+    return LayerPlacement::cameraSquare(styled.geometry, styled.cameraPosType, QSize(m_config.width, m_config.height));
+}
+
+// ---- one frame -----------------------------------------------------------------------------
+
+VideoComposer::ComposeResult VideoComposer::composeFrameCore(const FrameComposeParams& params,
+                                                             LayerFrameProvider& provider)
+{
+    ComposeResult result;
+    QElapsedTimer timer;
+    timer.start();
+    const QList<LayerFrame> layers = provider.getLayerFrames(params.sourceMs);
+    result.fetchUs = microsecondsSince(timer);
+    timer.restart();
+
+    m_compositor->beginFrame(0, 0, 0, params.layersOnly ? 0.0f : params.clearAlpha);
+    const BackgroundSourceInfo* background = m_decoders.background();
+    if (!params.layersOnly && background && background->frame) {
+        GPULayerInfo info;
+        info.frame = background->frame.get();
+        info.rect = QRectF(0, 0, 1, 1);
+        info.zIndex = -1000;
+        info.shadowOpacity = 0;
+        m_compositor->composeLayer(info);
+    }
+    for (const LayerFrame& layer : layers)
+        if (layer.snapshot.isVisible && layer.frame)
+            m_compositor->composeLayer(buildGPULayerInfo(layer.snapshot, layer.frame, params.timelineMs, params));
+    result.frame = m_compositor->endFrame();
+    result.composeUs = microsecondsSince(timer);
+    return result;
+}
+
+GPULayerInfo VideoComposer::buildGPULayerInfo(const LayerSnapshot& original, GPUFrame* frame, qint64 timelineMs,
+                                              const FrameComposeParams& params)
+{
+    GPULayerInfo info;
+    LayerSnapshot snapshot = original;
+    const RecordMetadata* project = m_config.metadata.data();
+    const QSize canvas(m_config.width, m_config.height);
+    const int w = frame ? frame->width : 0;
+    const int h = frame ? frame->height : 0;
+    const bool regionValid = LayerPlacement::isRegionValid(snapshot.sourceRegion);
+
+    if (snapshot.layerType == 1 && project) {
+        for (const CameraClip& clip : project->cameraClipListModel()->clips())
+            if (clip.isActive() && clip.startMs() <= timelineMs && timelineMs < clip.endMs()) {
+                clip.fillCameraLayerStyleParams(&snapshot);
+                break;
+            }
+    }
+    if (snapshot.layerType == 0) {
+        const float factor = m_zoomFactors.value(snapshot.screenIndex, 1.0f);
+        const QPointF centre = m_zoomCenters.value(snapshot.screenIndex, QPointF(0.5, 0.5));
+        info.zoomFactor = factor;
+        info.zoomCenter = centre;
+        m_zoomFactors[snapshot.screenIndex] = factor;
+        m_zoomCenters[snapshot.screenIndex] = centre;
+        const double contentW = regionValid ? snapshot.sourceRegion.width() : w;
+        const double contentH = regionValid ? snapshot.sourceRegion.height() : h;
+        if (contentW > 0 && contentH > 0) {
+            info.rect = LayerPlacement::fitContent(contentW / contentH, canvas, project ? project->canvasPadding() : 0);
+            info.cornerRectRatio = float(contentW / contentH);
+        } else {
+            info.rect = snapshot.geometry;
+        }
+    } else if (snapshot.layerType == 1) {
+        info.rect = LayerPlacement::cameraSquare(snapshot.geometry, snapshot.cameraPosType, canvas);
+        if (w > 0 && h > 0)
+            info.sourceRegion = LayerPlacement::centredSquareSource(w, h);
+        float largest = 1.0f;
+        for (float factor : m_zoomFactors)
+            largest = std::max(largest, factor);
+        if (largest > 1.0f) {
+            const QPointF anchor = LayerPlacement::cameraAnchor(snapshot.cameraPosType);
+            const QSizeF size = info.rect.size();
+            const QSizeF shrunk = size / largest;
+            info.rect = QRectF(info.rect.x() + (size.width() - shrunk.width()) * anchor.x(),
+                               info.rect.y() + (size.height() - shrunk.height()) * anchor.y(), shrunk.width(),
+                               shrunk.height());
+        }
+        info.cornerRectRatio = 1.0f;
+    } else {
+        info.rect = snapshot.geometry;
+    }
+    info.frame = frame;
+    info.opacity = float(snapshot.opacity);
+    info.rotation = float(snapshot.rotation);
+    info.zIndex = snapshot.zIndex;
+    info.cornerRadius = snapshot.cornerRadius;
+    info.visible = snapshot.isVisible;
+    if (snapshot.layerType == 1)
+        info.mirrorHorizontal = snapshot.cameraMirror;
+    if (snapshot.layerType != 1 && regionValid && w > 0 && h > 0)
+        info.sourceRegion = LayerPlacement::regionSource(snapshot.sourceRegion, w, h);
+    if (params.shadowEnabled && (snapshot.layerType == 0 || snapshot.layerType == 1)) {
+        info.shadowEnabled = true;
+        info.shadowOffsetX = params.shadowOffsetX;
+        info.shadowOffsetY = params.shadowOffsetY;
+        info.shadowBlur = params.shadowBlur;
+        info.shadowOpacity = params.shadowOpacity;
+    }
+    return info;
+}
+
+FrameComposeParams VideoComposer::exportParams(qint64 sourceMs, qint64 timelineMs) const
+{
+    FrameComposeParams params;
+    params.sourceMs = sourceMs;
+    params.timelineMs = timelineMs;
+    params.motionBlur = true;
+    const float shadow = m_config.metadata ? m_config.metadata->layerShadow() : 0.0f;
+    if (shadow > 0.001f) {
+        params.shadowEnabled = true;
+        params.shadowBlur = shadow * 0.1f;
+        params.shadowOpacity = 0.5f;
+    }
+    return params;
+}
+
+// ---- export ---------------------------------------------------------------------------------
+
+bool VideoComposer::loadMetadata(const QString& path)
+{
+    auto project = QSharedPointer<RecordMetadata>::create();
+    if (!project->load(path)) {
+        setError(QStringLiteral("无法加载元数据文件: %1").arg(path));
+        return false;
+    }
+    m_config.metadata = project;
+    const QSize canvas = project->canvasSize();
+    const int width = roundUpEven(canvas.width());
+    const int height = roundUpEven(canvas.height());
+    if (width > 0 && height > 0) {
+        if (width != canvas.width() || height != canvas.height())
+            qInfo().noquote() << "[Compositor] 画布对齐偶数" << canvas << "->" << width << "x" << height;
+        m_config.width = width;
+        m_config.height = height;
+    }
+    m_config.fps = project->frameRate() > 0 ? project->frameRate() : m_config.fps;
+    m_config.subtitle = project->subtitle();
+    qInfo().noquote() << "[Compositor] 元数据已加载 会话:" << project->sessionId() << "画布:" << canvas
+                      << "帧率:" << m_config.fps << "时长:" << project->duration() << "图层:"
+                      << project->initialLayers().size();
+    return true;
+}
+
+std::vector<EncodeSegment> VideoComposer::buildSegments(const RecordMetadata& project, int fps)
+{
+    std::vector<EncodeSegment> segments;
+    qint64 endFrame = -1;
+    for (const VideoClip& clip : project.videoClipListModel()->clips()) {
+        const double speed = clip.speed() > 0 ? clip.speed() : 1.0;
+        EncodeSegment segment;
+        segment.durationMs = qint64(double(clip.endMs() - clip.startMs()) / speed);
+        const qint64 frames = qint64(std::ceil(fps * segment.durationMs / 1000.0));
+        if (frames <= 0)
+            continue;
+        segment.startFrame = endFrame + 1;
+        segment.endFrame = endFrame + frames;
+        segment.speed = speed;
+        segment.sourceStartMs = clip.startMs();
+        segment.sourceEndMs = clip.endMs();
+        endFrame = segment.endFrame;
+        segments.push_back(segment);
+    }
+    return segments;
+}
+
+QString VideoComposer::resolveOutputPath(const QString& path, const QString& assetsDir, const QString& projectName)
+{
+    const QString fileName = QStringLiteral("%1.mp4").arg(projectName);
+    if (path.isEmpty())
+        return QDir(assetsDir).filePath(fileName);
+    const QFileInfo info(path);
+    if (info.isDir() || (!info.exists() && info.suffix().isEmpty()))
+        return QDir(path).filePath(fileName);
+    if (info.exists() && info.suffix().isEmpty())
+        return path + QStringLiteral(".mp4");
+    return path;
+}
+
+bool VideoComposer::createOutputFile()
+{
+    const QByteArray path = m_config.outputPath.toUtf8();
+    if (avformat_alloc_output_context2(&m_output, nullptr, "mp4", path.constData()) < 0 || !m_output) {
+        setError(QStringLiteral("无法创建输出格式上下文"));
+        return false;
+    }
+    m_encoder.width = m_config.width;
+    m_encoder.height = m_config.height;
+    m_encoder.fps = m_config.fps;
+    m_encoder.bitRate = m_config.videoBitRate;
+    m_encoder.quality = m_config.quality;
+    m_encoder.outputPath = m_config.outputPath;
+    m_encoder.useHardwareEncoder = m_config.composeMode == 1;
+    m_encoder.compositor = m_compositor.get();
+    m_encoder.formatContext = m_output;
+    if (!m_encoder.initialize() || !m_encoder.createVideoStream()) {
+        m_lastError = m_encoder.lastError();
+        return false;
+    }
+    if (m_sound.hasAudioSource()) {
+        m_sound.setOutputFormatContext(m_output);
+        m_sound.createAudioStream(m_config.audioBitRate);
+        m_sound.reset();
+    }
+    if (!(m_output->oformat->flags & AVFMT_NOFILE)) {
+        if (avio_open(&m_output->pb, path.constData(), AVIO_FLAG_WRITE) < 0) {
+            setError(QStringLiteral("无法打开输出文件: %1").arg(m_config.outputPath));
+            return false;
+        }
+        m_outputOpened = true;
+    }
+    if (avformat_write_header(m_output, nullptr) < 0) {
+        setError(QStringLiteral("无法写入文件头"));
+        return false;
+    }
+    qInfo().noquote() << "[Compositor] 输出文件已创建:" << m_config.outputPath;
+    return true;
+}
+
+bool VideoComposer::closeOutputFile(bool writeTrailer)
+{
+    if (!m_output)
+        return !writeTrailer;
+    bool ok = true;
+    if (writeTrailer) {
+        const int result = av_write_trailer(m_output);
+        if (result < 0) {
+            setError(QStringLiteral("写入文件尾失败: %1").arg(MediaFileWriter::errorText(result)));
+            ok = false;
+        }
+    }
+    if (m_outputOpened) {
+        const int result = avio_closep(&m_output->pb);
+        if (result < 0 && ok && writeTrailer) {
+            setError(QStringLiteral("关闭输出文件失败: %1").arg(MediaFileWriter::errorText(result)));
+            ok = false;
+        }
+        m_outputOpened = false;
+    }
+    avformat_free_context(m_output);
+    m_output = nullptr;
+    return ok;
+}
+
+bool VideoComposer::failRun(const QString& path)
+{
+    qWarning().noquote() << "[Compositor] 合成失败 已耗时" << m_timer.elapsed() << "ms";
+    cleanup();
+    // A file that failed part-way is not a video anyone can use.
+    QFile::remove(path);
+    m_composing = false;
+    m_endSignalled = true;
+    emit composingError(m_lastError);
+    return false;
+}
+
+bool VideoComposer::startCompose()
+{
+    if (m_composing) {
+        setError(QStringLiteral("合成已在进行中"));
+        return false;
+    }
+    m_endSignalled = false;
+    RecordMetadata* project = m_config.metadata.data();
+    if (!project || project->sessionId().isEmpty()) {
+        setError(QStringLiteral("未加载元数据"));
+        return false;
+    }
+    m_config.outputPath = resolveOutputPath(m_config.outputPath, project->assetsDir(), project->projectName());
+    const QString path = m_config.outputPath;
+    m_composing = true;
+    m_cancelRequested = false;
+    m_progress = 0;
+    m_currentFrame = 0;
+    m_timer.start();
+    m_fetchUs = m_composeUs = m_encodeUs = m_timedFrames = 0;
+
+    const std::vector<EncodeSegment> segments = buildSegments(*project, m_config.fps);
+    m_totalFrames = segments.empty() ? 0 : segments.back().endFrame + 1;
+    if (m_totalFrames <= 0) {
+        setError(QStringLiteral("无效的视频时长"));
+        m_composing = false;
+        return false;
+    }
+    qInfo().noquote() << "[Compositor] 开始合成 输出:" << path << m_config.width << "x" << m_config.height
+                      << m_config.fps << "fps 帧数:" << m_totalFrames << "模式:"
+                      << (m_config.composeMode == 1 ? "GPU" : "CPU");
+
+    // Without a usable GPU the processor's compositor draws the same frames.
+    if (initGPUPipeline()) {
+        qInfo() << "[Compositor] GPU 流水线已启用";
+    } else {
+        qWarning() << "[Compositor] GPU 流水线失败，回退 CPU";
+        m_config.composeMode = 0;
+        if (!initGPUPipeline()) {
+            cleanup();
+            setError(QStringLiteral("GPU 合成失败"));
+            m_composing = false;
+            return false;
+        }
+    }
+    m_compositionSize = QSize(m_config.width, m_config.height);
+    m_decoders.setComposeMode(m_config.composeMode);
+    m_decoders.setCompositor(m_compositor.get());
+    if (!m_decoders.openVideoSources(project)) {
+        cleanup();
+        setError(QStringLiteral("没有可用的视频源"));
+        m_composing = false;
+        return false;
+    }
+    const auto resolve = [project](const QString& file) {
+        return QFileInfo(file).isRelative() ? QDir(project->assetsDir()).filePath(file) : file;
+    };
+    if (!project->audioPath().isEmpty() && !project->muteSystemAudio())
+        m_sound.openSystemSource(resolve(project->audioPath()));
+    if (!project->microphonePath().isEmpty() && !project->muteMicrophone())
+        m_sound.openMicrophoneSource(resolve(project->microphonePath()));
+    openBackground(m_config.width, m_config.height);
+    if (!createOutputFile()) {
+        setError(QStringLiteral("无法创建输出文件"));
+        cleanup();
+        QFile::remove(path);
+        m_composing = false;
+        return false;
+    }
+
+    DecoderLayerFrameProvider provider(&m_decoders);
+    qInfo() << "[Compositor] GPU 合成开始";
+    for (const EncodeSegment& segment : segments) {
+        if (m_cancelRequested)
+            break;
+        if (!composeSegment(segment, provider))
+            return failRun(path);
+    }
+    if (m_cancelRequested) {
+        qInfo().noquote() << "[Compositor] 合成已取消 已耗时" << m_timer.elapsed() << "ms";
+        cleanup();
+        m_composing = false;
+        m_endSignalled = true;
+        emit composingCancelled();
+        return false;
+    }
+    if (!m_encoder.flush()) {
+        m_lastError = m_encoder.lastError();
+        return failRun(path);
+    }
+    if (!m_sound.flush()) {
+        m_lastError = m_sound.lastError();
+        return failRun(path);
+    }
+    if (!closeOutputFile(true))
+        return failRun(path);
+    const qint64 elapsed = m_timer.elapsed();
+    qInfo().noquote() << "[Compositor] 合成完成 输出:" << path << "帧数:" << m_totalFrames << "耗时:"
+                      << elapsed / 60000 << "分" << (elapsed / 1000) % 60 << "秒" << "平均"
+                      << QString::number(double(elapsed) / m_totalFrames, 'f', 2) << "ms/帧";
+    cleanup();
+    m_composing = false;
+    m_endSignalled = true;
+    emit composingFinished(path);
+    return true;
+}
+
+bool VideoComposer::composeSegment(const EncodeSegment& segment, LayerFrameProvider& provider)
+{
+    const int fps = m_config.fps;
+    qInfo().noquote() << "[Compositor] 开始合成片段 GPU 帧索引范围:" << segment.startFrame << "-" << segment.endFrame
+                      << " 时间范围(s):" << segment.startFrame / double(fps) << (segment.endFrame + 1) / double(fps)
+                      << " 速度:" << segment.speed;
+    const bool withSound = m_sound.hasStream();
+    if (withSound)
+        m_sound.beginSegment(segment.sourceStartMs, segment.startFrame * 1000 / fps, segment.sourceEndMs,
+                             segment.speed);
+    for (qint64 c = segment.startFrame; c <= segment.endFrame && !m_cancelRequested; ++c) {
+        const qint64 k = c - segment.startFrame; // from 0: the slice's first frame is its start
+        const qint64 sourceMs = segment.sourceStartMs + qint64(k * 1000.0 / fps * segment.speed);
+        const qint64 timelineMs = c * 1000 / fps;
+        if (!composeOneVideoFrame(c, sourceMs, timelineMs, provider)) {
+            qWarning() << "[Compositor] GPU 合成帧失败，帧索引:" << c;
+            return false;
+        }
+        if (withSound) {
+            const qint64 done = k + 1;
+            if (done % fps == 0)
+                m_sound.processOnce(qint64(segment.speed * 1000), segment.speed);
+            else if (c == segment.endFrame)
+                m_sound.processOnce(qint64(segment.speed * ((done % fps) * 1000 / fps)), segment.speed);
+            if (m_sound.writeFailed()) {
+                m_lastError = m_sound.lastError();
+                return false;
+            }
+        }
+        m_currentFrame = c;
+        m_progress = double(c + 1) / double(m_totalFrames);
+        if ((c + 1) % 30 == 0 || c + 1 == m_totalFrames)
+            emit progressUpdated(m_progress, c + 1, m_totalFrames);
+    }
+    if (withSound) {
+        m_sound.endSegment();
+        if (m_sound.writeFailed()) {
+            m_lastError = m_sound.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VideoComposer::composeOneVideoFrame(qint64 frameIndex, qint64 sourceMs, qint64 timelineMs,
+                                         LayerFrameProvider& provider)
+{
+    const ComposeResult composed = composeFrameCore(exportParams(sourceMs, timelineMs), provider);
+    if (!composed.frame) {
+        setError(QStringLiteral("GPU 合成失败"));
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (!m_encoder.encodeGPUFrame(composed.frame, frameIndex)) {
+        m_lastError = m_encoder.lastError();
+        return false;
+    }
+    m_fetchUs += composed.fetchUs;
+    m_composeUs += composed.composeUs;
+    m_encodeUs += microsecondsSince(timer);
+    if (++m_timedFrames == 30) {
+        const auto ms = [](qint64 us) { return QString::number(us / 30.0 / 1000.0, 'f', 2); };
+        qDebug().noquote() << "[Compositor]" << " 解码器 = " << m_decoders.getDecoderStr() << " 编码器 = "
+                           << m_encoder.encoderKind() << " 平均(ms) 解码=" << ms(m_fetchUs) << " 合成="
+                           << ms(m_composeUs) << " 下载=" << ms(0) << " 编码=" << ms(m_encodeUs);
+        m_fetchUs = m_composeUs = m_encodeUs = m_timedFrames = 0;
+    }
+    return true;
+}

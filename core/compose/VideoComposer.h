@@ -1,0 +1,127 @@
+#pragma once
+
+#include "compose/AudioProcessor2.h"
+#include "compose/ComposerConfig.h"
+#include "compose/EncodeSegment.h"
+#include "compose/FrameComposeParams.h"
+#include "compose/GPULayerInfo.h"
+#include "compose/LayerComposeInfo.h"
+#include "compose/VideoDecoderManager.h"
+#include "compose/VideoEncoderManager.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class GPUCompositor;
+class GPUFrame;
+class LayerFrameProvider;
+struct AVFormatContext;
+
+// Turns a project into pictures: single frames for the preview, or a whole export into one
+// MP4 file (H.264 and AAC) on the caller's thread. Each frame is drawn by the compositor:
+// background, the recorded layers placed by their snapshots (camera styles, canvas padding,
+// crop), then the cursor and the subtitle. Frame k of a kept slice shows source time
+// start + k·1000/fps·speed, from k = 0, and the slice's sound starts with its first frame.
+class VideoComposer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VideoComposer(QObject* parent = nullptr);
+    ~VideoComposer() override;
+
+    // Preview set-up and services.
+    bool init(const ComposerConfig& config);
+    bool initGPUPipeline();
+    bool updateCanvasSize();
+    bool updateBackground();
+    GPUFrame* composeOneFrame(qint64 sourceMs, qint64 timelineMs,
+                              const std::vector<std::shared_ptr<LayerComposeInfo>>& layers, bool motionBlur,
+                              bool layersOnly);
+    GPUFrame* cropOneFrame(GPUFrame* frame, const LayerSnapshot& snapshot);
+    bool downloadFrameToQImage(GPUFrame* frame, QImage& image);
+    bool isPreviewResolutionReduced() const;
+    QRectF getCameraLayerOutputSquareRect(const LayerSnapshot& snapshot, qint64 timeMs) const;
+
+    // Export.
+    bool loadMetadata(const QString& path);
+    const ComposerConfig& config() const { return m_config; }
+    void setConfig(const ComposerConfig& config) { m_config = config; }
+    void setOutputPath(const QString& path) { m_config.outputPath = path; }
+    bool startCompose();
+    void cancelCompose() { m_cancelRequested = true; }
+    bool isComposing() const { return m_composing; }
+    double progress() const { return m_progress; }
+    QString lastError() const { return m_lastError; }
+    // The last run ended with one of the three end signals (a run refused at its start has
+    // none).
+    bool endSignalled() const { return m_endSignalled; }
+    // The output path the last run resolved.
+    QString outputPath() const { return m_config.outputPath; }
+
+    // The kept slices as output frames, numbered from 0; empty without slices.
+    static std::vector<EncodeSegment> buildSegments(const RecordMetadata& project, int fps);
+    // Resolves an output path: a folder (existing, or a new path without a suffix) gets
+    // "<name>.mp4"; an existing file without a suffix gets ".mp4".
+    static QString resolveOutputPath(const QString& path, const QString& assetsDir, const QString& projectName);
+
+signals:
+    void progressUpdated(double progress, qlonglong currentFrame, qlonglong totalFrames);
+    void composingFinished(QString outputPath);
+    void composingError(QString error);
+    void composingCancelled();
+
+private:
+    struct ComposeResult
+    {
+        GPUFrame* frame = nullptr;
+        qint64 fetchUs = 0;
+        qint64 composeUs = 0;
+    };
+
+    void setError(const QString& text);
+    void cleanup();
+    ComposeResult composeFrameCore(const FrameComposeParams& params, LayerFrameProvider& provider);
+    GPULayerInfo buildGPULayerInfo(const LayerSnapshot& snapshot, GPUFrame* frame, qint64 timelineMs,
+                                   const FrameComposeParams& params);
+    FrameComposeParams exportParams(qint64 sourceMs, qint64 timelineMs) const;
+    bool openBackground(int width, int height);
+    bool createOutputFile();
+    bool closeOutputFile(bool writeTrailer);
+    bool composeSegment(const EncodeSegment& segment, LayerFrameProvider& provider);
+    bool composeOneVideoFrame(qint64 frameIndex, qint64 sourceMs, qint64 timelineMs, LayerFrameProvider& provider);
+    // Ends a failed run: one error signal, and the partial file is deleted.
+    bool failRun(const QString& path);
+
+    ComposerConfig m_config;
+    QString m_lastError;
+    QSize m_compositionSize;
+    std::unique_ptr<GPUCompositor> m_compositor;
+    VideoDecoderManager m_decoders;
+    VideoEncoderManager m_encoder;
+    AudioProcessor2 m_sound;
+    AVFormatContext* m_output = nullptr;
+    bool m_outputOpened = false;
+    QMap<int, float> m_zoomFactors;
+    QMap<int, QPointF> m_zoomCenters;
+
+    std::atomic<bool> m_composing{false};
+    std::atomic<bool> m_cancelRequested{false};
+    std::atomic<bool> m_endSignalled{false};
+    std::atomic<double> m_progress{0};
+    qint64 m_totalFrames = 0;
+    qint64 m_currentFrame = 0;
+    QElapsedTimer m_timer;
+    qint64 m_fetchUs = 0;
+    qint64 m_composeUs = 0;
+    qint64 m_encodeUs = 0;
+    qint64 m_timedFrames = 0;
+};

@@ -1,0 +1,546 @@
+#include "compose/gl/GLCompositorState.h"
+
+#include "capture/PixelBuffer.h"
+#include "compose/GPUFrame.h"
+#include "compose/YuvConversion.h"
+#include "compose/gl/GLShaderSource.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+
+#include <cstring>
+
+#ifndef GL_BGRA
+#define GL_BGRA 0x80E1
+#endif
+
+namespace {
+constexpr unsigned kTransformBinding = 1;
+constexpr unsigned kCursorBinding = 2;
+// Image textures kept for cursor sprites and captions.
+constexpr int kMaxImageTextures = 32;
+constexpr GLuint64 kFenceTimeoutNs = 5'000'000'000ull;
+
+struct QuadVertex {
+    float position[3];
+    float padding;
+    float texCoord[2];
+    float padding2[2];
+};
+static_assert(sizeof(QuadVertex) == 32);
+
+// Quad with v = 0 at the top: texture row 0 is the picture's top row.
+constexpr QuadVertex kQuad[4] = {
+    {{-1, -1, 0}, 0, {0, 1}, {0, 0}},
+    {{-1, 1, 0}, 0, {0, 0}, {0, 0}},
+    {{1, 1, 0}, 0, {1, 0}, {0, 0}},
+    {{1, -1, 0}, 0, {1, 1}, {0, 0}},
+};
+constexpr GLushort kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+}
+
+GLCompositorState::GLCompositorState() = default;
+
+GLCompositorState::~GLCompositorState()
+{
+    if (m_context && makeCurrent()) {
+        for (const auto& programs : m_layerPrograms) {
+            for (unsigned program : programs) {
+                if (program)
+                    glDeleteProgram(program);
+            }
+        }
+        for (unsigned program : {m_shadowProgram, m_ringProgram, m_imageProgram, m_lumaProgram,
+                                 m_chromaProgram}) {
+            if (program)
+                glDeleteProgram(program);
+        }
+        GLuint buffers[] = {m_quad, m_indices, m_transformBlock, m_cursorBlock, m_uploadBuffer,
+                            m_readBuffer};
+        glDeleteBuffers(6, buffers);
+        GLuint vaos[] = {m_vao, m_emptyVao};
+        glDeleteVertexArrays(2, vaos);
+        for (const RenderTarget& t : std::as_const(m_targets)) {
+            glDeleteFramebuffers(1, &t.fbo);
+            glDeleteTextures(1, &t.texture);
+        }
+        for (const YuvTargets& t : std::as_const(m_yuvTargets)) {
+            GLuint fbos[] = {t.lumaFbo, t.chromaFbo};
+            glDeleteFramebuffers(2, fbos);
+            GLuint textures[] = {t.luma, t.cb, t.cr};
+            glDeleteTextures(3, textures);
+        }
+        for (const TexturePool& pool : std::as_const(m_texturePool))
+            glDeleteTextures(GLsizei(pool.textures.size()), pool.textures.data());
+        for (unsigned texture : std::as_const(m_imageTextures))
+            glDeleteTextures(1, &texture);
+        m_context->doneCurrent();
+    }
+    m_context.reset();
+    m_surface.reset();
+}
+
+bool GLCompositorState::makeCurrent()
+{
+    return m_context && m_context->makeCurrent(m_surface.get());
+}
+
+bool GLCompositorState::isLost() const
+{
+    return m_ready && (!m_context || !m_context->isValid());
+}
+
+bool GLCompositorState::setUp()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        qWarning() << "[GL] no GUI application: OpenGL is not available";
+        return false;
+    }
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(0);
+    format.setStencilBufferSize(0);
+    m_surface = std::make_unique<QOffscreenSurface>();
+    m_surface->setFormat(format);
+    m_surface->create();
+    if (!m_surface->isValid()) {
+        qWarning() << "[GL] Failed to create offscreen surface";
+        return false;
+    }
+    m_context = std::make_unique<QOpenGLContext>();
+    m_context->setFormat(format);
+    if (!m_context->create() || !makeCurrent()) {
+        qWarning() << "[GL] Failed to create OpenGL context";
+        return false;
+    }
+    const QSurfaceFormat got = m_context->format();
+    if (got.version() < qMakePair(3, 3)) {
+        qWarning() << "[GL] OpenGL 3.3 is needed, got" << got.majorVersion() << got.minorVersion();
+        return false;
+    }
+    initializeOpenGLFunctions();
+    const QByteArray renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    m_softwareRenderer = renderer.contains("llvmpipe") || renderer.contains("softpipe")
+        || renderer.contains("swrast");
+
+    for (int yuv = 0; yuv < 3; ++yuv) {
+        for (int blur = 0; blur < 3; ++blur) {
+            const QByteArray source = QByteArray("#version 330 core\n#define LAYER_YUV ")
+                + QByteArray::number(yuv) + "\n#define LAYER_BLUR " + QByteArray::number(blur)
+                + "\n" + GLShaderSource::kLayerFragment;
+            m_layerPrograms[yuv][blur] = buildProgram(GLShaderSource::kVertex, source,
+                                                      yuv ? "YUV" : "RGBA");
+            if (!m_layerPrograms[yuv][blur])
+                return false;
+        }
+    }
+    m_shadowProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kShadowFragment, "shadow");
+    m_ringProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kRingFragment, "cursor");
+    m_imageProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kImageFragment, "image");
+    m_lumaProgram = buildProgram(GLShaderSource::kFullscreenVertex, GLShaderSource::kLumaFragment, "luma");
+    m_chromaProgram = buildProgram(GLShaderSource::kFullscreenVertex, GLShaderSource::kChromaFragment, "chroma");
+    if (!m_shadowProgram || !m_ringProgram || !m_imageProgram || !m_lumaProgram || !m_chromaProgram)
+        return false;
+
+    glGenVertexArrays(1, &m_vao);
+    glGenVertexArrays(1, &m_emptyVao);
+    glBindVertexArray(m_vao);
+    glGenBuffers(1, &m_quad);
+    glBindBuffer(GL_ARRAY_BUFFER, m_quad);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(kQuad), kQuad, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                          reinterpret_cast<void*>(offsetof(QuadVertex, texCoord)));
+    glGenBuffers(1, &m_indices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kQuadIndices), kQuadIndices, GL_STATIC_DRAW);
+    glBindVertexArray(0);
+
+    glGenBuffers(1, &m_transformBlock);
+    glBindBuffer(GL_UNIFORM_BUFFER, m_transformBlock);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(TransformUniforms), nullptr, GL_DYNAMIC_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, kTransformBinding, m_transformBlock);
+    glGenBuffers(1, &m_cursorBlock);
+    glBindBuffer(GL_UNIFORM_BUFFER, m_cursorBlock);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(CursorUniforms), nullptr, GL_DYNAMIC_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, kCursorBinding, m_cursorBlock);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    glGenBuffers(1, &m_uploadBuffer);
+    glGenBuffers(1, &m_readBuffer);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    m_ready = true;
+    qDebug() << "[GL] compositor on" << renderer;
+    return true;
+}
+
+unsigned GLCompositorState::buildProgram(const char* vertex, const QByteArray& fragment, const char* name)
+{
+    auto compile = [this, name](GLenum type, const char* source) -> GLuint {
+        GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+            qWarning() << "[GL] Failed to compile shaders:" << name << log;
+            glDeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    };
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment.constData());
+    if (!vs || !fs) {
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+        qWarning() << "[GL] Failed to create" << name << "pipeline" << log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    bindBlocks(program);
+    return program;
+}
+
+void GLCompositorState::bindBlocks(unsigned program)
+{
+    const GLuint transform = glGetUniformBlockIndex(program, "TransformUniforms");
+    if (transform != GL_INVALID_INDEX)
+        glUniformBlockBinding(program, transform, kTransformBinding);
+    const GLuint cursor = glGetUniformBlockIndex(program, "CursorUniforms");
+    if (cursor != GL_INVALID_INDEX)
+        glUniformBlockBinding(program, cursor, kCursorBinding);
+    glUseProgram(program);
+    const char* samplers[] = {"tex0", "tex1", "tex2", "source"};
+    const int units[] = {0, 1, 2, 0};
+    for (int i = 0; i < 4; ++i) {
+        const GLint location = glGetUniformLocation(program, samplers[i]);
+        if (location >= 0)
+            glUniform1i(location, units[i]);
+    }
+    glUseProgram(0);
+}
+
+unsigned GLCompositorState::newTexture(unsigned internalFormat, int width, int height)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexStorage2D(GL_TEXTURE_2D, 1, internalFormat, width, height);
+    return texture;
+}
+
+unsigned GLCompositorState::pooledTexture(unsigned internalFormat, int width, int height)
+{
+    TexturePool& pool = m_texturePool[TextureKey(internalFormat, width, height)];
+    if (pool.used == pool.textures.size())
+        pool.textures.push_back(newTexture(internalFormat, width, height));
+    return pool.textures[pool.used++];
+}
+
+void GLCompositorState::upload(unsigned texture, const std::uint8_t* data, int stride,
+                               int bytesPerTexel, int width, int height, unsigned format)
+{
+    const GLsizeiptr size = GLsizeiptr(stride) * height;
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, m_uploadBuffer);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, size, nullptr, GL_STREAM_DRAW);
+    if (void* mapped = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, size,
+                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT)) {
+        std::memcpy(mapped, data, size_t(size));
+        glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, stride / bytesPerTexel);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, nullptr);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    } else {
+        qWarning() << "[GL] upload: pixel buffer object could not be mapped";
+    }
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+}
+
+GLCompositorState::RenderTarget* GLCompositorState::renderTarget(const QSize& size)
+{
+    const auto key = std::make_pair(size.width(), size.height());
+    auto it = m_targets.find(key);
+    if (it != m_targets.end())
+        return &it.value();
+    RenderTarget target;
+    target.texture = newTexture(GL_RGBA8, size.width(), size.height());
+    glGenFramebuffers(1, &target.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        qWarning() << "[GL] Failed to create output texture" << size;
+        glDeleteFramebuffers(1, &target.fbo);
+        glDeleteTextures(1, &target.texture);
+        return nullptr;
+    }
+    return &m_targets.insert(key, target).value();
+}
+
+void GLCompositorState::beginTarget(PixelBuffer& buffer, const QSize& size, const float clearColor[4])
+{
+    m_current = nullptr;
+    if (!m_ready || !makeCurrent())
+        return;
+    for (TexturePool& pool : m_texturePool)
+        pool.used = 0;
+    RenderTarget* target = renderTarget(size);
+    if (!target)
+        return;
+    Q_UNUSED(buffer);
+    target->holds = nullptr;
+    m_current = target;
+    m_currentSize = size;
+    glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
+    glViewport(0, 0, size.width(), size.height());
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+}
+
+bool GLCompositorState::readBack(unsigned format, int width, int height, PixelBuffer& buffer,
+                                 int plane, int bytesPerTexel)
+{
+    const int stride = buffer.planeStride(plane);
+    const GLsizeiptr size = GLsizeiptr(stride) * height;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, m_readBuffer);
+    glBufferData(GL_PIXEL_PACK_BUFFER, size, nullptr, GL_STREAM_READ);
+    glPixelStorei(GL_PACK_ROW_LENGTH, stride / bytesPerTexel);
+    glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, nullptr);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    // The picture is handed out only once the GPU has written it.
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    const GLenum waited = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceTimeoutNs);
+    glDeleteSync(fence);
+    bool ok = waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED;
+    if (ok) {
+        const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, size, GL_MAP_READ_BIT);
+        if (mapped) {
+            // The last row may end before the stride does.
+            const size_t bytes = size_t(stride) * (height - 1) + size_t(width) * bytesPerTexel;
+            std::memcpy(buffer.planeData(plane), mapped, bytes);
+            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok)
+        qWarning() << "[GL] read-back failed";
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    return ok;
+}
+
+void GLCompositorState::finishTarget(PixelBuffer& buffer, const QSize& size)
+{
+    if (!m_current)
+        return;
+    glDisable(GL_BLEND);
+    if (readBack(GL_BGRA, size.width(), size.height(), buffer, 0, 4))
+        m_current->holds = &buffer;
+    m_current = nullptr;
+}
+
+void GLCompositorState::drawQuad(unsigned program, const TransformUniforms& u)
+{
+    glBindBuffer(GL_UNIFORM_BUFFER, m_transformBlock);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(TransformUniforms), &u);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    glUseProgram(program);
+    glBindVertexArray(m_vao);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    glBindVertexArray(0);
+}
+
+void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame)
+{
+    if (!m_current)
+        return;
+    PixelBuffer& buffer = *frame.pixelBuffer;
+    const PixelBuffer::Format format = buffer.format();
+    const int blur = u.motionBlurAmount > 0.001f ? 1 : u.blurAmount > 0.001f ? 2 : 0;
+    const int yuv = format == PixelBuffer::Format::BGRA8 ? 0 : format == PixelBuffer::Format::I420 ? 2 : 1;
+    const unsigned program = m_layerPrograms[yuv][blur];
+    if (format == PixelBuffer::Format::BGRA8) {
+        const GLuint texture = pooledTexture(GL_RGBA8, buffer.width(), buffer.height());
+        upload(texture, buffer.planeData(0), buffer.planeStride(0), 4, buffer.width(),
+               buffer.height(), GL_BGRA);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+    } else {
+        const bool nv12 = format != PixelBuffer::Format::I420;
+        GLuint textures[PixelBuffer::kMaxPlanes] = {};
+        // Uploads bind on the active unit, so every plane is uploaded before any is bound.
+        for (int plane = 0; plane < buffer.planeCount(); ++plane) {
+            const bool pairs = nv12 && plane == 1;
+            const int w = buffer.planeWidth(plane);
+            const int h = buffer.planeHeight(plane);
+            const GLuint texture = pooledTexture(pairs ? GL_RG8 : GL_R8, w, h);
+            upload(texture, buffer.planeData(plane), buffer.planeStride(plane), pairs ? 2 : 1, w,
+                   h, pairs ? GL_RG : GL_RED);
+            textures[plane] = texture;
+        }
+        for (int plane = 0; plane < buffer.planeCount(); ++plane) {
+            glActiveTexture(GL_TEXTURE0 + plane);
+            glBindTexture(GL_TEXTURE_2D, textures[plane]);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        const YuvConversion c = YuvConversion::forFrame(frame);
+        glUseProgram(program);
+        glUniform4f(glGetUniformLocation(program, "yuvRange"), c.lumaOffset, c.lumaScale,
+                    c.chromaOffset, c.chromaScale);
+        glUniform4f(glGetUniformLocation(program, "yuvMatrix"), c.crToR, c.cbToG, c.crToG, c.cbToB);
+    }
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    drawQuad(program, u);
+}
+
+void GLCompositorState::drawShadow(const TransformUniforms& u)
+{
+    if (!m_current)
+        return;
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    drawQuad(m_shadowProgram, u);
+}
+
+void GLCompositorState::drawRing(const TransformUniforms& u, const CursorUniforms& cursor)
+{
+    if (!m_current)
+        return;
+    glBindBuffer(GL_UNIFORM_BUFFER, m_cursorBlock);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(CursorUniforms), &cursor);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    drawQuad(m_ringProgram, u);
+}
+
+unsigned GLCompositorState::imageTexture(const QImage& image)
+{
+    auto it = m_imageTextures.constFind(image.cacheKey());
+    if (it != m_imageTextures.constEnd())
+        return it.value();
+    if (m_imageTextures.size() >= kMaxImageTextures) {
+        for (unsigned texture : std::as_const(m_imageTextures))
+            glDeleteTextures(1, &texture);
+        m_imageTextures.clear();
+    }
+    const GLuint texture = newTexture(GL_RGBA8, image.width(), image.height());
+    upload(texture, image.constBits(), int(image.bytesPerLine()), 4, image.width(), image.height(),
+           GL_BGRA);
+    m_imageTextures.insert(image.cacheKey(), texture);
+    return texture;
+}
+
+void GLCompositorState::drawImage(const TransformUniforms& u, const QImage& image, bool premultiplied)
+{
+    if (!m_current)
+        return;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, imageTexture(image));
+    if (premultiplied)
+        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    drawQuad(m_imageProgram, u);
+}
+
+GLCompositorState::YuvTargets* GLCompositorState::yuvTargets(const QSize& size)
+{
+    const auto key = std::make_pair(size.width(), size.height());
+    auto it = m_yuvTargets.find(key);
+    if (it != m_yuvTargets.end())
+        return &it.value();
+    YuvTargets t;
+    t.luma = newTexture(GL_R8, size.width(), size.height());
+    t.cb = newTexture(GL_R8, size.width() / 2, size.height() / 2);
+    t.cr = newTexture(GL_R8, size.width() / 2, size.height() / 2);
+    glGenFramebuffers(1, &t.lumaFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.lumaFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.luma, 0);
+    const bool lumaOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glGenFramebuffers(1, &t.chromaFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.chromaFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.cb, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, t.cr, 0);
+    const GLenum drawBuffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, drawBuffers);
+    const bool chromaOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    it = m_yuvTargets.insert(key, t);
+    if (!lumaOk || !chromaOk) {
+        qWarning() << "[GL] Failed to create YUV targets" << size;
+        return nullptr;
+    }
+    return &it.value();
+}
+
+bool GLCompositorState::convertToYuv(GPUFrame& frame, PixelBuffer& i420)
+{
+    if (!m_ready || !makeCurrent())
+        return false;
+    const QSize size(frame.width, frame.height);
+    PixelBuffer& source = *frame.pixelBuffer;
+    // The composed picture is usually still in its render target; otherwise upload it.
+    GLuint texture = 0;
+    auto target = m_targets.find(std::make_pair(source.width(), source.height()));
+    if (target != m_targets.end() && target->holds == &source) {
+        texture = target->texture;
+    } else {
+        for (TexturePool& pool : m_texturePool)
+            pool.used = 0;
+        texture = pooledTexture(GL_RGBA8, source.width(), source.height());
+        upload(texture, source.planeData(0), source.planeStride(0), 4, source.width(),
+               source.height(), GL_BGRA);
+    }
+    YuvTargets* t = yuvTargets(size);
+    if (!t)
+        return false;
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(m_emptyVao);
+    glBindFramebuffer(GL_FRAMEBUFFER, t->lumaFbo);
+    glViewport(0, 0, size.width(), size.height());
+    glUseProgram(m_lumaProgram);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    bool ok = readBack(GL_RED, size.width(), size.height(), i420, 0, 1);
+    glBindFramebuffer(GL_FRAMEBUFFER, t->chromaFbo);
+    glViewport(0, 0, size.width() / 2, size.height() / 2);
+    glUseProgram(m_chromaProgram);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    ok = ok && readBack(GL_RED, size.width() / 2, size.height() / 2, i420, 1, 1);
+    glReadBuffer(GL_COLOR_ATTACHMENT1);
+    ok = ok && readBack(GL_RED, size.width() / 2, size.height() / 2, i420, 2, 1);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ok;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "compose/CursorUniforms.h"
+#include "compose/TransformUniforms.h"
+
+#include <QHash>
+#include <QImage>
+#include <QMap>
+#include <QOpenGLExtraFunctions>
+#include <QSize>
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+class GPUFrame;
+class PixelBuffer;
+class QOffscreenSurface;
+class QOpenGLContext;
+
+// Every GL object of one GL compositor; lives and is used on that compositor's GL thread only.
+class GLCompositorState : protected QOpenGLExtraFunctions
+{
+public:
+    GLCompositorState();
+    ~GLCompositorState();
+
+    bool setUp();
+    bool isLost() const;
+    bool isSoftwareRenderer() const { return m_softwareRenderer; }
+
+    void beginTarget(PixelBuffer& target, const QSize& size, const float clearColor[4]);
+    void finishTarget(PixelBuffer& target, const QSize& size);
+    void drawFrame(const TransformUniforms& u, GPUFrame& frame);
+    void drawShadow(const TransformUniforms& u);
+    void drawRing(const TransformUniforms& u, const CursorUniforms& cursor);
+    void drawImage(const TransformUniforms& u, const QImage& image, bool premultiplied);
+    bool convertToYuv(GPUFrame& bgra, PixelBuffer& i420);
+
+private:
+    struct RenderTarget {
+        unsigned fbo = 0;
+        unsigned texture = 0;
+        const PixelBuffer* holds = nullptr; // the buffer whose picture the texture still holds
+    };
+    struct YuvTargets {
+        unsigned lumaFbo = 0, luma = 0;
+        unsigned chromaFbo = 0, cb = 0, cr = 0;
+    };
+    struct TexturePool {
+        std::vector<unsigned> textures;
+        size_t used = 0;
+    };
+    using TextureKey = std::tuple<unsigned, int, int>;
+
+    bool makeCurrent();
+    unsigned buildProgram(const char* vertex, const QByteArray& fragment, const char* name);
+    void bindBlocks(unsigned program);
+    RenderTarget* renderTarget(const QSize& size);
+    YuvTargets* yuvTargets(const QSize& size);
+    unsigned newTexture(unsigned internalFormat, int width, int height);
+    unsigned pooledTexture(unsigned internalFormat, int width, int height);
+    void upload(unsigned texture, const std::uint8_t* data, int stride, int bytesPerTexel,
+                int width, int height, unsigned format);
+    unsigned imageTexture(const QImage& image);
+    void drawQuad(unsigned program, const TransformUniforms& u);
+    bool readBack(unsigned format, int width, int height, PixelBuffer& buffer, int plane,
+                  int bytesPerTexel);
+
+    std::unique_ptr<QOffscreenSurface> m_surface;
+    std::unique_ptr<QOpenGLContext> m_context;
+    bool m_ready = false;
+    bool m_softwareRenderer = false;
+    unsigned m_layerPrograms[3][3] = {}; // [BGRA, NV12, I420][no blur, directional, radial]
+    unsigned m_shadowProgram = 0, m_ringProgram = 0;
+    unsigned m_imageProgram = 0, m_lumaProgram = 0, m_chromaProgram = 0;
+    unsigned m_vao = 0, m_quad = 0, m_indices = 0, m_emptyVao = 0;
+    unsigned m_transformBlock = 0, m_cursorBlock = 0;
+    unsigned m_uploadBuffer = 0, m_readBuffer = 0;
+    QMap<std::pair<int, int>, RenderTarget> m_targets;
+    QMap<std::pair<int, int>, YuvTargets> m_yuvTargets;
+    QMap<TextureKey, TexturePool> m_texturePool;
+    QHash<qint64, unsigned> m_imageTextures;
+    RenderTarget* m_current = nullptr;
+    QSize m_currentSize;
+};

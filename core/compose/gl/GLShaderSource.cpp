@@ -1,0 +1,226 @@
+#include "compose/gl/GLShaderSource.h"
+
+namespace GLShaderSource {
+
+#define KORVANTA_GLSL_UNIFORMS                                                                     \
+    "layout(std140) uniform TransformUniforms {\n"                                                 \
+    "    mat4 transform;\n"                                                                        \
+    "    float opacity;\n"                                                                         \
+    "    vec3 padding0;\n"                                                                         \
+    "    vec2 zoomCenter;\n"                                                                       \
+    "    float zoomFactor;\n"                                                                      \
+    "    float blurAmount;\n"                                                                      \
+    "    vec2 texelSize;\n"                                                                        \
+    "    vec2 motionBlurDir;\n"                                                                    \
+    "    float motionBlurAmount;\n"                                                                \
+    "    float cornerRadius;\n"                                                                    \
+    "    float mirrorHorizontal;\n"                                                                \
+    "    float cornerRectRatio;\n"                                                                 \
+    "    vec4 sourceRegion;\n"                                                                     \
+    "    float shadowBlurU;\n"                                                                     \
+    "    float shadowBlurV;\n"                                                                     \
+    "    vec2 padding1;\n"                                                                         \
+    "} U;\n"
+
+// y is turned over so that row 0 of the framebuffer is the top of the canvas and reads back
+// top-down.
+const char* const kVertex =
+    "#version 330 core\n"
+    KORVANTA_GLSL_UNIFORMS
+    "layout(location = 0) in vec3 position;\n"
+    "layout(location = 1) in vec2 texCoord;\n"
+    "out vec2 vTexCoord;\n"
+    "void main() {\n"
+    "    vec4 p = U.transform * vec4(position, 1.0);\n"
+    "    gl_Position = vec4(p.x, -p.y, p.z, p.w);\n"
+    "    vTexCoord = texCoord;\n"
+    "}\n";
+
+const char* const kLayerFragment =
+    KORVANTA_GLSL_UNIFORMS
+    "uniform sampler2D tex0;\n"
+    "uniform sampler2D tex1;\n"
+    "uniform sampler2D tex2;\n"
+    "uniform vec4 yuvRange;\n"   // luma offset, luma scale, chroma offset, chroma scale
+    "uniform vec4 yuvMatrix;\n"  // cr->r, cb->g, cr->g, cb->b
+    "in vec2 vTexCoord;\n"
+    "out vec4 fragColor;\n"
+    "float step3(float e0, float e1, float x) {\n"
+    "    float v = clamp((x - e0) / (e1 - e0), 0.0, 1.0);\n"
+    "    return v * v * (3.0 - 2.0 * v);\n"
+    "}\n"
+    "float cornerMask(vec2 t) {\n"
+    "    if (U.cornerRadius <= 0.001) return 1.0;\n"
+    "    float w = U.cornerRectRatio;\n"
+    "    vec2 p = vec2(t.x * w, t.y);\n"
+    "    float r = w > 1.0 ? U.cornerRadius * 0.5 : U.cornerRadius * w * 0.5;\n"
+    "    float e = 1.5 * max(U.texelSize.x, U.texelSize.y);\n"
+    "    vec2 c;\n"
+    "    if (p.x < r && p.y < r) c = vec2(r, r);\n"
+    "    else if (p.x > w - r && p.y < r) c = vec2(w - r, r);\n"
+    "    else if (p.x < r && p.y > 1.0 - r) c = vec2(r, 1.0 - r);\n"
+    "    else if (p.x > w - r && p.y > 1.0 - r) c = vec2(w - r, 1.0 - r);\n"
+    "    else return 1.0;\n"
+    "    return 1.0 - step3(-e, e, distance(p, c) - r);\n"
+    "}\n"
+    "bool inside01(vec2 s) { return s.x >= 0.0 && s.x <= 1.0 && s.y >= 0.0 && s.y <= 1.0; }\n"
+    "vec4 sampleRaw(vec2 s) {\n"
+    "#if LAYER_YUV == 1\n"
+    "    return vec4(texture(tex0, s).r, texture(tex1, s).rg, 1.0);\n"
+    "#elif LAYER_YUV == 2\n"
+    "    return vec4(texture(tex0, s).r, texture(tex1, s).r, texture(tex2, s).r, 1.0);\n"
+    "#else\n"
+    "    return texture(tex0, s);\n"
+    "#endif\n"
+    "}\n"
+    "vec4 finish(vec4 raw) {\n"
+    "#if LAYER_YUV\n"
+    "    float y = (raw.r - yuvRange.x) * yuvRange.y;\n"
+    "    float cb = (raw.g - yuvRange.z) * yuvRange.w;\n"
+    "    float cr = (raw.b - yuvRange.z) * yuvRange.w;\n"
+    "    return vec4(clamp(y + yuvMatrix.x * cr, 0.0, 1.0),\n"
+    "                clamp(y + yuvMatrix.y * cb + yuvMatrix.z * cr, 0.0, 1.0),\n"
+    "                clamp(y + yuvMatrix.w * cb, 0.0, 1.0), 1.0);\n"
+    "#else\n"
+    "    return raw;\n"
+    "#endif\n"
+    "}\n"
+    "void main() {\n"
+    "    vec2 q = vTexCoord;\n"
+    "    vec2 t = q;\n"
+    "    if (U.mirrorHorizontal > 0.5) t.x = 1.0 - t.x;\n"
+    "    bool regionSet = U.sourceRegion.z > 0.0001 && U.sourceRegion.w > 0.0001;\n"
+    "    vec2 base = t;\n"
+    "    vec2 c = U.zoomCenter;\n"
+    "    vec2 m = vec2(0.5);\n"
+    "    if (regionSet) {\n"
+    "        base = U.sourceRegion.xy + t * U.sourceRegion.zw;\n"
+    "        c = U.sourceRegion.xy + c * U.sourceRegion.zw;\n"
+    "        m = U.sourceRegion.xy + 0.5 * U.sourceRegion.zw;\n"
+    "    }\n"
+    "    vec2 s = base;\n"
+    "    if (abs(U.zoomFactor - 1.0) >= 0.0001) {\n"
+    "        s = c + (base - m) / U.zoomFactor;\n"
+    "        if (!inside01(s)) { fragColor = vec4(0.0); return; }\n"
+    "    }\n"
+    "    vec4 raw = vec4(0.0);\n"
+    // One program per blur kind: a software rasteriser runs both sides of a branch.
+    "#if LAYER_BLUR == 1\n"
+    "    vec4 sum = vec4(0.0); float weights = 0.0;\n"
+    "    for (int k = 0; k < 16; ++k) {\n"
+    "        float tau = float(k) / 15.0 - 0.5;\n"
+    "        vec2 p = s + U.motionBlurDir * (U.motionBlurAmount * 0.15 * tau);\n"
+    "        if (!inside01(p)) continue;\n"
+    "        float w = exp(-6.0 * tau * tau);\n"
+    "        sum += sampleRaw(p) * w; weights += w;\n"
+    "    }\n"
+    "    if (weights > 0.0) raw = sum / weights;\n"
+    "#elif LAYER_BLUR == 2\n"
+    "    vec2 d = s - c;\n"
+    "    float len = length(d);\n"
+    "    vec2 n = len > 1e-6 ? d / len : vec2(0.0);\n"
+    "    vec4 sum = vec4(0.0); float weights = 0.0;\n"
+    "    for (int k = 0; k < 12; ++k) {\n"
+    "        float tau = float(k) / 11.0 - 0.5;\n"
+    "        vec2 p = s - n * (U.blurAmount * 0.1 * tau * len);\n"
+    "        if (!inside01(p)) continue;\n"
+    "        float w = exp(-8.0 * tau * tau);\n"
+    "        sum += sampleRaw(p) * w; weights += w;\n"
+    "    }\n"
+    "    if (weights > 0.0) raw = sum / weights;\n"
+    "#else\n"
+    "    raw = sampleRaw(s);\n"
+    "#endif\n"
+    "    vec4 colour = finish(raw);\n"
+    "    colour.a *= U.opacity * cornerMask(q);\n"
+    "    fragColor = colour;\n"
+    "}\n";
+
+const char* const kShadowFragment =
+    "#version 330 core\n"
+    KORVANTA_GLSL_UNIFORMS
+    "in vec2 vTexCoord;\n"
+    "out vec4 fragColor;\n"
+    "void main() {\n"
+    "    float su = max(1.0 - 2.0 * U.shadowBlurU, 0.0001);\n"
+    "    float sv = max(1.0 - 2.0 * U.shadowBlurV, 0.0001);\n"
+    "    float lu = (vTexCoord.x - U.shadowBlurU) / su;\n"
+    "    float lv = (vTexCoord.y - U.shadowBlurV) / sv;\n"
+    "    float aspect = U.zoomFactor;\n"
+    "    vec2 q = vec2(lu * aspect, lv);\n"
+    "    float r = aspect > 1.0 ? U.cornerRadius * 0.5 : U.cornerRadius * aspect * 0.5;\n"
+    "    vec2 d = abs(q - vec2(aspect * 0.5, 0.5)) - vec2(aspect * 0.5 - r, 0.5 - r);\n"
+    "    float sdf = min(max(d.x, d.y), 0.0) + length(max(d, vec2(0.0))) - r;\n"
+    "    float t = clamp(sdf * (1.0 - 2.0 * U.shadowBlurV) / max(U.shadowBlurV, 0.001), 0.0, 1.0);\n"
+    "    fragColor = vec4(0.0, 0.0, 0.0, U.opacity * (1.0 - t) * (1.0 - t));\n"
+    "}\n";
+
+const char* const kRingFragment =
+    "#version 330 core\n"
+    "layout(std140) uniform CursorUniforms {\n"
+    "    vec2 position;\n"
+    "    float scale;\n"
+    "    float isPressed;\n"
+    "    vec4 color;\n"
+    "} C;\n"
+    "in vec2 vTexCoord;\n"
+    "out vec4 fragColor;\n"
+    "float step3(float e0, float e1, float x) {\n"
+    "    float v = clamp((x - e0) / (e1 - e0), 0.0, 1.0);\n"
+    "    return v * v * (3.0 - 2.0 * v);\n"
+    "}\n"
+    "void main() {\n"
+    "    float d = 2.0 * distance(vTexCoord, vec2(0.5));\n"
+    "    float ring = step3(0.9, 0.85, d) * step3(0.7, 0.75, d);\n"
+    "    float inner = step3(0.7, 0.6, d);\n"
+    "    float ripple = C.isPressed > 0.5 ? 0.3 * step3(1.0, 0.8, d) : 0.0;\n"
+    "    fragColor = vec4(C.color.rgb, ring + 0.9 * inner + ripple);\n"
+    "}\n";
+
+const char* const kImageFragment =
+    "#version 330 core\n"
+    KORVANTA_GLSL_UNIFORMS
+    "uniform sampler2D tex0;\n"
+    "in vec2 vTexCoord;\n"
+    "out vec4 fragColor;\n"
+    "void main() {\n"
+    "    vec4 c = texture(tex0, vTexCoord);\n"
+    "    fragColor = vec4(c.rgb, c.a * U.opacity);\n"
+    "}\n";
+
+const char* const kFullscreenVertex =
+    "#version 330 core\n"
+    "void main() {\n"
+    "    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
+    "    gl_Position = vec4(p, 0.0, 1.0);\n"
+    "}\n";
+
+// Limited-range BT.709 from the composed picture; texel (x, y) is row y from the top.
+const char* const kLumaFragment =
+    "#version 330 core\n"
+    "uniform sampler2D source;\n"
+    "out float luma;\n"
+    "void main() {\n"
+    "    vec3 c = texelFetch(source, ivec2(gl_FragCoord.xy), 0).rgb;\n"
+    "    float y = dot(c, vec3(0.2126, 0.7152, 0.0722));\n"
+    "    luma = (16.0 + 219.0 * y) / 255.0;\n"
+    "}\n";
+
+const char* const kChromaFragment =
+    "#version 330 core\n"
+    "uniform sampler2D source;\n"
+    "layout(location = 0) out float cb;\n"
+    "layout(location = 1) out float cr;\n"
+    "void main() {\n"
+    "    ivec2 p = ivec2(gl_FragCoord.xy) * 2;\n"
+    "    vec3 c = (texelFetch(source, p, 0).rgb + texelFetch(source, p + ivec2(1, 0), 0).rgb\n"
+    "            + texelFetch(source, p + ivec2(0, 1), 0).rgb\n"
+    "            + texelFetch(source, p + ivec2(1, 1), 0).rgb) * 0.25;\n"
+    "    float y = dot(c, vec3(0.2126, 0.7152, 0.0722));\n"
+    "    cb = (128.0 + 224.0 * (c.b - y) / (2.0 * (1.0 - 0.0722))) / 255.0;\n"
+    "    cr = (128.0 + 224.0 * (c.r - y) / (2.0 * (1.0 - 0.2126))) / 255.0;\n"
+    "}\n";
+
+#undef KORVANTA_GLSL_UNIFORMS
+
+} // namespace GLShaderSource

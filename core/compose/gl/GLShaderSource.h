@@ -1,0 +1,16 @@
+#pragma once
+
+// The GLSL 3.30 programs of the GL compositor; the CPU twin computes the same in CpuShading.
+namespace GLShaderSource {
+
+extern const char* const kVertex;
+// Compiled with LAYER_YUV 0 (BGRA), 1 (NV12) or 2 (I420) and LAYER_BLUR 0 (none), 1 (directional) or 2 (radial).
+extern const char* const kLayerFragment;
+extern const char* const kShadowFragment;
+extern const char* const kRingFragment;
+extern const char* const kImageFragment;
+extern const char* const kFullscreenVertex;
+extern const char* const kLumaFragment;
+extern const char* const kChromaFragment;
+
+} // namespace GLShaderSource

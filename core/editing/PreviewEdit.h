@@ -1,0 +1,21 @@
+#pragma once
+
+#include "editing/PlaybackTimeline.h"
+#include "project/LayerSnapshot.h"
+
+#include <QList>
+
+#include <memory>
+
+class RecordMetadata;
+
+// What the preview's threads read of the edit: a copy made on the GUI thread, never
+// changed afterwards, replaced as a whole when the user edits.
+struct PreviewEdit {
+    PlaybackTimeline timeline;
+    QList<LayerSnapshot> layers;
+    bool muteSystemAudio = false;
+    bool muteMicrophone = false;
+
+    static std::shared_ptr<const PreviewEdit> fromProject(const RecordMetadata& metadata);
+};

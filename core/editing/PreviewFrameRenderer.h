@@ -1,0 +1,112 @@
+#pragma once
+
+#include "compose/DecodeFrame.h"
+#include "editing/LayerDecoderEntry.h"
+#include "editing/PreviewEdit.h"
+#include "editing/PreviewFrameConverter.h"
+
+#include <QImage>
+#include <QRectF>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class GPUFrame;
+class VideoComposer;
+struct LayerComposeInfo;
+
+// Draws the preview's pictures through the frame composer: the playback frame for each
+// request of the clock (render thread), single frames while the user scrubs (peek thread),
+// redraws and still images of the current frame, and the crop dialog's frame. Every use of
+// the composer happens under one mutex. Each frame handed out holds its own reference to
+// its picture.
+class PreviewFrameRenderer
+{
+public:
+    using Frame = std::shared_ptr<GPUFrame>;
+    using FrameSink = std::function<void(Frame)>;
+    using EditSource = std::function<std::shared_ptr<const PreviewEdit>()>;
+
+    static constexpr int kPeekThrottleMs = 30;
+    static constexpr qint64 kPeekReuseMs = 100;
+    // Playback draws a frame again for the same pictures only this much timeline later (the
+    // cursor and zoom move with it).
+    static constexpr qint64 kMinRedrawMs = 16;
+
+    PreviewFrameRenderer(std::shared_ptr<VideoComposer> composer, QList<LayerDecoderEntry> playbackEntries,
+                         QList<LayerDecoderEntry> peekEntries, EditSource edit, FrameSink sink);
+    ~PreviewFrameRenderer();
+
+    void start();
+    void stop();
+
+    // Any thread; the newest request replaces one not yet taken.
+    void requestRender(qint64 sourceMs, qint64 timelineMs);
+    // GUI thread; at most one wake-up per throttle interval, the newest request wins.
+    void peekFrameByMs(qint64 timelineMs);
+
+    // GUI thread, while paused.
+    void refreshCurrentFrame();
+    void updateCanvasSize();
+    QImage getCurrentFrameAsQImage(bool includeCamera);
+    QImage getCurrentFrameCameraOnlyAsQImage();
+    QRectF getCameraLayerOutputSquareRectNorm();
+    // The frame at source ms of the crop decoder, cut to the layer's recorded region.
+    Frame cropFrame(PeekVideoDecoder& decoder, const LayerSnapshot& layer, qint64 sourceMs);
+
+    // Runs f with the composer, under the composer mutex.
+    void withComposer(const std::function<void(VideoComposer&)>& f);
+
+private:
+    using Infos = std::vector<std::shared_ptr<LayerComposeInfo>>;
+
+    void renderThread();
+    void peekThread();
+    void updateVideoData(qint64 sourceMs, qint64 timelineMs);
+    void doPeekFrame(qint64 timelineMs);
+    // Copies the edit's layer of the same id over the snapshot.
+    static void refreshSnapshot(LayerSnapshot& snapshot, const PreviewEdit& edit);
+    // A new handle over the composed picture; null for no picture.
+    static Frame handleOf(const GPUFrame* out);
+    Infos infosWithout(int layerType, bool keep) const;
+
+    std::shared_ptr<VideoComposer> m_composer;
+    QList<LayerDecoderEntry> m_playbackEntries;
+    QList<LayerDecoderEntry> m_peekEntries;
+    EditSource m_edit;
+    FrameSink m_sink;
+
+    std::thread m_renderThread;
+    std::mutex m_renderMutex;
+    std::condition_variable m_renderCond;
+    std::atomic<qint64> m_renderSourceMs{-1};
+    std::atomic<qint64> m_renderTimelineMs{-1};
+    std::atomic<bool> m_renderQuit{false};
+
+    std::thread m_peekThread;
+    std::mutex m_peekMutex;
+    std::condition_variable m_peekCond;
+    std::atomic<qint64> m_peekRequestMs{-1};
+    std::atomic<bool> m_peekQuit{false};
+    std::chrono::steady_clock::time_point m_lastPeekNotify;
+
+    // Everything below: under the composer mutex.
+    std::mutex m_composerMutex;
+    PreviewFrameConverter m_playbackConverter;
+    PreviewFrameConverter m_peekConverter;
+    qint64 m_lastSourceMs = 0;
+    qint64 m_lastTimelineMs = 0;
+    Infos m_lastLayers;
+    qint64 m_lastPeekSourceMs = -1;
+    Infos m_peekLayers;
+    // The picture of each playback entry last converted, by frame pts, so a frame shown again
+    // is not converted again.
+    std::vector<std::pair<qint64, std::shared_ptr<LayerComposeInfo>>> m_playbackPictures;
+    std::vector<qint64> m_lastComposedPts;
+};

@@ -1,0 +1,273 @@
+// The compositor's contract, held by both back ends.
+#include "TestPictures.h"
+
+#include "compose/CursorImagePaths.h"
+#include "compose/GPUClickEffectInfo.h"
+#include "compose/GPUCompositor.h"
+#include "compose/GPUFrame.h"
+#include "compose/GPULayerInfo.h"
+#include "compose/GPUMouseInfo.h"
+#include "compose/GPUSubtitleInfo.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace {
+
+using Backend = GPUCompositor::Backend;
+
+class Compositor : public ::testing::TestWithParam<Backend>
+{
+protected:
+    std::unique_ptr<GPUCompositor> make(QSize size = QSize(320, 180))
+    {
+        auto c = GPUCompositor::create(GetParam());
+        EXPECT_TRUE(c->initialize(size));
+        return c;
+    }
+    static QImage download(GPUCompositor& c, GPUFrame* frame)
+    {
+        QImage image;
+        EXPECT_TRUE(c.downloadFrameToQImage(frame, image));
+        return image;
+    }
+    static GPUFrame* solidFrame(GPUCompositor& c, float r, float g, float b)
+    {
+        c.beginFrame(r, g, b, 1);
+        return c.endFrame();
+    }
+};
+
+TEST_P(Compositor, LifecycleAndResize)
+{
+    auto c = GPUCompositor::create(GetParam());
+    EXPECT_FALSE(c->isInitialized());
+    EXPECT_EQ(c->outputSize(), QSize(-1, -1));
+    EXPECT_FALSE(c->resize(QSize(64, 64)));
+    EXPECT_EQ(c->endFrame(), nullptr);
+    EXPECT_EQ(c->createFrameFromImage(QImage(4, 4, QImage::Format_ARGB32)), nullptr);
+    ASSERT_TRUE(c->initialize(QSize(320, 180)));
+    EXPECT_TRUE(c->initialize(QSize(640, 360)));
+    EXPECT_EQ(c->outputSize(), QSize(320, 180));
+    EXPECT_FALSE(c->isDeviceLost());
+
+    GPUFrame* first = solidFrame(*c, 1, 0, 0);
+    EXPECT_TRUE(c->resize(QSize(320, 180)));
+    EXPECT_EQ(solidFrame(*c, 1, 0, 0), first);
+
+    EXPECT_TRUE(c->initSubtitleRenderer(QString()));
+    EXPECT_TRUE(c->resize(QSize(160, 90)));
+    EXPECT_FALSE(c->hasSubtitleRenderer());
+    EXPECT_TRUE(first->isValid()); // kept through one size change
+    EXPECT_EQ(download(*c, first).pixel(0, 0), qRgb(255, 0, 0));
+    GPUFrame* small = solidFrame(*c, 0, 0, 1);
+    EXPECT_EQ(small->width, 160);
+    EXPECT_EQ(download(*c, small).pixel(159, 89), qRgb(0, 0, 255));
+}
+
+TEST_P(Compositor, HeldOutputIsNeverDrawnIntoAgain)
+{
+    auto c = make();
+    GPUFrame* red = solidFrame(*c, 1, 0, 0);
+    // A consumer keeps the picture by its own reference to the buffer.
+    auto kept = GPUFrame::createFromPixelBuffer(red->pixelBuffer, red->width, red->height);
+    GPUFrame* green = solidFrame(*c, 0, 1, 0);
+    EXPECT_NE(green->pixelBuffer, kept->pixelBuffer);
+    EXPECT_EQ(download(*c, kept.get()).pixel(10, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(download(*c, green).pixel(10, 10), qRgb(0, 255, 0));
+    kept.reset();
+    // Once let go, the output is reused.
+    EXPECT_EQ(solidFrame(*c, 0, 0, 1)->pixelBuffer, green->pixelBuffer);
+}
+
+TEST_P(Compositor, DrawingOutsideTheFrameDoesNothing)
+{
+    auto c = make();
+    GPUFrame* out = solidFrame(*c, 0, 0, 0);
+    auto source = c->createFrameFromImage(QImage(8, 8, QImage::Format_ARGB32));
+    GPULayerInfo layer;
+    layer.frame = source.get();
+    layer.rect = QRectF(0, 0, 1, 1);
+    c->composeLayer(layer);
+    c->renderMouse(GPUMouseInfo{0.5f, 0.5f, 2, false, true, true, 0});
+    EXPECT_EQ(download(*c, out).pixel(160, 90), qRgb(0, 0, 0));
+
+    // A click effect changes no pixel.
+    c->beginFrame(0.2f, 0.3f, 0.4f, 1);
+    const QImage before = download(*c, c->endFrame());
+    c->beginFrame(0.2f, 0.3f, 0.4f, 1);
+    c->renderClickEffect(GPUClickEffectInfo{0.5f, 0.5f, 0.3f, 1});
+    EXPECT_EQ(download(*c, c->endFrame()), before);
+}
+
+TEST_P(Compositor, CropMakesItsTargetAtTheFirstSize)
+{
+    auto c = make();
+    PixelBufferRef buffer = TestPictures::make(PixelBuffer::Format::BGRA8, 1920, 1080);
+    auto source = GPUFrame::createFromPixelBuffer(buffer.get(), 1920, 1080);
+    EXPECT_EQ(c->cropFrame(source.get(), QSize(1920, 1080), QRect(QPoint(10, 0), QPoint(5, 10))), nullptr);
+    GPUFrame* crop = c->cropFrame(source.get(), QSize(1920, 1080), QRect(QPoint(100, 50), QPoint(1099, 649)));
+    ASSERT_NE(crop, nullptr);
+    EXPECT_EQ(QSize(crop->width, crop->height), QSize(1000, 600));
+    const QImage image = download(*c, crop);
+    for (const QPoint p : {QPoint(0, 0), QPoint(500, 300), QPoint(999, 599)}) {
+        const TestPictures::Rgb want = TestPictures::patternAt(100 + p.x(), 50 + p.y(), 1920, 1080);
+        const QRgb got = image.pixel(p);
+        EXPECT_NEAR(qRed(got), want.r, 2) << p.x();
+        EXPECT_NEAR(qGreen(got), want.g, 2) << p.x();
+        EXPECT_NEAR(qBlue(got), want.b, 2) << p.x();
+    }
+    GPUFrame* whole = c->cropFrame(source.get(), QSize(1920, 1080), QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(whole, crop);
+    EXPECT_EQ(QSize(whole->width, whole->height), QSize(1000, 600));
+    const QRgb corner = download(*c, whole).pixel(999, 599);
+    EXPECT_GT(qRed(corner), 250);
+    EXPECT_GT(qGreen(corner), 250);
+}
+
+TEST_P(Compositor, FramesFromImagesAndDecoders)
+{
+    auto c = make();
+    QImage image(32, 16, QImage::Format_ARGB32);
+    image.fill(qRgb(10, 20, 30));
+    auto frame = c->createFrameFromImage(image);
+    ASSERT_TRUE(frame);
+    QImage wrong(16, 16, QImage::Format_ARGB32);
+    wrong.fill(Qt::white);
+    EXPECT_FALSE(c->updateFrameFromImage(frame.get(), wrong));
+    EXPECT_EQ(download(*c, frame.get()).pixel(5, 5), qRgb(10, 20, 30));
+    image.fill(qRgb(40, 50, 60));
+    EXPECT_TRUE(c->updateFrameFromImage(frame.get(), image));
+    EXPECT_EQ(download(*c, frame.get()).pixel(31, 15), qRgb(40, 50, 60));
+
+    AVFrame* decoded = av_frame_alloc();
+    EXPECT_EQ(c->createFrameFromHWFrame(decoded, 16, 16), nullptr);
+    PixelBufferRef buffer = TestPictures::make(PixelBuffer::Format::NV12VideoRange, 64, 64);
+    decoded->data[3] = reinterpret_cast<uint8_t*>(buffer.get());
+    auto wrapped = c->createFrameFromHWFrame(decoded, 64, 60);
+    ASSERT_TRUE(wrapped);
+    EXPECT_EQ(wrapped->pixelBuffer, buffer.get());
+    EXPECT_EQ(buffer->referenceCount(), 2);
+    decoded->data[3] = nullptr;
+    av_frame_free(&decoded);
+}
+
+TEST_P(Compositor, CursorSetFallsBackToTheArrow)
+{
+    auto c = make();
+    const QString dir = qEnvironmentVariable("KORVANTA_SOURCE_DIR") + "/core/resources/mouse/000/";
+    CursorImagePaths paths;
+    paths.cursorStyleId = "000";
+    EXPECT_FALSE(c->setCursorImagesFromPaths(paths));
+    EXPECT_FALSE(c->hasCustomCursor());
+    paths.arrowPath = dir + "Arrow.png";
+    paths.helpPath = paths.arrowPath;
+    paths.waitPath = dir + "Missing.png";
+    ASSERT_TRUE(c->setCursorImagesFromPaths(paths));
+    EXPECT_TRUE(c->hasCustomCursor());
+    auto draw = [&](quint8 kind) {
+        c->beginFrame(0, 0, 0, 1);
+        c->setCursorBaseScale(3);
+        c->renderMouse(GPUMouseInfo{0.4f, 0.3f, 1, false, true, true, kind});
+        return download(*c, c->endFrame());
+    };
+    const QImage arrow = draw(0);
+    EXPECT_EQ(draw(13), arrow); // help shares the arrow's file
+    EXPECT_EQ(draw(3), arrow);  // wait failed to load
+    EXPECT_EQ(draw(15), arrow); // no such kind
+    // 72 px high (base 3 x 20 x 1.2), top-left corner on the position.
+    int top = 180, bottom = -1;
+    for (int y = 0; y < 180; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            if (qAlpha(arrow.pixel(x, y)) && qRed(arrow.pixel(x, y)) > 0) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    EXPECT_GE(top, 54);
+    EXPECT_LE(bottom, 54 + 72);
+    EXPECT_GT(bottom - top, 40);
+}
+
+TEST_P(Compositor, CaptionBoxLandsOnItsPixels)
+{
+    auto c = make(QSize(1920, 1080));
+    EXPECT_EQ(c->measureSubtitleTextSize("text", "Noto Sans", 48, false, false, 500), QSizeF(0, 0));
+    ASSERT_TRUE(c->initSubtitleRenderer("/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"));
+    EXPECT_EQ(c->measureSubtitleTextSize("", "Noto Sans", 48, false, false, 500), QSizeF(0, 0));
+    const QSizeF one = c->measureSubtitleTextSize("word", "Noto Sans", 48, false, false, 2000);
+    const QSizeF wrapped = c->measureSubtitleTextSize("word word word word", "Noto Sans", 48, false, false, 200);
+    EXPECT_GT(one.width(), 50);
+    EXPECT_GT(wrapped.height(), 2 * one.height());
+
+    GPUSubtitleInfo caption;
+    caption.text = ".";
+    caption.fontSize = 10;
+    caption.outlineWidth = 0;
+    caption.rect = SubtitleRect{0.25f, 0.8f, 0.5f, 0.1f};
+    caption.showBackground = true;
+    caption.backgroundColor = {0, 0, 1, 1};
+    c->beginFrame(1, 1, 1, 1);
+    c->renderSubtitle(caption);
+    const QImage image = download(*c, c->endFrame());
+    // Box from (480, 864) to (1440, 972).
+    EXPECT_EQ(image.pixel(486, 870), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(1434, 966), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(478, 900), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(1442, 900), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(900, 862), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(900, 974), qRgb(255, 255, 255));
+}
+
+TEST_P(Compositor, YuvForTheEncoderIsLimitedRangeBt709)
+{
+    auto c = make(QSize(64, 32));
+    c->beginFrame(1, 0, 0, 1);
+    GPUFrame* red = c->endFrame();
+    PixelBufferRef yuv = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::I420, 64, 32));
+    ASSERT_TRUE(c->convertFrameToYUV420(red, yuv.get()));
+    EXPECT_EQ(yuv->planeData(0)[0], 63);
+    EXPECT_EQ(yuv->planeData(1)[0], 102);
+    EXPECT_EQ(yuv->planeData(2)[0], 240);
+    PixelBufferRef nv12 = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::NV12VideoRange, 64, 32));
+    EXPECT_FALSE(c->convertFrameToYUV420(red, nv12.get()));
+}
+
+TEST(CompositorBackends, YuvOfAComposedPictureAgrees)
+{
+    PixelBufferRef pattern = TestPictures::make(PixelBuffer::Format::BGRA8, 320, 180);
+    auto source = GPUFrame::createFromPixelBuffer(pattern.get(), 320, 180);
+    PixelBufferRef planes[2];
+    int i = 0;
+    for (Backend backend : {Backend::Cpu, Backend::OpenGL}) {
+        auto c = GPUCompositor::create(backend);
+        ASSERT_TRUE(c->initialize(QSize(320, 180)));
+        c->beginFrame(0, 0, 0, 1);
+        c->copyFrame(source.get());
+        planes[i] = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::I420, 320, 180));
+        ASSERT_TRUE(c->convertFrameToYUV420(c->endFrame(), planes[i].get()));
+        ++i;
+    }
+    int largest = 0;
+    for (int p = 0; p < 3; ++p) {
+        for (int y = 0; y < planes[0]->planeHeight(p); ++y) {
+            for (int x = 0; x < planes[0]->planeWidth(p); ++x) {
+                const int a = planes[0]->planeData(p)[y * planes[0]->planeStride(p) + x];
+                const int b = planes[1]->planeData(p)[y * planes[1]->planeStride(p) + x];
+                largest = std::max(largest, std::abs(a - b));
+            }
+        }
+    }
+    EXPECT_LE(largest, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Compositor, ::testing::Values(Backend::Cpu, Backend::OpenGL),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return std::string(info.param == Backend::Cpu ? "Cpu" : "OpenGL");
+                         });
+
+} // namespace

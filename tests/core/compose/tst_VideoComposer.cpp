@@ -1,0 +1,199 @@
+// A whole export of the barcode fixture: every kept frame at its right source time, nothing
+// from the cuts, the sound's clicks in step, and failures that leave no file behind.
+#include "BarcodeProject.h"
+#include "MediaProbe.h"
+#include "TimeBarcode.h"
+
+#include "compose/VideoComposer.h"
+#include "project/RecordMetadata.h"
+#include "project/VideoClipListModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The barcode of the source frame a decoder hands out for ms: the first frame at or after it
+// (frames at n·1000/30 ms, stored in 1/15360 s).
+qint64 shownSourceFrameMs(qint64 ms, int fps)
+{
+    const qint64 ticks = 15360 / fps;
+    const qint64 target = qint64(std::llround(ms * 15.36));
+    const qint64 n = (target + ticks - 1) / ticks;
+    return qRound64(n * 1000.0 / fps);
+}
+
+bool inSomeSlice(const BarcodeProject& fixture, qint64 ms)
+{
+    for (const BarcodeProject::Slice& slice : fixture.options().slices)
+        if (ms >= slice.startMs && ms < slice.endMs)
+            return true;
+    return false;
+}
+
+class VideoComposerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_dir.setAutoRemove(qEnvironmentVariableIsEmpty("KEEP_EXPORT"));
+        ASSERT_TRUE(m_fixture.create(m_dir.path()));
+    }
+
+    QTemporaryDir m_dir;
+    BarcodeProject m_fixture;
+};
+
+} // namespace
+
+TEST_F(VideoComposerTest, ExportShowsEveryKeptFrameAndItsSound)
+{
+    VideoComposer composer;
+    ASSERT_TRUE(composer.loadMetadata(m_fixture.projectPath()));
+    const QString output = m_dir.filePath(QStringLiteral("export.mp4"));
+    composer.setOutputPath(output);
+    QSignalSpy finished(&composer, &VideoComposer::composingFinished);
+    QSignalSpy progress(&composer, &VideoComposer::progressUpdated);
+    ASSERT_TRUE(composer.startCompose()) << composer.lastError().toStdString();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().first().toString(), output);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_DOUBLE_EQ(progress.last().at(0).toDouble(), 1.0);
+
+    const MediaProbe probe = MediaProbe::probe(output, true);
+    ASSERT_TRUE(probe.ok);
+    const MediaProbe::Stream* video = probe.firstOfType(QStringLiteral("video"));
+    const MediaProbe::Stream* audio = probe.firstOfType(QStringLiteral("audio"));
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(video->codecName, QStringLiteral("h264"));
+    EXPECT_EQ(video->raw.value(QStringLiteral("color_space")).toString(), QStringLiteral("bt709"));
+    EXPECT_EQ(video->raw.value(QStringLiteral("color_range")).toString(), QStringLiteral("tv"));
+    EXPECT_EQ(audio->codecName, QStringLiteral("aac"));
+    EXPECT_EQ(audio->sampleRate, 48000);
+    EXPECT_EQ(audio->channels, 2);
+    const QList<qint64> expected = m_fixture.expectedSourceTimes(30);
+    EXPECT_EQ(video->frameCount, expected.size());
+    EXPECT_NEAR(video->duration * 1000, m_fixture.outputDurationMs(), 1000.0 / 30);
+
+    const QList<QImage> frames = BarcodeProject::decodeFrames(output);
+    ASSERT_EQ(frames.size(), expected.size());
+    frames[50].save(m_dir.filePath(QStringLiteral("frame50.png")));
+    const QRectF screen = m_fixture.screenRectIn(frames.first().size());
+    for (int i = 0; i < frames.size(); ++i) {
+        const std::optional<qint64> shown = TimeBarcode::read(frames[i], screen);
+        ASSERT_TRUE(shown.has_value()) << "frame " << i;
+        EXPECT_NEAR(double(*shown), double(shownSourceFrameMs(expected[i], 30)), 1.0) << "frame " << i;
+        EXPECT_TRUE(inSomeSlice(m_fixture, *shown)) << "frame " << i << " shows cut time " << *shown;
+    }
+
+    int channels = 0;
+    const QList<float> sound = MediaProbe::decodeAudio(output, &channels);
+    const QList<double> onsets = BarcodeProject::clickOnsetsMs(sound, channels, 48000);
+    const QList<double> clicks = m_fixture.expectedClickTimesMs(30);
+    ASSERT_EQ(onsets.size(), clicks.size());
+    for (int i = 0; i < onsets.size(); ++i)
+        EXPECT_NEAR(onsets[i], clicks[i], 10.0) << "click " << i;
+}
+
+TEST_F(VideoComposerTest, MutedSoundIsLeftOut)
+{
+    RecordMetadata project;
+    ASSERT_TRUE(project.load(m_fixture.projectPath()));
+    project.setMuteSystemAudio(true);
+    project.setMuteMicrophone(true);
+    ASSERT_TRUE(project.save());
+    VideoComposer composer;
+    ASSERT_TRUE(composer.loadMetadata(m_fixture.projectPath()));
+    composer.setOutputPath(m_dir.path()); // a folder: "<project name>.mp4" in it
+    ASSERT_TRUE(composer.startCompose()) << composer.lastError().toStdString();
+    const QString output = m_dir.filePath(QStringLiteral("Demo.mp4"));
+    EXPECT_EQ(composer.outputPath(), output);
+    const MediaProbe probe = MediaProbe::probe(output);
+    EXPECT_NE(probe.firstOfType(QStringLiteral("video")), nullptr);
+    EXPECT_EQ(probe.firstOfType(QStringLiteral("audio")), nullptr);
+}
+
+TEST_F(VideoComposerTest, CancelStopsBeforeTheNextFrame)
+{
+    VideoComposer composer;
+    ASSERT_TRUE(composer.loadMetadata(m_fixture.projectPath()));
+    composer.setOutputPath(m_dir.filePath(QStringLiteral("cancelled.mp4")));
+    QObject::connect(&composer, &VideoComposer::progressUpdated, &composer, [&composer] { composer.cancelCompose(); });
+    QSignalSpy cancelled(&composer, &VideoComposer::composingCancelled);
+    QSignalSpy finished(&composer, &VideoComposer::composingFinished);
+    QSignalSpy failed(&composer, &VideoComposer::composingError);
+    EXPECT_FALSE(composer.startCompose());
+    EXPECT_EQ(cancelled.size(), 1);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_LT(composer.progress(), 0.5);
+    EXPECT_FALSE(composer.isComposing());
+}
+
+TEST_F(VideoComposerTest, FullDiskGivesOneErrorAndNoFile)
+{
+    VideoComposer composer;
+    ASSERT_TRUE(composer.loadMetadata(m_fixture.projectPath()));
+    const QString output = m_dir.filePath(QStringLiteral("full.mp4"));
+    composer.setOutputPath(output);
+    QSignalSpy failed(&composer, &VideoComposer::composingError);
+    QSignalSpy finished(&composer, &VideoComposer::composingFinished);
+    // The file may not grow past 16 KB: writes fail as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = composer.startCompose();
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_FALSE(composer.lastError().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+TEST(VideoComposer, SegmentsAndOutputPaths)
+{
+    RecordMetadata project;
+    QTemporaryDir dir;
+    ASSERT_TRUE(project.initialize(QStringLiteral("s"), dir.path()));
+    EXPECT_TRUE(VideoComposer::buildSegments(project, 30).empty());
+    const struct {
+        qint64 start, end;
+        double speed;
+    } clips[] = {{0, 1000, 1.0}, {5000, 7000, 2.0}, {9000, 10001, 1.0}};
+    for (const auto& c : clips) {
+        VideoClip clip;
+        clip.setStartMs(c.start);
+        clip.setEndMs(c.end);
+        clip.setSpeed(c.speed);
+        project.videoClipListModel()->addClip(clip);
+    }
+    const std::vector<EncodeSegment> segments = VideoComposer::buildSegments(project, 30);
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[0].startFrame, 0);
+    EXPECT_EQ(segments[0].endFrame, 29);
+    EXPECT_EQ(segments[1].startFrame, 30);
+    EXPECT_EQ(segments[1].endFrame, 59);
+    EXPECT_EQ(segments[2].endFrame, 60 + 31 - 1); // 1001 ms: 30.03 frames round up
+
+    const QString assets = dir.filePath(QStringLiteral("assets"));
+    EXPECT_EQ(VideoComposer::resolveOutputPath(QString(), assets, QStringLiteral("P")), assets + QStringLiteral("/P.mp4"));
+    EXPECT_EQ(VideoComposer::resolveOutputPath(dir.path(), assets, QStringLiteral("P")), dir.filePath(QStringLiteral("P.mp4")));
+    EXPECT_EQ(VideoComposer::resolveOutputPath(dir.filePath(QStringLiteral("new")), assets, QStringLiteral("P")),
+              dir.filePath(QStringLiteral("new/P.mp4")));
+    EXPECT_EQ(VideoComposer::resolveOutputPath(dir.filePath(QStringLiteral("x.mov")), assets, QStringLiteral("P")),
+              dir.filePath(QStringLiteral("x.mov")));
+}
