@@ -2,6 +2,7 @@
 
 #include "compose/GPUFrame.h"
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -13,4 +14,5 @@ struct BackgroundSourceInfo {
     QString sourceKey; // the picture's path, or "color:<colour>"
     std::unique_ptr<GPUFrame> frame;
     QImage image;
+    QColor color; // valid for a plain colour: drawn by clearing the canvas with it
 };

@@ -1,6 +1,7 @@
 #include "compose/VideoComposer.h"
 
 #include "compose/DecoderLayerFrameProvider.h"
+#include "compose/CursorImagePaths.h"
 #include "compose/ExternalLayerFrameProvider.h"
 #include "compose/GPUCompositor.h"
 #include "compose/GPUFrame.h"
@@ -8,6 +9,7 @@
 #include "project/CameraClipListModel.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
+#include "project/ZoomEvent.h"
 #include "recording/MediaFileWriter.h"
 
 #include <QDebug>
@@ -55,8 +57,10 @@ void VideoComposer::setError(const QString& text)
 
 void VideoComposer::cleanup()
 {
+    m_animators.clear();
     m_zoomFactors.clear();
     m_zoomCenters.clear();
+    m_cursor.cleanup();
     m_sound.cleanup();
     m_encoder.cleanup();
     m_decoders.cleanup();
@@ -84,11 +88,82 @@ bool VideoComposer::init(const ComposerConfig& config)
         return false;
     }
     m_compositionSize = QSize(m_config.width, m_config.height);
+    if (m_compositor->isLowEndGPU() && m_config.width * m_config.height > 1920 * 1080) {
+        const QSize reduced = reducedPreviewSize(m_compositionSize);
+        if (reduced != m_compositionSize && m_compositor->resize(reduced)) {
+            qInfo().noquote() << "VideoComposer: 低端 GPU + 高分辨率，预览合成分辨率降至" << m_compositionSize << reduced;
+            m_compositionSize = reduced;
+        }
+    }
     m_decoders.setComposeMode(m_config.composeMode);
     m_decoders.setCompositor(m_compositor.get());
-    if (project)
+    if (project) {
+        setUpCursor(project, m_compositionSize);
         updateBackground();
+    }
     return true;
+}
+
+void VideoComposer::setUpCursor(RecordMetadata* project, QSize canvas)
+{
+    m_cursor.compositor = m_compositor.get();
+    m_cursor.canvasSize = canvas;
+    m_cursor.canvasPadding = project->canvasPadding();
+    m_cursor.cursorScale = std::clamp(project->cursorScale(), 1.0f, 8.0f);
+    m_cursor.clickEffectType = project->clickEffectType();
+    m_cursor.loadMouseTrackData(project);
+    if (!m_cursor.tracks.empty())
+        m_cursor.calculateTimestampOffsets(m_decoders.sources(), project->initialLayers());
+}
+
+int VideoComposer::smoothingMs(int cursorAnimationStyle)
+{
+    switch (cursorAnimationStyle) {
+    case 0:
+        return 0;
+    case 2:
+        return 75;
+    case 3:
+        return 50;
+    default:
+        return 100;
+    }
+}
+
+bool VideoComposer::updateCursor()
+{
+    const RecordMetadata* project = m_config.metadata.data();
+    if (!project || !m_compositor) {
+        qWarning() << "[Compositor] updateCursor: 未初始化";
+        return false;
+    }
+    const QString folder = QStringLiteral(":/korvanta_core/src/resources/mouse/%1/").arg(project->cursorStyleId());
+    const auto file = [&folder](const char* name) {
+        const QString path = folder + QLatin1String(name);
+        return QFile::exists(path) ? path : QString();
+    };
+    CursorImagePaths paths;
+    paths.cursorStyleId = project->cursorStyleId();
+    paths.arrowPath = file("Arrow.png");
+    paths.pointerPath = file("Pointer.png");
+    paths.textPath = file("Text.png");
+    paths.openHandPath = file("OpenHand.png");
+    paths.closedHandPath = file("ClosedHand.png");
+    paths.crossPath = file("Cross.png");
+    paths.waitPath = file("Wait.png");
+    paths.noPath = file("No.png");
+    paths.helpPath = file("Help.png");
+    paths.progressPath = file("Progress.png");
+    paths.sizeNSPath = file("SizeNS.png");
+    paths.sizeWEPath = file("SizeWE.png");
+    paths.sizeNWSEPath = file("SizeNWSE.png");
+    paths.sizeNESWPath = file("SizeNESW.png");
+    paths.sizeAllPath = file("SizeAll.png");
+    if (paths.arrowPath.isEmpty()) {
+        qWarning().noquote() << "[Compositor] 光标样式路径无效:" << project->cursorStyleId();
+        return false;
+    }
+    return m_compositor->setCursorImagesFromPaths(paths);
 }
 
 bool VideoComposer::initGPUPipeline()
@@ -105,6 +180,8 @@ bool VideoComposer::initGPUPipeline()
         return false;
     }
     m_compositor->setCursorBaseScale(m_config.cursorScale);
+    if (m_config.metadata)
+        updateCursor();
     qInfo() << "[Compositor] GPU 合成器就绪";
     return true;
 }
@@ -177,9 +254,21 @@ bool VideoComposer::downloadFrameToQImage(GPUFrame* frame, QImage& image)
     return m_compositor && m_compositor->downloadFrameToQImage(frame, image);
 }
 
+QSize VideoComposer::reducedPreviewSize(QSize output)
+{
+    const double k = std::min(1920.0 / output.width(), 1080.0 / output.height());
+    const int w = std::clamp(roundUpEven(int(output.width() * k)), 2, 1920);
+    const int h = std::clamp(roundUpEven(int(output.height() * k)), 2, 1080);
+    return QSize(w, h);
+}
+
 bool VideoComposer::isPreviewResolutionReduced() const
 {
-    return m_compositor && m_compositionSize != QSize(m_config.width, m_config.height);
+    if (!m_compositor)
+        return false;
+    const QSize output(m_config.width, m_config.height);
+    return m_compositor->isLowEndGPU() && output.width() * output.height() > 1920 * 1080
+        && reducedPreviewSize(output) != output;
 }
 
 QRectF VideoComposer::getCameraLayerOutputSquareRect(const LayerSnapshot& snapshot, qint64 timeMs) const
@@ -208,10 +297,18 @@ VideoComposer::ComposeResult VideoComposer::composeFrameCore(const FrameComposeP
     const QList<LayerFrame> layers = provider.getLayerFrames(params.sourceMs);
     result.fetchUs = microsecondsSince(timer);
     timer.restart();
+    const RecordMetadata* project = m_config.metadata.data();
+    const qint64 mouseTimeMs = m_cursor.trackTimeFor(params.sourceMs);
 
-    m_compositor->beginFrame(0, 0, 0, params.layersOnly ? 0.0f : params.clearAlpha);
     const BackgroundSourceInfo* background = m_decoders.background();
-    if (!params.layersOnly && background && background->frame) {
+    // A plain colour is the clear colour: the same picture without sampling a whole canvas.
+    const bool colourBackground = !params.layersOnly && background && background->color.isValid()
+        && background->color.alpha() == 255;
+    if (colourBackground)
+        m_compositor->beginFrame(background->color.redF(), background->color.greenF(), background->color.blueF(), 1.0f);
+    else
+        m_compositor->beginFrame(0, 0, 0, params.layersOnly ? 0.0f : params.clearAlpha);
+    if (!params.layersOnly && !colourBackground && background && background->frame) {
         GPULayerInfo info;
         info.frame = background->frame.get();
         info.rect = QRectF(0, 0, 1, 1);
@@ -221,14 +318,59 @@ VideoComposer::ComposeResult VideoComposer::composeFrameCore(const FrameComposeP
     }
     for (const LayerFrame& layer : layers)
         if (layer.snapshot.isVisible && layer.frame)
-            m_compositor->composeLayer(buildGPULayerInfo(layer.snapshot, layer.frame, params.timelineMs, params));
+            m_compositor->composeLayer(
+                buildGPULayerInfo(layer.snapshot, layer.frame, mouseTimeMs, params.timelineMs, params));
+    if (!params.layersOnly && project && project->renderMouse() && !m_cursor.tracks.empty()) {
+        m_cursor.cursorScale = std::clamp(project->cursorScale(), 1.0f, 8.0f);
+        m_cursor.clickEffectType = project->clickEffectType();
+        m_cursor.smoothingMs = smoothingMs(project->cursorAnimationStyle());
+        m_cursor.renderMouseCursorGPU(params.sourceMs, provider.getVideoSourcesForMouse(), m_zoomFactors,
+                                      m_zoomCenters);
+    }
     result.frame = m_compositor->endFrame();
     result.composeUs = microsecondsSince(timer);
     return result;
 }
 
-GPULayerInfo VideoComposer::buildGPULayerInfo(const LayerSnapshot& original, GPUFrame* frame, qint64 timelineMs,
-                                              const FrameComposeParams& params)
+void VideoComposer::applyZoom(GPULayerInfo& info, int screenIndex, qint64 mouseTimeMs, qint64 timelineMs,
+                              bool motionBlur)
+{
+    const RecordMetadata* project = m_config.metadata.data();
+    std::unique_ptr<ScreenZoomAnimator>& animator = m_animators[screenIndex];
+    if (!animator)
+        animator = std::make_unique<ScreenZoomAnimator>();
+    if (project)
+        animator->config.followSpeed = project->screenAnimationStyle() == 0 ? 2.0f : 1.0f;
+    QPointF focus(0.5, 0.5);
+    if (m_cursor.tracks.count(screenIndex)) {
+        const QPointF p = m_cursor.getNormalizedMousePosition(screenIndex, mouseTimeMs);
+        if (std::isfinite(p.x()) && std::isfinite(p.y()) && p.x() >= -0.1 && p.x() <= 1.1 && p.y() >= -0.1
+            && p.y() <= 1.1)
+            focus = p;
+    }
+    QList<ZoomEvent> events;
+    if (project)
+        for (const ZoomEvent& event : project->zoomEvents())
+            if (event.isActive())
+                events.append(event);
+    ZoomAnimationResult zoom = animator->calculate(timelineMs, events, focus, focus);
+    if (!ScreenZoomAnimator::isValidZoomAnimationResult(zoom)) {
+        zoom = ZoomAnimationResult{};
+        animator->reset();
+    }
+    info.zoomFactor = zoom.zoom;
+    info.zoomCenter = zoom.center;
+    if (motionBlur) {
+        info.blurAmount = zoom.blur;
+        info.motionBlurDir = zoom.motionBlurDir;
+        info.motionBlurAmount = zoom.motionBlurAmount;
+    }
+    m_zoomFactors[screenIndex] = zoom.zoom;
+    m_zoomCenters[screenIndex] = zoom.center;
+}
+
+GPULayerInfo VideoComposer::buildGPULayerInfo(const LayerSnapshot& original, GPUFrame* frame, qint64 mouseTimeMs,
+                                              qint64 timelineMs, const FrameComposeParams& params)
 {
     GPULayerInfo info;
     LayerSnapshot snapshot = original;
@@ -246,12 +388,7 @@ GPULayerInfo VideoComposer::buildGPULayerInfo(const LayerSnapshot& original, GPU
             }
     }
     if (snapshot.layerType == 0) {
-        const float factor = m_zoomFactors.value(snapshot.screenIndex, 1.0f);
-        const QPointF centre = m_zoomCenters.value(snapshot.screenIndex, QPointF(0.5, 0.5));
-        info.zoomFactor = factor;
-        info.zoomCenter = centre;
-        m_zoomFactors[snapshot.screenIndex] = factor;
-        m_zoomCenters[snapshot.screenIndex] = centre;
+        applyZoom(info, snapshot.screenIndex, mouseTimeMs, timelineMs, params.motionBlur);
         const double contentW = regionValid ? snapshot.sourceRegion.width() : w;
         const double contentH = regionValid ? snapshot.sourceRegion.height() : h;
         if (contentW > 0 && contentH > 0) {
@@ -523,6 +660,9 @@ bool VideoComposer::startCompose()
         return false;
     }
 
+    if (project->renderMouse())
+        setUpCursor(project, QSize(m_config.width, m_config.height));
+
     DecoderLayerFrameProvider provider(&m_decoders);
     qInfo() << "[Compositor] GPU 合成开始";
     for (const EncodeSegment& segment : segments) {
@@ -594,7 +734,7 @@ bool VideoComposer::composeSegment(const EncodeSegment& segment, LayerFrameProvi
         if ((c + 1) % 30 == 0 || c + 1 == m_totalFrames)
             emit progressUpdated(m_progress, c + 1, m_totalFrames);
     }
-    if (withSound) {
+    if (withSound && !m_cancelRequested) {
         m_sound.endSegment();
         if (m_sound.writeFailed()) {
             m_lastError = m_sound.lastError();

@@ -6,6 +6,8 @@
 #include "compose/FrameComposeParams.h"
 #include "compose/GPULayerInfo.h"
 #include "compose/LayerComposeInfo.h"
+#include "compose/MouseTrackRenderer.h"
+#include "compose/ScreenZoomAnimator.h"
 #include "compose/VideoDecoderManager.h"
 #include "compose/VideoEncoderManager.h"
 
@@ -43,6 +45,14 @@ public:
     bool initGPUPipeline();
     bool updateCanvasSize();
     bool updateBackground();
+    bool updateCursor();
+    // The cursor renderer's first-frame time offset (the preview's earliest layer frame).
+    void setMinFirstFramePtsMs(qint64 ms) { m_cursor.videoStartMs = ms; }
+    QSize compositionSize() const { return m_compositionSize; }
+    // The size a weak machine composes the preview at: at most 1920 x 1080, even sides.
+    static QSize reducedPreviewSize(QSize output);
+    // Cursor smoothing of a cursor animation style.
+    static int smoothingMs(int cursorAnimationStyle);
     GPUFrame* composeOneFrame(qint64 sourceMs, qint64 timelineMs,
                               const std::vector<std::shared_ptr<LayerComposeInfo>>& layers, bool motionBlur,
                               bool layersOnly);
@@ -90,8 +100,11 @@ private:
     void setError(const QString& text);
     void cleanup();
     ComposeResult composeFrameCore(const FrameComposeParams& params, LayerFrameProvider& provider);
-    GPULayerInfo buildGPULayerInfo(const LayerSnapshot& snapshot, GPUFrame* frame, qint64 timelineMs,
-                                   const FrameComposeParams& params);
+    GPULayerInfo buildGPULayerInfo(const LayerSnapshot& snapshot, GPUFrame* frame, qint64 mouseTimeMs,
+                                   qint64 timelineMs, const FrameComposeParams& params);
+    // Zoom of a screen layer at this frame, from its animator; remembered per screen.
+    void applyZoom(GPULayerInfo& info, int screenIndex, qint64 mouseTimeMs, qint64 timelineMs, bool motionBlur);
+    void setUpCursor(RecordMetadata* project, QSize canvas);
     FrameComposeParams exportParams(qint64 sourceMs, qint64 timelineMs) const;
     bool openBackground(int width, int height);
     bool createOutputFile();
@@ -110,6 +123,8 @@ private:
     AudioProcessor2 m_sound;
     AVFormatContext* m_output = nullptr;
     bool m_outputOpened = false;
+    MouseTrackRenderer m_cursor;
+    std::map<int, std::unique_ptr<ScreenZoomAnimator>> m_animators;
     QMap<int, float> m_zoomFactors;
     QMap<int, QPointF> m_zoomCenters;
 

@@ -382,6 +382,7 @@ bool VideoDecoderManager::openBackgroundColorSource(const QString& colour, int w
     image.fill(color);
     auto background = std::make_unique<BackgroundSourceInfo>();
     background->sourceKey = QStringLiteral("color:%1").arg(colour);
+    background->color = color;
     const bool ok = setBackground(std::move(background), image, "创建背景颜色GPUFrame失败");
     if (ok)
         qDebug().noquote() << "背景颜色已生成:" << colour << "尺寸:" << width << "x" << height;

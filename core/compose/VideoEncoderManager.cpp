@@ -217,6 +217,10 @@ bool VideoEncoderManager::receivePackets()
             return true;
         if (result < 0)
             return fail(QStringLiteral("接收编码包失败: %1").arg(MediaFileWriter::errorText(result)));
+        // One frame long: the muxer ends the track at the last packet's end, so without a
+        // duration the last frame would be cut from the file.
+        if (m_packet->duration <= 0)
+            m_packet->duration = 1;
         av_packet_rescale_ts(m_packet, m_codecContext->time_base, m_stream->time_base);
         m_packet->stream_index = m_stream->index;
         const int written = av_interleaved_write_frame(formatContext, m_packet);

@@ -180,8 +180,9 @@ bool BarcodeProject::writeMouseTrack(const QString& path) const
     for (qint64 t = 0; t <= m_options.durationMs; t += 20) {
         MouseTrack::MouseTrackPoint point;
         point.t = t;
-        point.x = qint16(m_options.screenSize.width() * (0.2 + 0.6 * double(t) / m_options.durationMs));
-        point.y = qint16(m_options.screenSize.height() / 4);
+        // In the margin left of the code, so the pointer never covers a cell.
+        point.x = qint16(m_options.screenSize.width() * (0.02 + 0.1 * double(t) / m_options.durationMs));
+        point.y = qint16(m_options.screenSize.height() * (0.2 + 0.5 * double(t) / m_options.durationMs));
         track.addPoint(point);
     }
     track.updateHeaderStats();

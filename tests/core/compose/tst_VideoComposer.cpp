@@ -4,6 +4,8 @@
 #include "MediaProbe.h"
 #include "TimeBarcode.h"
 
+#include "capture/PixelBuffer.h"
+#include "compose/GPUFrame.h"
 #include "compose/VideoComposer.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
@@ -84,6 +86,7 @@ TEST_F(VideoComposerTest, ExportShowsEveryKeptFrameAndItsSound)
     const QList<qint64> expected = m_fixture.expectedSourceTimes(30);
     EXPECT_EQ(video->frameCount, expected.size());
     EXPECT_NEAR(video->duration * 1000, m_fixture.outputDurationMs(), 1000.0 / 30);
+    EXPECT_NEAR(probe.duration * 1000, m_fixture.outputDurationMs(), 1000.0 / 30);
 
     const QList<QImage> frames = BarcodeProject::decodeFrames(output);
     ASSERT_EQ(frames.size(), expected.size());
@@ -196,4 +199,50 @@ TEST(VideoComposer, SegmentsAndOutputPaths)
               dir.filePath(QStringLiteral("new/P.mp4")));
     EXPECT_EQ(VideoComposer::resolveOutputPath(dir.filePath(QStringLiteral("x.mov")), assets, QStringLiteral("P")),
               dir.filePath(QStringLiteral("x.mov")));
+}
+
+TEST_F(VideoComposerTest, PreviewFrameFromLayersTheEngineDecoded)
+{
+    ComposerConfig config;
+    config.metadata = QSharedPointer<RecordMetadata>::create();
+    ASSERT_TRUE(config.metadata->load(m_fixture.projectPath()));
+    config.metadata->modifyLayerShadow(0);
+    config.composeMode = 0; // the processor's compositor
+    VideoComposer composer;
+    ASSERT_TRUE(composer.init(config));
+    EXPECT_EQ(composer.compositionSize(), QSize(640, 360));
+    EXPECT_FALSE(composer.isPreviewResolutionReduced());
+
+    PixelBuffer* red = PixelBuffer::create(PixelBuffer::Format::BGRA8, 64, 36);
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x) {
+            std::uint8_t* p = red->planeData(0) + y * red->planeStride(0) + x * 4;
+            p[0] = 0, p[1] = 0, p[2] = 255, p[3] = 255;
+        }
+    auto layer = std::make_shared<LayerComposeInfo>();
+    layer->snapshot = config.metadata->initialLayers().first();
+    layer->frame = GPUFrame::createFromPixelBuffer(red, 64, 36);
+    red->release();
+    const std::vector<std::shared_ptr<LayerComposeInfo>> layers{layer};
+
+    // The screen fills the canvas but for its padding; the background shows around it.
+    config.metadata->setCanvasPadding(20);
+    for (const bool layersOnly : {false, true}) {
+        GPUFrame* frame = composer.composeOneFrame(0, 0, layers, false, layersOnly);
+        ASSERT_NE(frame, nullptr);
+        QImage image;
+        ASSERT_TRUE(composer.downloadFrameToQImage(frame, image));
+        const QColor centre = image.pixelColor(320, 180);
+        EXPECT_GT(centre.red(), 240) << layersOnly;
+        EXPECT_LT(centre.blue(), 15) << layersOnly;
+        const QColor corner = image.pixelColor(4, 4);
+        if (layersOnly) {
+            EXPECT_EQ(corner.alpha(), 0);
+        } else {
+            EXPECT_NEAR(corner.red(), 0x20, 2);
+            EXPECT_NEAR(corner.blue(), 0x40, 2);
+        }
+    }
+    EXPECT_EQ(VideoComposer::reducedPreviewSize(QSize(3840, 2160)), QSize(1920, 1080));
+    EXPECT_EQ(VideoComposer::reducedPreviewSize(QSize(2560, 1600)), QSize(1728, 1080));
 }

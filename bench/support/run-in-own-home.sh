@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# What the benchmarks that need servers and a home of their own share: builds the tree, starts
+# fresh X and PulseAudio servers (so no other session's windows or sounds get into a run), and
+# runs the named benchmark program under a throw-away home and temporary folder.
+#   bench/support/run-in-own-home.sh <program> [arguments...]
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/common.sh"
+source "$KORVANTA_ROOT/scripts/test-services.sh"
+
+program=$1
+shift
+build_dir=${KORVANTA_BUILD_DIR:-$KORVANTA_ROOT/build}
+install_packages
+configure_and_build "$build_dir"
+unset DISPLAY PULSE_SERVER
+trap stop_test_services EXIT
+start_test_services
+bench_home=$(mktemp -d "${TMPDIR:-/tmp}/korvanta-bench-home.XXXXXX")
+trap 'stop_test_services; rm -rf "$bench_home"' EXIT
+HOME=$bench_home XDG_CONFIG_HOME=$bench_home/.config XDG_DATA_HOME=$bench_home/.local/share \
+    XDG_CACHE_HOME=$bench_home/.cache TMPDIR=$bench_home "$build_dir/bin/$program" "$@"
