@@ -1,6 +1,6 @@
 # Every outside library the project links, found in one place.
 find_package(Qt6 6.4 REQUIRED COMPONENTS
-    Core Gui Widgets Qml Quick QuickControls2 Test QuickTest)
+    Core Gui Widgets Qml Quick QuickControls2 Concurrent OpenGL Test QuickTest)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
@@ -9,5 +9,6 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
     xcb xcb-shm xcb-xfixes xcb-composite xcb-xinput xcb-randr xcb-render xcb-image xcb-icccm xcb-ewmh)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
+pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 find_package(Threads REQUIRED)
 include(KorvantaWhisper)
