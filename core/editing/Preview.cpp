@@ -295,6 +295,12 @@ void Preview::updateBackground()
         m_renderer->withComposer([](VideoComposer& composer) { composer.updateBackground(); });
 }
 
+void Preview::updateCursor()
+{
+    if (m_inited)
+        m_renderer->withComposer([](VideoComposer& composer) { composer.updateCursor(); });
+}
+
 void Preview::updateCanvasSize()
 {
     if (m_inited)

@@ -51,6 +51,7 @@ public:
     void refreshCurrentFrame();
     void updateBackground();
     void updateCanvasSize();
+    void updateCursor();
     QSize currentOutputSize() const;
     bool isPreviewResolutionReduced() const;
     QImage getCurrentFrameAsQImage(bool includeCamera);

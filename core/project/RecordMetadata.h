@@ -2,7 +2,7 @@
 
 #include "project/BackgroundMetadata.h"
 #include "project/CameraClip.h"
-#include "editing/EditEnums.h"
+#include "project/EditEnums.h"
 #include "project/LayerEvent.h"
 #include "project/LayerSnapshot.h"
 #include "project/SubtitleMetadata.h"
