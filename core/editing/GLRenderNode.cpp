@@ -162,6 +162,12 @@ bool GLRenderNode::uploadTextures()
     return true;
 }
 
+void GLRenderNode::prepare()
+{
+    // The model-view matrix is only good here, before the render pass.
+    m_modelView = *matrix();
+}
+
 void GLRenderNode::render(const RenderState* state)
 {
     if (!m_pixelBuffer || !m_item || !m_item->window())
@@ -177,7 +183,7 @@ void GLRenderNode::render(const RenderState* state)
 
     // Corners mapped to clip space by the scene graph's own matrices, which also know whether
     // the pass draws into a window or into the item's layer.
-    const QMatrix4x4 toClip = *state->projectionMatrix() * *matrix();
+    const QMatrix4x4 toClip = *state->projectionMatrix() * m_modelView;
     const QRectF r = drawRect();
     const QRectF s = m_sourceRect;
     const QPointF corners[4] = {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()};
@@ -218,6 +224,10 @@ void GLRenderNode::render(const RenderState* state)
     f->glActiveTexture(GL_TEXTURE1);
     f->glBindTexture(GL_TEXTURE_2D, m_resources->textures[1]);
 
+    // The pass draws into the item's own layer, whose size is the item's; the viewport left
+    // by the scene graph may be another target's.
+    const qreal dpr = m_item->window()->effectiveDevicePixelRatio();
+    f->glViewport(0, 0, qRound(qRound(m_item->width()) * dpr), qRound(qRound(m_item->height()) * dpr));
     f->glDisable(GL_DEPTH_TEST);
     f->glDepthMask(GL_FALSE);
     f->glDisable(GL_STENCIL_TEST);

@@ -2,6 +2,8 @@
 
 #include "editing/PixelBufferRenderNode.h"
 
+#include <QMatrix4x4>
+
 #include <memory>
 
 struct GLNodeResources;
@@ -16,6 +18,7 @@ public:
     ~GLRenderNode() override;
 
     StateFlags changedStates() const override;
+    void prepare() override;
     void render(const RenderState* state) override;
     void releaseResources() override;
 
@@ -25,4 +28,5 @@ private:
 
     std::unique_ptr<GLNodeResources> m_resources;
     bool m_initialized = false;
+    QMatrix4x4 m_modelView;
 };

@@ -106,6 +106,19 @@ TEST_F(EditingFacadeTest, DeliversFramesAndStillPictures)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sizes.isEmpty(); }, 10000));
     EXPECT_EQ(sizes.first(), QSize(640, 360));
 
+    // Playing: the sound device's clock reports the time; a seek reports nothing meanwhile.
+    times.clear();
+    QSignalSpy paused(&m_editor, &KorvantaEditor::pauseChanged);
+    m_editor.togglePause();
+    EXPECT_FALSE(m_editor.pause());
+    // The sound device asks for its first sound a moment after it opened.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !times.isEmpty(); }, 8000));
+    const qint64 first = times.first().at(0).toLongLong();
+    QTest::qWait(1000);
+    m_editor.togglePause();
+    ASSERT_EQ(paused.count(), 2);
+    EXPECT_GT(times.last().at(0).toLongLong() - first, 700);
+
     QTest::qWait(300);
     const QString url = m_editor.getCurrentPreviewFrameImageUrl(false);
     ASSERT_TRUE(url.startsWith(QStringLiteral("data:image/png;base64,")));
@@ -285,9 +298,10 @@ TEST(EditingFacadeMedia, PlaylistInPlaceOfAVideoIsRefused)
     ASSERT_TRUE(project.load(fixture.projectPath()));
     const QStringList videos = project.layerVideoPaths().values();
     ASSERT_EQ(videos.size(), 2);
-    QFile playlist(videos.at(0));
+    const QDir assets(project.assetsDir());
+    QFile playlist(assets.filePath(videos.at(0)));
     ASSERT_TRUE(playlist.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    playlist.write("ffconcat version 1.0\nfile '" + videos.at(1).toUtf8() + "'\n");
+    playlist.write("ffconcat version 1.0\nfile '" + assets.filePath(videos.at(1)).toUtf8() + "'\n");
     playlist.close();
 
     KorvantaEditor editor;

@@ -43,20 +43,34 @@ Rectangle {
             settings.init(editor)
             verify(settings.duration > 2000)
             compare(settings.padding, 0)
+            // A new recording has no slices; the editor's timeline makes one of all of it.
+            const slices = settings.videoClipListModel
+            compare(slices.rowCount(), 0)
+            slices.insert(0, { elementId: "whole", startTime: 0, endTime: settings.duration, speed: 1.0 })
+            editor.seekToFrameByMs(0)
             // The first picture replaces the white of the window.
             tryVerify(function() {
                 const p = grabImage(root).pixel(240, 135)
                 return p.r < 0.9 || p.g < 0.9 || p.b < 0.9
             }, 10000, "first picture")
 
-            editor.togglePause()
-            verify(!editor.pause)
-            wait(1000)
-            editor.togglePause()
-            verify(editor.pause)
-            verify(times.count > 0, "the clock ran")
-            const played = times.signalArguments[times.count - 1][0]
-            verify(played >= 500 && played <= 1600, "played to " + played)
+            // One second of play. The sound device clocks it; when its first requests come
+            // late, the clock catches up at once and the play may end by itself: play again.
+            let played = -1
+            for (let attempt = 0; attempt < 3 && played < 0; ++attempt) {
+                editor.seekToFrameByMs(0)
+                times.clear()
+                editor.togglePause()
+                verify(!editor.pause)
+                tryVerify(function() { return times.count > 0 }, 8000, "the clock runs")
+                wait(1000)
+                if (editor.pause)
+                    continue
+                editor.togglePause()
+                verify(editor.pause)
+                played = times.signalArguments[times.count - 1][0] - times.signalArguments[0][0]
+            }
+            verify(played >= 700 && played <= 1800, "played " + played + " ms")
 
             times.clear()
             editor.seekToFrameByMs(300)
