@@ -171,7 +171,10 @@ GPUFrame* CompositorBase::cropFrame(GPUFrame* frame, const QSize& sourceSize, co
     if (!m_initialized || m_inFrame || !frame || !frame->pixelBuffer || rect.right() < rect.left()
         || rect.bottom() < rect.top() || sourceSize.width() < 1 || sourceSize.height() < 1)
         return nullptr;
-    if (!m_cropTarget) {
+    if (!m_cropTarget || m_cropTarget->width != rect.width() || m_cropTarget->height != rect.height()) {
+        // A crop of another size gets a target of its size; the one handed out before stays
+        // valid until the next change.
+        m_previousCropTarget = std::move(m_cropTarget);
         m_cropTarget = GPUFrame::createRenderTarget(rect.width(), rect.height());
         if (!m_cropTarget) {
             qCritical() << "[Compositor] 裁剪 GPUFrame 创建失败";

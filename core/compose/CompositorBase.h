@@ -76,6 +76,7 @@ private:
     GPUFrame* m_current = nullptr; // the target of the frame being drawn or last drawn
     bool m_inFrame = false;
     std::unique_ptr<GPUFrame> m_cropTarget;
+    std::unique_ptr<GPUFrame> m_previousCropTarget;
     CursorImageSet m_cursors;
     float m_cursorBaseScale = 1.5f;
     SubtitleRasterizer m_subtitles;

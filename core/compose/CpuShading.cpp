@@ -51,22 +51,54 @@ inline float cornerMask(const TransformUniforms& u, float tx, float ty)
     return 1.f - step3(-e, e, d);
 }
 
+// Linear filtering with clamped edges, as GL_LINEAR with CLAMP_TO_EDGE; N channels in memory
+// order.
+template <int N>
+inline void bilinearOf(const Plane& p, float u, float v, float out[4])
+{
+    const float x = u * float(p.width) - 0.5f;
+    const float y = v * float(p.height) - 0.5f;
+    const float fx = std::floor(x);
+    const float fy = std::floor(y);
+    const float ax = x - fx;
+    const float ay = y - fy;
+    const int ix = int(fx);
+    const int iy = int(fy);
+    const int x0 = std::clamp(ix, 0, p.width - 1);
+    const int x1 = std::clamp(ix + 1, 0, p.width - 1);
+    const int y0 = std::clamp(iy, 0, p.height - 1);
+    const int y1 = std::clamp(iy + 1, 0, p.height - 1);
+    const std::uint8_t* r0 = p.data + std::ptrdiff_t(y0) * p.stride;
+    const std::uint8_t* r1 = p.data + std::ptrdiff_t(y1) * p.stride;
+    for (int c = 0; c < N; ++c) {
+        const float a = float(r0[x0 * N + c]);
+        const float b = float(r0[x1 * N + c]);
+        const float d = float(r1[x0 * N + c]);
+        const float e = float(r1[x1 * N + c]);
+        const float top = a + (b - a) * ax;
+        const float bottom = d + (e - d) * ax;
+        out[c] = (top + (bottom - top) * ay) * (1.f / 255.f);
+    }
+}
+
 inline Vec4 sampleRaw(const Source& source, float sx, float sy)
 {
     float t[4];
     if (!source.yuv) {
-        bilinear(source.planes[0], sx, sy, t);
+        bilinearOf<4>(source.planes[0], sx, sy, t);
         return {t[2], t[1], t[0], t[3]};
     }
     Vec4 raw;
-    bilinear(source.planes[0], sx, sy, t);
+    bilinearOf<1>(source.planes[0], sx, sy, t);
     raw.r = t[0];
-    bilinear(source.planes[1], sx, sy, t);
-    raw.g = t[0];
     if (source.chromaPlanes == 1) {
+        bilinearOf<2>(source.planes[1], sx, sy, t);
+        raw.g = t[0];
         raw.b = t[1];
     } else {
-        bilinear(source.planes[2], sx, sy, t);
+        bilinearOf<1>(source.planes[1], sx, sy, t);
+        raw.g = t[0];
+        bilinearOf<1>(source.planes[2], sx, sy, t);
         raw.b = t[0];
     }
     raw.a = 1.f;
@@ -113,28 +145,6 @@ Vec4 blurred(const Source& source, int count, float falloff, const Position& pos
 }
 
 } // namespace
-
-void bilinear(const Plane& p, float u, float v, float out[4])
-{
-    const float x = u * float(p.width) - 0.5f;
-    const float y = v * float(p.height) - 0.5f;
-    const float fx = std::floor(x);
-    const float fy = std::floor(y);
-    const float ax = x - fx;
-    const float ay = y - fy;
-    const int x0 = std::clamp(int(fx), 0, p.width - 1);
-    const int x1 = std::clamp(int(fx) + 1, 0, p.width - 1);
-    const int y0 = std::clamp(int(fy), 0, p.height - 1);
-    const int y1 = std::clamp(int(fy) + 1, 0, p.height - 1);
-    const std::uint8_t* r0 = p.data + std::ptrdiff_t(y0) * p.stride;
-    const std::uint8_t* r1 = p.data + std::ptrdiff_t(y1) * p.stride;
-    const int n = p.channels;
-    for (int c = 0; c < n; ++c) {
-        const float top = float(r0[x0 * n + c]) + (float(r0[x1 * n + c]) - float(r0[x0 * n + c])) * ax;
-        const float bottom = float(r1[x0 * n + c]) + (float(r1[x1 * n + c]) - float(r1[x0 * n + c])) * ax;
-        out[c] = (top + (bottom - top) * ay) * (1.f / 255.f);
-    }
-}
 
 Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, float qy)
 {
@@ -211,7 +221,7 @@ Vec4 ringFragment(const CursorUniforms& c, float tx, float ty)
 Vec4 imageFragment(const Plane& image, float opacity, float tx, float ty)
 {
     float t[4];
-    bilinear(image, tx, ty, t);
+    bilinearOf<4>(image, tx, ty, t);
     return {t[2], t[1], t[0], t[3] * opacity};
 }
 

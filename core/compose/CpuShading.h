@@ -31,8 +31,6 @@ struct Source {
     YuvConversion conversion;
 };
 
-// Linear filtering with clamped edges, as GL_LINEAR and CLAMP_TO_EDGE; channels in memory order.
-void bilinear(const Plane& plane, float u, float v, float out[4]);
 Vec4 layerFragment(const TransformUniforms& u, const Source& source, float tx, float ty);
 Vec4 shadowFragment(const TransformUniforms& u, float tx, float ty);
 Vec4 ringFragment(const CursorUniforms& c, float tx, float ty);

@@ -46,7 +46,8 @@ public:
     // Draws one layer (its shadow first) over what is there.
     virtual void composeLayer(const GPULayerInfo& layer) = 0;
     // Draws the rectangle (pixels of sourceSize, right and bottom inclusive) of the frame into
-    // the compositor's crop target, made at the first crop's size, and waits. Null on bad input.
+    // the compositor's crop target, made at the rectangle's size, and waits. The target stays
+    // valid until a crop of another size after the next one. Null on bad input.
     virtual GPUFrame* cropFrame(GPUFrame* frame, const QSize& sourceSize, const QRect& rect) = 0;
     virtual void renderMouse(const GPUMouseInfo& mouse) = 0;
     virtual void renderClickEffect(const GPUClickEffectInfo& effect) = 0;

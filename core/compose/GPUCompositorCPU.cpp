@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace CpuShading;
@@ -146,13 +147,14 @@ void GPUCompositorCPU::beginTarget(GPUFrame& target, const float clearColor[4])
 {
     m_target = &target;
     PixelBuffer& buffer = *target.pixelBuffer;
-    const std::uint8_t px[4] = {toUnorm8(clearColor[2]), toUnorm8(clearColor[1]),
-                                toUnorm8(clearColor[0]), toUnorm8(clearColor[3])};
-    for (int y = 0; y < buffer.height(); ++y) {
-        std::uint8_t* line = buffer.planeData(0) + std::ptrdiff_t(y) * buffer.planeStride(0);
-        for (int x = 0; x < buffer.width(); ++x)
-            std::copy(px, px + 4, line + x * 4);
-    }
+    const std::uint8_t bytes[4] = {toUnorm8(clearColor[2]), toUnorm8(clearColor[1]),
+                                   toUnorm8(clearColor[0]), toUnorm8(clearColor[3])};
+    std::uint32_t pixel;
+    std::memcpy(&pixel, bytes, 4);
+    forEachRow(buffer.height(), [&](int y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(buffer.planeData(0) + std::ptrdiff_t(y) * buffer.planeStride(0));
+        std::fill_n(line, buffer.width(), pixel);
+    });
 }
 
 void GPUCompositorCPU::finishTarget(GPUFrame&)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compose/SubtitleRect.h"
+#include "subtitles/SubtitleRect.h"
 
 #include <QString>
 

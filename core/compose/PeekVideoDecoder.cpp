@@ -15,25 +15,16 @@ DecodeFrame PeekVideoDecoder::peekFrameByMs(qint64 ms)
 
     AVPacket* packet = av_packet_alloc();
     DecodeFrame result;
-    while (!result.frame && av_read_frame(m_formatCtx, packet) >= 0) {
-        if (packet->stream_index != m_videoStreamIndex) {
-            av_packet_unref(packet);
-            continue;
-        }
-        int ret = avcodec_send_packet(m_codecCtx, packet);
-        av_packet_unref(packet);
-        if (ret < 0) {
-            qCritical().noquote() << "[Decoder] peek send_packet 失败:" << Utils::ff_err_to_str(ret);
-            continue;
-        }
-        for (;;) {
+    // Takes decoded frames until the first at or after ms.
+    const auto receive = [&] {
+        while (!result.frame) {
             AVFrame* raw = av_frame_alloc();
-            ret = avcodec_receive_frame(m_codecCtx, raw);
+            const int ret = avcodec_receive_frame(m_codecCtx, raw);
             if (ret < 0) {
                 av_frame_free(&raw);
                 if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
                     qCritical().noquote() << "[Decoder] peek receive_frame 失败:" << Utils::ff_err_to_str(ret);
-                break;
+                return;
             }
             const qint64 pts = raw->pts != AV_NOPTS_VALUE ? raw->pts : raw->best_effort_timestamp;
             if (toMs(pts) < ms) {
@@ -45,8 +36,28 @@ DecodeFrame PeekVideoDecoder::peekFrameByMs(qint64 ms)
             result.pts = pts;
             result.ptsMs = -1.0f;
             result.mediaType = AVMEDIA_TYPE_VIDEO;
+        }
+    };
+    bool ended = false;
+    while (!result.frame && !ended) {
+        if (av_read_frame(m_formatCtx, packet) < 0) {
+            // The last frames still inside the decoder's threads.
+            ended = true;
+            if (avcodec_send_packet(m_codecCtx, nullptr) >= 0)
+                receive();
             break;
         }
+        if (packet->stream_index != m_videoStreamIndex) {
+            av_packet_unref(packet);
+            continue;
+        }
+        const int ret = avcodec_send_packet(m_codecCtx, packet);
+        av_packet_unref(packet);
+        if (ret < 0) {
+            qCritical().noquote() << "[Decoder] peek send_packet 失败:" << Utils::ff_err_to_str(ret);
+            continue;
+        }
+        receive();
     }
     av_packet_free(&packet);
     if (!result.frame) {

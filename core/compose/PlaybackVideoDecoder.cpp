@@ -78,12 +78,20 @@ void PlaybackVideoDecoder::decodeThread()
                 qCritical().noquote() << "av_seek_frame fail, target:" << *target << Utils::ff_err_to_str(ret);
             else
                 avcodec_flush_buffers(m_codecCtx);
+            m_drained = false;
             std::lock_guard lock(m_queue.mutex());
             m_skipping = false;
             m_dropBeforeMs = toMs(*target);
         }
         int ret = av_read_frame(m_formatCtx, packet);
         if (ret == AVERROR_EOF) {
+            // The frames the decoder's threads still hold are the last of the file: hand
+            // them out once, then idle until a seek or stop.
+            if (!m_drained) {
+                m_drained = true;
+                if (avcodec_send_packet(m_codecCtx, nullptr) >= 0)
+                    receiveFrames();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }

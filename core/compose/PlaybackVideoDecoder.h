@@ -41,6 +41,8 @@ private:
     // Decode thread only: after a seek, frames that end before its target are not kept, so
     // nothing from before the target (a cut part) is ever shown.
     qint64 m_dropBeforeMs = std::numeric_limits<qint64>::min();
+    bool m_drained = false; // decode thread only: the end of the file was drained
+
     qint64 m_statFrames = 0;
     qint64 m_statDecodeNs = 0;
     qint64 m_statWaitNs = 0;

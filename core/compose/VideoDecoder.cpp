@@ -95,6 +95,10 @@ bool VideoDecoder::init(const DecoderConfig& config)
         close();
         return false;
     }
+    // A few decoding threads: a 1080p60 layer, and decoding from a key frame up to a scrub
+    // position, need more than one core; each frame thread also delays the first picture
+    // after a seek by one frame, so not too many.
+    m_codecCtx->thread_count = kDecodeThreads;
     ret = avcodec_open2(m_codecCtx, codec, nullptr);
     if (ret < 0) {
         qCritical().noquote() << "avcodec_open2 fail for software decoder, error:" << Utils::ff_err_to_str(ret);

@@ -19,6 +19,8 @@ public:
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
+    static constexpr int kDecodeThreads = 4;
+
     bool init(const DecoderConfig& config);
     AVStream* videoStream() const { return m_videoStream; }
     QString path() const { return m_path; }

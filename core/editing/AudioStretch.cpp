@@ -90,7 +90,8 @@ int AudioStretch::Process(int inFrames, const short* in, short* out, int outFram
     }
     const size_t available = (m_outputBuffer.size() - m_readPos) / channels;
     const size_t n = std::min(size_t(outFrames), available);
-    std::memcpy(out, m_outputBuffer.data() + m_readPos, n * channels * sizeof(short));
+    if (n > 0)
+        std::memcpy(out, m_outputBuffer.data() + m_readPos, n * channels * sizeof(short));
     m_readPos += n * channels;
     if (m_readPos > 1024 && m_readPos > m_outputBuffer.size() / 2) {
         m_outputBuffer.erase(m_outputBuffer.begin(), m_outputBuffer.begin() + std::ptrdiff_t(m_readPos));

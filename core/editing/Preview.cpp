@@ -43,8 +43,26 @@ std::shared_ptr<const PreviewEdit> Preview::edit() const
 
 void Preview::publishEdit()
 {
-    if (m_playback && m_config.metadata)
-        m_playback->setEdit(PreviewEdit::fromProject(*m_config.metadata));
+    if (!m_playback || !m_config.metadata)
+        return;
+    m_playback->setEdit(PreviewEdit::fromProject(*m_config.metadata));
+    if (!m_renderer)
+        return;
+    // The composer gets its own copy of the project, swapped while it draws nothing.
+    const QSharedPointer<RecordMetadata> copy = composerProject();
+    m_renderer->withComposer([&copy](VideoComposer& composer) {
+        ComposerConfig config = composer.config();
+        config.metadata = copy;
+        composer.setConfig(config);
+    });
+}
+
+QSharedPointer<RecordMetadata> Preview::composerProject() const
+{
+    if (const QSharedPointer<RecordMetadata> copy = PreviewEdit::copyOfProject(*m_config.metadata))
+        return copy;
+    qWarning() << "[Preview] 工程副本创建失败，合成器使用工程本身";
+    return m_config.metadata;
 }
 
 void Preview::followSliceList()
@@ -89,7 +107,7 @@ bool Preview::init(const PreviewConfig& config)
 
     m_composer = std::make_shared<VideoComposer>(nullptr);
     ComposerConfig composerConfig;
-    composerConfig.metadata = m_config.metadata;
+    composerConfig.metadata = composerProject();
     composerConfig.composeMode = m_config.composeMode;
     if (!m_composer->init(composerConfig)) {
         qCritical() << "[Preview] 合成器初始化失败";
@@ -149,6 +167,22 @@ bool Preview::initDecoders()
         for (const LayerDecoderEntry& entry : m_peekEntries)
             if (!openVideoDecoder(*entry.peekDecoder, entry.videoPath, "peek"))
                 return false;
+        // The cursor track starts with the screen video: the earliest first frame after 0.
+        qint64 firstFrameMs = -1;
+        for (const LayerDecoderEntry& entry : m_peekEntries) {
+            if (entry.snapshot.layerType != kScreenLayer)
+                continue;
+            const DecodeFrame first = entry.peekDecoder->peekFrameByMs(0);
+            if (!first.frame)
+                continue;
+            const AVRational base = entry.peekDecoder->videoStream() ? entry.peekDecoder->videoStream()->time_base
+                                                                      : AVRational{1, 1000};
+            const qint64 ms = av_rescale_q(first.pts, base, AVRational{1, 1000});
+            if (ms > 0 && (firstFrameMs < 0 || ms < firstFrameMs))
+                firstFrameMs = ms;
+        }
+        if (firstFrameMs > 0)
+            m_composer->setMinFirstFramePtsMs(firstFrameMs);
     }
     for (const LayerDecoderEntry& entry : m_playbackEntries) {
         if (!openVideoDecoder(*entry.playbackDecoder, entry.videoPath, "playback"))
@@ -291,18 +325,21 @@ void Preview::refreshCurrentFrame()
 
 void Preview::updateBackground()
 {
+    publishEdit();
     if (m_inited)
         m_renderer->withComposer([](VideoComposer& composer) { composer.updateBackground(); });
 }
 
 void Preview::updateCursor()
 {
+    publishEdit();
     if (m_inited)
         m_renderer->withComposer([](VideoComposer& composer) { composer.updateCursor(); });
 }
 
 void Preview::updateCanvasSize()
 {
+    publishEdit();
     if (m_inited)
         m_renderer->updateCanvasSize();
 }

@@ -50,6 +50,7 @@ public:
     // Takes the edit as it stands now, then redraws the current frame while paused.
     void refreshCurrentFrame();
     void updateBackground();
+    void updateCursor();
     void updateCanvasSize();
     void updateCursor();
     QSize currentOutputSize() const;
@@ -58,7 +59,8 @@ public:
     QImage getCurrentFrameCameraOnlyAsQImage();
     QRectF getCameraLayerOutputSquareRectNorm();
 
-    // A new copy of the edit for the preview's threads; the slice list's own changes call it.
+    // A new copy of the edit for the preview's threads (the composer's included); the slice
+    // list's own changes call it, and so does every operation that follows an edit.
     void publishEdit();
     // The sound device's request (its own thread).
     void onRequeseAudioData(void* buffer, unsigned frameCount);
@@ -77,6 +79,7 @@ private:
     bool initAudioPlayer();
     void followSliceList();
     std::shared_ptr<const PreviewEdit> edit() const;
+    QSharedPointer<RecordMetadata> composerProject() const;
 
     PreviewConfig m_config;
     bool m_inited = false;

@@ -13,3 +13,11 @@ std::shared_ptr<const PreviewEdit> PreviewEdit::fromProject(const RecordMetadata
     edit->muteMicrophone = metadata.muteMicrophone();
     return edit;
 }
+
+QSharedPointer<RecordMetadata> PreviewEdit::copyOfProject(const RecordMetadata& metadata)
+{
+    auto copy = QSharedPointer<RecordMetadata>::create();
+    if (!copy->initialize(metadata.sessionId(), metadata.rootDir()) || !copy->fromJson(metadata.toJson()))
+        return nullptr;
+    return copy;
+}

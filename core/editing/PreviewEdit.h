@@ -4,6 +4,7 @@
 #include "project/LayerSnapshot.h"
 
 #include <QList>
+#include <QSharedPointer>
 
 #include <memory>
 
@@ -18,4 +19,8 @@ struct PreviewEdit {
     bool muteMicrophone = false;
 
     static std::shared_ptr<const PreviewEdit> fromProject(const RecordMetadata& metadata);
+    // A copy of the whole project for the frame composer, which reads zoom steps, camera
+    // clips, cursor, background and subtitle settings on the preview's threads; null when
+    // the project cannot be copied.
+    static QSharedPointer<RecordMetadata> copyOfProject(const RecordMetadata& metadata);
 };

@@ -203,7 +203,15 @@ void PreviewFrameRenderer::updateVideoData(qint64 sourceMs, qint64 timelineMs)
     m_lastSourceMs = sourceMs;
     m_lastTimelineMs = timelineMs;
     m_lastLayers = infos;
+    const auto begin = std::chrono::steady_clock::now();
     GPUFrame* out = m_composer->composeOneFrame(sourceMs, timelineMs, infos, true, false);
+    m_composeNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin)
+                       .count();
+    if (++m_composedFrames == 100) {
+        qDebug() << "[Preview] 合成平均耗时(ms):" << double(m_composeNs) / 100 / 1e6;
+        m_composedFrames = 0;
+        m_composeNs = 0;
+    }
     if (!out)
         return;
     out->ptsMs = sourceMs;

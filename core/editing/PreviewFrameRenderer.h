@@ -109,4 +109,6 @@ private:
     // is not converted again.
     std::vector<std::pair<qint64, std::shared_ptr<LayerComposeInfo>>> m_playbackPictures;
     std::vector<qint64> m_lastComposedPts;
+    int m_composedFrames = 0;
+    qint64 m_composeNs = 0;
 };

@@ -1,5 +1,6 @@
 // Golden scenes: the GL compositor (Mesa llvmpipe under Xvfb here) must draw what the CPU
 // compositor draws, within 2 levels per channel. The goldens come from the CPU compositor.
+#include "GlDriverPin.h"
 #include "TestPictures.h"
 
 #include "compose/CursorImagePaths.h"
@@ -173,6 +174,7 @@ QImage render(GPUCompositor::Backend backend, const Scene& scene, Sources& sourc
 {
     auto compositor = GPUCompositor::create(backend);
     EXPECT_TRUE(compositor->initialize(scene.size));
+    pinLoadedGlDrivers();
     compositor->beginFrame(0.15f, 0.2f, 0.25f, 1);
     scene.draw(*compositor, sources);
     GPUFrame* out = compositor->endFrame();

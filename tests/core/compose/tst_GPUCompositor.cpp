@@ -1,4 +1,5 @@
 // The compositor's contract, held by both back ends.
+#include "GlDriverPin.h"
 #include "TestPictures.h"
 
 #include "compose/CursorImagePaths.h"
@@ -10,6 +11,9 @@
 #include "compose/GPUSubtitleInfo.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -26,6 +30,7 @@ protected:
     {
         auto c = GPUCompositor::create(GetParam());
         EXPECT_TRUE(c->initialize(size));
+        pinLoadedGlDrivers();
         return c;
     }
     static QImage download(GPUCompositor& c, GPUFrame* frame)
@@ -103,7 +108,7 @@ TEST_P(Compositor, DrawingOutsideTheFrameDoesNothing)
     EXPECT_EQ(download(*c, c->endFrame()), before);
 }
 
-TEST_P(Compositor, CropMakesItsTargetAtTheFirstSize)
+TEST_P(Compositor, CropTargetTakesTheRectangleSize)
 {
     auto c = make();
     PixelBufferRef buffer = TestPictures::make(PixelBuffer::Format::BGRA8, 1920, 1080);
@@ -120,12 +125,15 @@ TEST_P(Compositor, CropMakesItsTargetAtTheFirstSize)
         EXPECT_NEAR(qGreen(got), want.g, 2) << p.x();
         EXPECT_NEAR(qBlue(got), want.b, 2) << p.x();
     }
+    // A crop of another size is drawn at its own size, not scaled into the first one.
     GPUFrame* whole = c->cropFrame(source.get(), QSize(1920, 1080), QRect(0, 0, 1920, 1080));
-    EXPECT_EQ(whole, crop);
-    EXPECT_EQ(QSize(whole->width, whole->height), QSize(1000, 600));
-    const QRgb corner = download(*c, whole).pixel(999, 599);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(QSize(whole->width, whole->height), QSize(1920, 1080));
+    EXPECT_TRUE(crop->isValid());
+    const QRgb corner = download(*c, whole).pixel(1919, 1079);
     EXPECT_GT(qRed(corner), 250);
     EXPECT_GT(qGreen(corner), 250);
+    EXPECT_EQ(c->cropFrame(source.get(), QSize(1920, 1080), QRect(0, 0, 1920, 1080)), whole);
 }
 
 TEST_P(Compositor, FramesFromImagesAndDecoders)
@@ -246,6 +254,7 @@ TEST(CompositorBackends, YuvOfAComposedPictureAgrees)
     for (Backend backend : {Backend::Cpu, Backend::OpenGL}) {
         auto c = GPUCompositor::create(backend);
         ASSERT_TRUE(c->initialize(QSize(320, 180)));
+        pinLoadedGlDrivers();
         c->beginFrame(0, 0, 0, 1);
         c->copyFrame(source.get());
         planes[i] = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::I420, 320, 180));
@@ -263,6 +272,33 @@ TEST(CompositorBackends, YuvOfAComposedPictureAgrees)
         }
     }
     EXPECT_LE(largest, 1);
+}
+
+TEST(CompositorBackends, GlCompositorsOnSeveralThreadsKeepTheirOwnPictures)
+{
+    // The preview and an export each drive a compositor from their own thread.
+    std::atomic<int> wrong{0};
+    auto work = [&](float red) {
+        auto c = GPUCompositor::create(Backend::OpenGL);
+        if (!c->initialize(QSize(64, 64))) {
+            ++wrong;
+            return;
+        }
+        for (int i = 0; i < 20; ++i) {
+            c->beginFrame(red, float(i) / 20.f, 0, 1);
+            QImage image;
+            if (!c->downloadFrameToQImage(c->endFrame(), image)
+                || std::abs(qRed(image.pixel(5, 5)) - qRound(red * 255)) > 1
+                || std::abs(qGreen(image.pixel(5, 5)) - qRound(float(i) / 20.f * 255)) > 1)
+                ++wrong;
+        }
+    };
+    std::thread a(work, 1.f);
+    std::thread b(work, 0.2f);
+    a.join();
+    b.join();
+    pinLoadedGlDrivers();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Compositor, ::testing::Values(Backend::Cpu, Backend::OpenGL),

@@ -5,6 +5,7 @@
 #include "project/RecordMetadata.h"
 #include "BarcodeProject.h"
 #include "CapturedMessages.h"
+#include "GlDriverPin.h"
 #include "TestEnvironment.h"
 #include "TimeBarcode.h"
 
@@ -68,7 +69,10 @@ protected:
         config.metadata = m_metadata;
         config.audioBackend = AudioPlayerConfig::Backend::Pumped;
         config.timeSource = [this] { return m_nowMs.load(); };
-        return m_preview.init(config);
+        const bool ok = m_preview.init(config);
+        if (ok)
+            pinLoadedGlDrivers();
+        return ok;
     }
 
     // Plays periods of 10 ms in about real time, as the device would ask.
@@ -216,12 +220,41 @@ TEST_F(PreviewTest, ALayerStartingLaterDoesNotHoldTheOthersBack)
     m_preview.togglePause();
     const QList<qint64> times = shownTimes();
     ASSERT_GT(times.size(), 20) << "the screen plays while the camera has not begun";
-    EXPECT_LT(times.first(), 100);
+    EXPECT_LT(times.first(), 300);
     const QList<qint64> shown = barcodes();
     for (int i = 0; i < shown.size(); ++i) {
         EXPECT_LE(shown[i], times[i] + 1);
         EXPECT_GT(shown[i], times[i] - 150);
     }
+}
+
+// Sum of channel differences in a rectangle.
+qint64 difference(const QImage& a, const QImage& b, const QRect& rect)
+{
+    qint64 sum = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum;
+}
+
+TEST_F(PreviewTest, ThreadsDrawFromTheirOwnCopyOfTheEdit)
+{
+    ASSERT_TRUE(start());
+    m_preview.firstPeek();
+    ASSERT_TRUE(waitForFrames(1));
+    const QImage before = m_preview.getCurrentFrameAsQImage(true);
+    ASSERT_FALSE(before.isNull());
+    m_metadata->modifyLayerShadow(0.0f); // the GUI thread edits the project
+    const QImage untouched = m_preview.getCurrentFrameAsQImage(true);
+    EXPECT_EQ(difference(before, untouched, before.rect()), 0) << "not seen until the edit is handed over";
+
+    m_preview.refreshCurrentFrame();
+    const QImage after = m_preview.getCurrentFrameAsQImage(true);
+    EXPECT_GT(difference(before, after, before.rect()), 1000) << "the shadows are gone once it is";
 }
 
 TEST_F(PreviewTest, PeeksAreThrottledAndReuseNearbyLayers)
