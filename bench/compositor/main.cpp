@@ -195,6 +195,7 @@ void print(const char* name, const Run& run, int frames, double reference)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     int frames = 600;
     QByteArray only; // "gl", "cpu" or "ffmpeg": run that one alone (for profiling)
     for (int i = 1; i + 1 < argc; ++i) {

@@ -52,7 +52,6 @@ public:
     void updateBackground();
     void updateCursor();
     void updateCanvasSize();
-    void updateCursor();
     QSize currentOutputSize() const;
     bool isPreviewResolutionReduced() const;
     QImage getCurrentFrameAsQImage(bool includeCamera);

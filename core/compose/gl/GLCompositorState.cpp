@@ -252,7 +252,10 @@ unsigned GLCompositorState::newTexture(unsigned internalFormat, int width, int h
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexStorage2D(GL_TEXTURE_2D, 1, internalFormat, width, height);
+    // Plain 3.3: glTexStorage2D needs 4.2 or an extension.
+    const GLenum format = internalFormat == GL_R8 ? GL_RED : internalFormat == GL_RG8 ? GL_RG : GL_RGBA;
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), width, height, 0, format, GL_UNSIGNED_BYTE,
+                 nullptr);
     return texture;
 }
 

@@ -1,5 +1,6 @@
 // The export dialog's controller: file naming, choices, and one end signal per export.
 #include "BarcodeProject.h"
+#include "GlDriverForExports.h"
 #include "MediaProbe.h"
 
 #include "compose/ExportController.h"
@@ -30,6 +31,7 @@ class ExportControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        keepGlDriverLoaded();
         BarcodeProject::Options options;
         options.slices = {{0, 1000, 1.0}, {2000, 3000, 2.0}};
         ASSERT_TRUE(m_fixture.create(m_dir.path(), options));

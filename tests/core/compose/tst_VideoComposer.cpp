@@ -1,6 +1,7 @@
 // A whole export of the barcode fixture: every kept frame at its right source time, nothing
 // from the cuts, the sound's clicks in step, and failures that leave no file behind.
 #include "BarcodeProject.h"
+#include "GlDriverForExports.h"
 #include "MediaProbe.h"
 #include "TimeBarcode.h"
 
@@ -47,6 +48,7 @@ class VideoComposerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        keepGlDriverLoaded();
         ASSERT_TRUE(m_dir.isValid());
         m_dir.setAutoRemove(qEnvironmentVariableIsEmpty("KEEP_EXPORT"));
         ASSERT_TRUE(m_fixture.create(m_dir.path()));
