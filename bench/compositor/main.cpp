@@ -15,6 +15,7 @@
 #include "compose/ScreenZoomAnimator.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -76,6 +77,10 @@ struct Run {
     bool ok = false;
 };
 
+// Where to save one composed frame for a person to look at (--save-frame N path.png).
+int g_saveFrame = -1;
+QString g_savePath;
+
 Run composeFrames(GPUCompositor::Backend backend, bool toYuv, int frames, GPUFrame* screen, GPUFrame* camera,
                   const CursorImagePaths& cursors)
 {
@@ -133,6 +138,11 @@ Run composeFrames(GPUCompositor::Backend backend, bool toYuv, int frames, GPUFra
         GPUFrame* out = c->endFrame();
         if (!out || (toYuv && !c->convertFrameToYUV420(out, yuv.get())))
             return run;
+        if (i == g_saveFrame && backend == GPUCompositor::Backend::OpenGL && !toYuv) {
+            QImage image;
+            if (c->downloadFrameToQImage(out, image))
+                image.save(g_savePath);
+        }
     }
     run.seconds = timer.elapsed() / 1000.0;
     run.cpuSeconds = MeasuredChild::ownCpuSeconds() - cpuBefore;
@@ -203,6 +213,10 @@ int main(int argc, char** argv)
             frames = std::max(30, atoi(argv[i + 1]));
         if (QByteArray(argv[i]) == "--only")
             only = argv[i + 1];
+        if (QByteArray(argv[i]) == "--save-frame" && i + 2 < argc) {
+            g_saveFrame = atoi(argv[i + 1]);
+            g_savePath = QString::fromLocal8Bit(argv[i + 2]);
+        }
     }
     auto wanted = [&](const char* name) { return only.isEmpty() || only == name; };
     QTemporaryDir dir;
