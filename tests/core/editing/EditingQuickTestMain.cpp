@@ -4,6 +4,7 @@
 #include "capture/PixelFrameData.h"
 #include "editing/KorvantaEditor.h"
 #include "recording/KorvantaEngine.h"
+#include "GlDriverPin.h"
 #include "JsCallbacks.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
@@ -142,7 +143,10 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     Setup setup;
-    return quick_test_main_with_setup(argc, argv, KORVANTA_QUICK_TEST_NAME, KORVANTA_QUICK_TEST_DIR, &setup);
+    const int result = quick_test_main_with_setup(argc, argv, KORVANTA_QUICK_TEST_NAME, KORVANTA_QUICK_TEST_DIR, &setup);
+    // The windows' GL driver stays loaded to the end, so the leak checker can name what it keeps.
+    pinLoadedGlDrivers();
+    return result;
 }
 
 #include "EditingQuickTestMain.moc"

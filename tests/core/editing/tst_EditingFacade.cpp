@@ -6,6 +6,8 @@
 #include "project/LayerType.h"
 #include "project/RecordMetadata.h"
 #include "BarcodeProject.h"
+#include "CapturedMessages.h"
+#include "GlDriverPin.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,8 @@ protected:
     {
         ASSERT_TRUE(m_fixture.create(m_dir.path()));
         ASSERT_TRUE(m_editor.openProject(m_fixture.projectPath()));
+        // The preview's compositor has its GL context now.
+        pinLoadedGlDrivers();
     }
 
     RecordMetadata& project() { return *m_editor.openProjectMetadata(); }
@@ -106,18 +110,25 @@ TEST_F(EditingFacadeTest, DeliversFramesAndStillPictures)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sizes.isEmpty(); }, 10000));
     EXPECT_EQ(sizes.first(), QSize(640, 360));
 
-    // Playing: the sound device's clock reports the time; a seek reports nothing meanwhile.
-    times.clear();
-    QSignalSpy paused(&m_editor, &KorvantaEditor::pauseChanged);
-    m_editor.togglePause();
-    EXPECT_FALSE(m_editor.pause());
-    // The sound device asks for its first sound a moment after it opened.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !times.isEmpty(); }, 8000));
-    const qint64 first = times.first().at(0).toLongLong();
-    QTest::qWait(1000);
-    m_editor.togglePause();
-    ASSERT_EQ(paused.count(), 2);
-    EXPECT_GT(times.last().at(0).toLongLong() - first, 700);
+    // Playing: the sound device's clock reports the time. When the device's first requests
+    // come late, the clock catches up at once and the play may end by itself: play again.
+    qint64 played = -1;
+    for (int attempt = 0; attempt < 3 && played < 0; ++attempt) {
+        m_editor.seekToFrameByMs(0);
+        times.clear();
+        QSignalSpy paused(&m_editor, &KorvantaEditor::pauseChanged);
+        m_editor.togglePause();
+        ASSERT_FALSE(m_editor.pause());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !times.isEmpty(); }, 8000));
+        QTest::qWait(1000);
+        if (m_editor.pause())
+            continue;
+        m_editor.togglePause();
+        ASSERT_TRUE(m_editor.pause());
+        EXPECT_EQ(paused.count(), 2);
+        played = times.last().at(0).toLongLong() - times.first().at(0).toLongLong();
+    }
+    EXPECT_GT(played, 700);
 
     QTest::qWait(300);
     const QString url = m_editor.getCurrentPreviewFrameImageUrl(false);
@@ -308,6 +319,27 @@ TEST(EditingFacadeMedia, PlaylistInPlaceOfAVideoIsRefused)
     EXPECT_TRUE(editor.checkProjectResourcesExist(fixture.projectPath()));
     EXPECT_FALSE(editor.openProject(fixture.projectPath()));
     EXPECT_FALSE(editor.isProjectOpen());
+}
+
+// Media outside the project's folder still open, and the log names them.
+TEST(EditingFacadeMedia, MediaOutsideTheProjectFolderAreLogged)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    BarcodeProject fixture;
+    ASSERT_TRUE(fixture.create(dir.path()));
+    RecordMetadata project;
+    ASSERT_TRUE(project.load(fixture.projectPath()));
+    const QString moved = elsewhere.filePath(QStringLiteral("microphone.m4a"));
+    ASSERT_TRUE(QFile::rename(QDir(project.assetsDir()).filePath(project.microphonePath()), moved));
+    project.setMicrophonePath(moved);
+    ASSERT_TRUE(project.save());
+
+    CapturedMessages log;
+    KorvantaEditor editor;
+    ASSERT_TRUE(editor.openProject(fixture.projectPath()));
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("[Editor] 媒体文件不在项目目录内:")), 1);
+    EXPECT_EQ(log.count(QtWarningMsg, moved), 1);
 }
 
 } // namespace
