@@ -9,6 +9,8 @@
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
 #include "recording/ProjectResources.h"
+#include "subtitles/SubtitleGenerator.h"
+#include "subtitles/SubtitleListModel.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -190,6 +192,7 @@ bool KorvantaEditor::openProject(const QString& metadataPath)
     if (!initPreview())
         return false;
 
+    initSubtitles();
     if (const QSharedPointer<VideoClipListModel> slices = m_project->videoClipListModel())
         connect(slices.data(), &VideoClipListModel::clipSpeedChanged, this, &KorvantaEditor::onVideoClipSpeedChanged);
     connect(m_preview.data(), &Preview::previewFrameReady, this, &KorvantaEditor::onGotPreviewFrame);
@@ -203,6 +206,22 @@ bool KorvantaEditor::openProject(const QString& metadataPath)
     return true;
 }
 
+void KorvantaEditor::initSubtitles()
+{
+    m_subtitleGenerator = QSharedPointer<SubtitleGenerator>::create(m_project.data());
+    SubtitleListModel* cues = m_subtitleGenerator->subtitleListModel();
+    if (!cues)
+        return;
+    // Cue edits, a moved box and a finished generation all show at once.
+    connect(cues, &SubtitleListModel::subtitleDataChanged, this, &KorvantaEditor::onPropertyChanged);
+    const auto redraw = [this] {
+        updateSubtitle();
+        onPropertyChanged();
+    };
+    connect(m_subtitleGenerator.data(), &SubtitleGenerator::subtitlePositionChanged, this, redraw);
+    connect(m_subtitleGenerator.data(), &SubtitleGenerator::subtitleGenerationCompleted, this, redraw);
+}
+
 void KorvantaEditor::closeProject()
 {
     if (!m_open)
@@ -213,6 +232,7 @@ void KorvantaEditor::closeProject()
     disconnect(m_preview.data(), &Preview::realTimeChanged, this, &KorvantaEditor::onRealTimeChanged);
     if (const QSharedPointer<VideoClipListModel> slices = m_project->videoClipListModel())
         disconnect(slices.data(), nullptr, this, nullptr);
+    m_subtitleGenerator.reset();
     m_preview.reset();
     m_project.reset();
     m_open = false;
@@ -270,6 +290,11 @@ QString KorvantaEditor::getCurrentPreviewCameraImageUrl()
 QRectF KorvantaEditor::getCurrentPreviewCameraOutputRectNorm()
 {
     return m_preview ? m_preview->getCameraLayerOutputSquareRectNorm() : QRectF(0, 0, 0, 0);
+}
+
+SubtitleGenerator* KorvantaEditor::subtitleGenerator() const
+{
+    return ownedByCpp(m_subtitleGenerator);
 }
 
 ExportController* KorvantaEditor::exportController() const

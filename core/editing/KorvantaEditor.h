@@ -15,6 +15,7 @@ class ExportController;
 class FrameData;
 class HistoryListModel;
 class RecordMetadata;
+class SubtitleGenerator;
 
 // What the editor's QML opens a project through: loads it, runs its preview and hands the
 // composed frames to the preview item as FrameData objects (the receiver deletes them).
@@ -72,6 +73,7 @@ public:
     Q_INVOKABLE QString getCurrentPreviewFrameImageUrl() { return getCurrentPreviewFrameImageUrl(true); }
     Q_INVOKABLE QString getCurrentPreviewCameraImageUrl();
     Q_INVOKABLE QRectF getCurrentPreviewCameraOutputRectNorm();
+    Q_INVOKABLE SubtitleGenerator* subtitleGenerator() const;
     Q_INVOKABLE ExportController* exportController() const;
     Q_INVOKABLE HistoryListModel* historyListModel() const;
     Q_INVOKABLE QString metadataPath() const { return m_metadataPath; }
@@ -80,6 +82,7 @@ public:
 private:
     bool initMetadata(const QString& metadataPath);
     bool initPreview();
+    void initSubtitles();
     FrameData* wrapFrame(const GPUFrame& frame, qint64 timestampMs);
     void onEditProjectNameChanged();
 
@@ -87,6 +90,7 @@ private:
     QString m_metadataPath;
     QSharedPointer<Preview> m_preview;
     QSharedPointer<RecordMetadata> m_project;
+    QSharedPointer<SubtitleGenerator> m_subtitleGenerator;
     QPointer<EditMetadata> m_editMetadata;
     QSharedPointer<ExportController> m_exportController;
     QSharedPointer<HistoryListModel> m_historyListModel;

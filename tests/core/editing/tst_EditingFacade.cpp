@@ -5,6 +5,7 @@
 #include "editing/KorvantaEditor.h"
 #include "project/LayerType.h"
 #include "project/RecordMetadata.h"
+#include "subtitles/SubtitleGenerator.h"
 #include "BarcodeProject.h"
 #include "CapturedMessages.h"
 #include "GlDriverPin.h"
@@ -66,6 +67,8 @@ TEST_F(EditingFacadeTest, OpensOneProjectAndClosesIt)
     EXPECT_EQ(m_editor.projectName(), QStringLiteral("Demo"));
     EXPECT_NE(m_editor.exportController(), nullptr);
     EXPECT_NE(m_editor.historyListModel(), nullptr);
+    ASSERT_NE(m_editor.subtitleGenerator(), nullptr);
+    EXPECT_NE(m_editor.subtitleGenerator()->subtitleListModel(), nullptr);
     EXPECT_FALSE(m_editor.openProject(m_fixture.projectPath()));
     EXPECT_TRUE(m_editor.isProjectOpen());
 
@@ -77,6 +80,7 @@ TEST_F(EditingFacadeTest, OpensOneProjectAndClosesIt)
     EXPECT_TRUE(m_editor.pause());
     EXPECT_TRUE(m_editor.projectName().isEmpty());
     EXPECT_EQ(m_editor.exportController(), nullptr);
+    EXPECT_EQ(m_editor.subtitleGenerator(), nullptr);
     EXPECT_EQ(m_editor.getCurrentPreviewCameraOutputRectNorm(), QRectF(0, 0, 0, 0));
     EXPECT_TRUE(m_editor.getCurrentPreviewFrameImageUrl().isNull());
     EXPECT_EQ(m_editor.metadataPath(), m_fixture.projectPath());

@@ -15,6 +15,7 @@ TestCase {
             { tag: "ExcludeFromCapture", source: "ExcludeFromCapture {}" },
             { tag: "HistoryListModel", source: "HistoryListModel {}" },
             { tag: "PreviewOutput", source: "PreviewOutput { width: 12; height: 7; visible: false }" },
+            { tag: "SubtitleListModel", source: "SubtitleListModel {}" },
         ]
     }
 
