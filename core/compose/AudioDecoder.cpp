@@ -2,6 +2,7 @@
 
 #include "compose/AudioResampler.h"
 #include "compose/FFmpegErrorText.h"
+#include "compose/MediaInput.h"
 
 #include <QDebug>
 
@@ -23,8 +24,7 @@ void AudioDecoder::close()
 bool AudioDecoder::init(const QString& path)
 {
     m_path = path;
-    const QByteArray utf8 = path.toUtf8();
-    int ret = avformat_open_input(&m_formatCtx, utf8.constData(), nullptr, nullptr);
+    int ret = MediaInput::open(&m_formatCtx, path);
     if (ret < 0) {
         qCritical().noquote() << "avformat_open_input fail, path: " + path + ", error: " + Utils::ff_err_to_str(ret);
         return false;

@@ -1,6 +1,7 @@
 #include "compose/VideoDecoder.h"
 
 #include "compose/FFmpegErrorText.h"
+#include "compose/MediaInput.h"
 
 #include <QDebug>
 
@@ -47,8 +48,7 @@ bool VideoDecoder::init(const DecoderConfig& config)
     m_useHardware = config.useHardware;
     m_compositor = config.compositor;
 
-    const QByteArray path = m_path.toUtf8();
-    int ret = avformat_open_input(&m_formatCtx, path.constData(), nullptr, nullptr);
+    int ret = MediaInput::open(&m_formatCtx, m_path);
     if (ret < 0) {
         qCritical().noquote() << "avformat_open_input fail, path: " + m_path + ", error: " + errorText(ret);
         return false;

@@ -98,14 +98,18 @@ TEST(ProjectResources, EveryNamedFileMustBeThere)
     }
 }
 
-TEST(ProjectResources, RelativePathsAreTakenFromTheWorkingFolder)
+// Relative paths name files of the project's assets folder, as the editor reads them, whatever
+// the working folder.
+TEST(ProjectResources, RelativePathsAreTakenFromTheAssetsFolder)
 {
     Fixture f;
     const QString project = f.writeProject({{"audioPath", "present.mp4"}});
     const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QDir::rootPath()));
-    EXPECT_FALSE(projectResourcesExist(project));
     ASSERT_TRUE(QDir::setCurrent(f.dir.path()));
+    EXPECT_FALSE(projectResourcesExist(project));
+    ASSERT_TRUE(QDir(f.dir.path()).mkpath(QStringLiteral("assets/s")));
+    ASSERT_TRUE(QFile::copy(f.present, f.dir.filePath(QStringLiteral("assets/s/present.mp4"))));
+    ASSERT_TRUE(QDir::setCurrent(QDir::rootPath()));
     EXPECT_TRUE(projectResourcesExist(project));
     QDir::setCurrent(previous);
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "editing/PixelBufferRenderNode.h"
+
+#include <QImage>
+
+// The picture drawn with QPainter, for Qt Quick's software back-end.
+class PainterRenderNode : public PixelBufferRenderNode
+{
+public:
+    using PixelBufferRenderNode::PixelBufferRenderNode;
+
+    StateFlags changedStates() const override { return {}; }
+    void render(const RenderState* state) override;
+
+    // The picture as opaque RGB32 (BGRA as it is, NV12 through BT.709); null for other formats.
+    static QImage imageOf(const PixelBuffer& buffer);
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QRectF>
+#include <QSize>
+#include <QtQuick/QSGRenderNode>
+
+class PixelBuffer;
+class QQuickItem;
+
+// A paint node that draws one picture of a PixelBuffer as a quad: the source rectangle
+// (normalised picture coordinates) into the target rectangle (item coordinates), with an
+// optional rounded-corner mask. cornerRadius is in units of the quad's half size, so corners
+// are elliptical on a non-square quad and 1 gives the inscribed ellipse. The back-ends differ
+// only in how they draw.
+class PixelBufferRenderNode : public QSGRenderNode
+{
+public:
+    explicit PixelBufferRenderNode(QQuickItem* item);
+    ~PixelBufferRenderNode() override;
+
+    // Holds one reference to the buffer (null is accepted).
+    void setPixelBuffer(PixelBuffer* buffer, const QSize& size);
+    void setTargetRect(const QRectF& rect) { m_targetRect = rect; }
+    void setSourceRect(const QRectF& rect) { m_sourceRect = rect; }
+    void setCornerRadius(float radius) { m_cornerRadius = radius; }
+
+    RenderingFlags flags() const override;
+    QRectF rect() const override;
+
+protected:
+    // The target rectangle, or the whole item when it has no area.
+    QRectF drawRect() const;
+
+    QQuickItem* m_item = nullptr;
+    QRectF m_targetRect;
+    QRectF m_sourceRect{0, 0, 1, 1};
+    float m_cornerRadius = 0;
+    PixelBuffer* m_pixelBuffer = nullptr;
+    QSize m_pixelBufferSize{-1, -1};
+};
