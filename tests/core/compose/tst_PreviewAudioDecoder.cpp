@@ -79,7 +79,7 @@ TEST_F(PreviewAudioDecoder, ConvertsOnlyWhatIsNotAlreadyTheDeviceFormat)
         bool converts;
     };
     const QList<Case> cases{
-        {"s16.wav", 48000, 2, {"-c:a", "pcm_s16le"}, false},
+        {"s16.mov", 48000, 2, {"-c:a", "pcm_s16le"}, false},
         {"aac48.m4a", 48000, 2, {"-c:a", "aac"}, true},
         {"mono441.m4a", 44100, 1, {"-c:a", "aac"}, true},
     };
