@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QDebug>
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -49,6 +48,14 @@ QList<QTextLine> layOutLines(QTextLayout& layout, const QRectF& frame, Qt::Align
     }
     layout.endLayout();
     return lines;
+}
+
+// Line feeds of a cue break its lines; QTextLayout breaks only at line separators.
+QString layoutText(const QString& text)
+{
+    QString result = text;
+    result.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return result;
 }
 
 QImage measuringDevice()
@@ -133,7 +140,7 @@ const SubtitleRasterizer::Caption& SubtitleRasterizer::render(const GPUSubtitleI
     }
     const QRectF frame = box.adjusted(padding, padding, -padding, -padding);
     const QFont font = makeFont(info.fontFamily, info.fontSize, info.bold, info.italic);
-    QTextLayout layout(info.text, font, &image);
+    QTextLayout layout(layoutText(info.text), font, &image);
     const QList<QTextLine> lines = layOutLines(layout, frame, horizontalAlignment(info.alignment));
     auto drawLines = [](QPainter& p, const QList<QTextLine>& all, QPointF origin) {
         for (const QTextLine& line : all)
@@ -161,10 +168,17 @@ QSizeF SubtitleRasterizer::measure(const QString& text, const QString& family, f
 {
     if (text.isEmpty())
         return {0, 0};
+    // Broken into lines exactly as render() breaks them, in whole pixels, so that a text frame
+    // of this size holds every line.
     const QImage device = measuringDevice();
-    QFontMetricsF metrics(makeFont(family, fontSize, bold, italic), &device);
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, std::max(maxWidth, 1.f), 1e6),
-                                               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                                               text);
-    return bounds.size();
+    QTextLayout layout(layoutText(text), makeFont(family, fontSize, bold, italic), &device);
+    const QList<QTextLine> lines =
+        layOutLines(layout, QRectF(0, 0, std::max(maxWidth, 1.f), 1e6), Qt::AlignHCenter);
+    double width = 0;
+    double height = 0;
+    for (const QTextLine& line : lines) {
+        width = std::max(width, line.naturalTextWidth());
+        height += line.height();
+    }
+    return {std::ceil(width), std::ceil(height)};
 }

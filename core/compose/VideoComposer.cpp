@@ -5,13 +5,18 @@
 #include "compose/ExternalLayerFrameProvider.h"
 #include "compose/GPUCompositor.h"
 #include "compose/GPUFrame.h"
+#include "compose/GPUSubtitleInfo.h"
 #include "compose/LayerPlacement.h"
 #include "project/CameraClipListModel.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
 #include "project/ZoomEvent.h"
 #include "recording/MediaFileWriter.h"
+#include "subtitles/SubtitleFont.h"
+#include "subtitles/SubtitleLayoutManager.h"
+#include "subtitles/SubtitleListModel.h"
 
+#include <QColor>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -36,6 +41,17 @@ qint64 microsecondsSince(const QElapsedTimer& timer)
     return timer.nsecsElapsed() / 1000;
 }
 
+GPUSubtitleInfo::Color toCaptionColor(const QColor& color)
+{
+    return {float(color.redF()), float(color.greenF()), float(color.blueF()), float(color.alphaF())};
+}
+
+// A project names its media by absolute path or relative to its assets folder.
+QString resolveAssetPath(const RecordMetadata& project, const QString& file)
+{
+    return QFileInfo(file).isRelative() ? QDir(project.assetsDir()).filePath(file) : file;
+}
+
 } // namespace
 
 VideoComposer::VideoComposer(QObject* parent)
@@ -57,6 +73,9 @@ void VideoComposer::setError(const QString& text)
 
 void VideoComposer::cleanup()
 {
+    m_activeCues = nullptr;
+    m_ownedCues.reset();
+    m_subtitleRendererReady = false;
     m_animators.clear();
     m_zoomFactors.clear();
     m_zoomCenters.clear();
@@ -83,6 +102,8 @@ bool VideoComposer::init(const ComposerConfig& config)
         }
         m_config.subtitle = project->subtitle();
     }
+    if (m_config.subtitle.enabled && !m_config.subtitle.srtPath.isEmpty())
+        createSubtitleLayout(QSize(m_config.width, m_config.height));
     if (!initGPUPipeline()) {
         qCritical() << "[Compositor] GPU 流水线初始化失败";
         return false;
@@ -93,10 +114,16 @@ bool VideoComposer::init(const ComposerConfig& config)
         if (reduced != m_compositionSize && m_compositor->resize(reduced)) {
             qInfo().noquote() << "VideoComposer: 低端 GPU + 高分辨率，预览合成分辨率降至" << m_compositionSize << reduced;
             m_compositionSize = reduced;
+            if (m_subtitleRendererReady) {
+                m_subtitleRendererReady = false;
+                initSubtitleRenderer();
+            }
         }
     }
     m_decoders.setComposeMode(m_config.composeMode);
     m_decoders.setCompositor(m_compositor.get());
+    if (m_subtitleLayout)
+        m_subtitleLayout->setCanvasSize(m_compositionSize);
     if (project) {
         setUpCursor(project, m_compositionSize);
         updateBackground();
@@ -177,11 +204,16 @@ bool VideoComposer::initGPUPipeline()
     if (!m_compositor->initialize(QSize(m_config.width, m_config.height))) {
         qWarning() << "[Compositor] GPU 合成器初始化失败";
         m_compositor.reset();
+        m_subtitleRendererReady = false;
         return false;
     }
+    // A new compositor has no caption layer yet.
+    m_subtitleRendererReady = false;
     m_compositor->setCursorBaseScale(m_config.cursorScale);
     if (m_config.metadata)
         updateCursor();
+    if (m_config.subtitle.enabled)
+        initSubtitleRenderer();
     qInfo() << "[Compositor] GPU 合成器就绪";
     return true;
 }
@@ -196,7 +228,137 @@ bool VideoComposer::updateCanvasSize()
     m_compositionSize = QSize(m_config.width, m_config.height);
     if (m_compositor && !m_compositor->resize(m_compositionSize))
         return false;
+    if (m_subtitleLayout)
+        m_subtitleLayout->setCanvasSize(m_compositionSize);
+    // The resize dropped the compositor's caption layer.
+    if (m_subtitleRendererReady) {
+        m_subtitleRendererReady = false;
+        initSubtitleRenderer();
+    }
     return updateBackground();
+}
+
+void VideoComposer::createSubtitleLayout(QSize canvas)
+{
+    m_subtitleLayout = std::make_unique<SubtitleLayoutManager>();
+    m_subtitleLayout->setCanvasSize(canvas);
+    m_subtitleLayout->setStyleConfig(m_config.subtitle.style);
+    m_subtitleLayout->setPositionConfig(m_config.subtitle.position);
+    installSubtitleMeasure();
+}
+
+void VideoComposer::installSubtitleMeasure()
+{
+    if (!m_subtitleLayout || !m_subtitleRendererReady)
+        return;
+    // Measured by the compositor's own text drawing, so the box fits what it draws.
+    m_subtitleLayout->setTextMeasureFunction([this](const QString& text, const QString& family, float size,
+                                                    bool bold, bool italic, float maxWidth) {
+        return m_compositor ? m_compositor->measureSubtitleTextSize(text, family, size, bold, italic, maxWidth)
+                            : QSizeF(0, 0);
+    });
+}
+
+bool VideoComposer::initSubtitleRenderer()
+{
+    if (!m_compositor) {
+        qWarning() << "[Compositor] GPU 未初始化，无法初始化字幕渲染器";
+        return false;
+    }
+    SubtitleStyleMetadata& style = m_config.subtitle.style;
+    if (style.fontPath.isEmpty()) {
+        // The built-in font is registered straight from the resources: no copy in a shared
+        // temporary folder that someone else could have put a file of that name in.
+        const QString family = SubtitleFont::family();
+        if (family.isEmpty()) {
+            qInfo() << "[Compositor] 使用系统默认字体";
+        } else {
+            qDebug().noquote() << "[Compositor] 使用内置字体:" << SubtitleFont::resourcePath();
+            style.fontFamily = family;
+            style.bold = true;
+        }
+    }
+    if (!m_compositor->initSubtitleRenderer(style.fontPath)) {
+        qWarning() << "[Compositor] 字幕渲染器初始化失败";
+        return false;
+    }
+    m_subtitleRendererReady = true;
+    if (m_subtitleLayout) {
+        const QSize output = m_compositor->outputSize();
+        if (output.width() > 0 && output.height() > 0)
+            m_subtitleLayout->setCanvasSize(output);
+        m_subtitleLayout->setStyleConfig(style);
+        installSubtitleMeasure();
+    }
+    return true;
+}
+
+bool VideoComposer::reloadSubtitleConfig()
+{
+    if (m_config.metadata)
+        m_config.subtitle = m_config.metadata->subtitle();
+    if (!m_config.subtitle.enabled) {
+        qInfo() << "[Compositor] 字幕未启用";
+        return false;
+    }
+    if (!m_subtitleRendererReady && !initSubtitleRenderer()) {
+        qWarning() << "[Compositor] 字幕渲染器初始化失败";
+        return false;
+    }
+    if (m_subtitleLayout) {
+        m_subtitleLayout->setStyleConfig(m_config.subtitle.style);
+        m_subtitleLayout->setPositionConfig(m_config.subtitle.position);
+    } else {
+        const QSize output = m_compositor ? m_compositor->outputSize() : QSize();
+        createSubtitleLayout(output.width() > 0 && output.height() > 0 ? output
+                                                                      : QSize(m_config.width, m_config.height));
+        qInfo() << "[Compositor] 字幕布局管理器已创建";
+    }
+    qInfo() << "[Compositor] 字幕配置已重载";
+    return true;
+}
+
+void VideoComposer::renderSubtitleGPU(qint64 sourceMs)
+{
+    if (!m_activeCues || !m_compositor || !m_compositor->hasSubtitleRenderer() || !m_subtitleLayout)
+        return;
+    const QString text = m_activeCues->getSubtitleAt(sourceMs);
+    if (text.isEmpty())
+        return;
+    const SubtitleStyleMetadata& style = m_config.subtitle.style;
+    GPUSubtitleInfo info;
+    info.text = text;
+    info.rect = m_subtitleLayout->updateText(text);
+    info.fontFamily = style.fontFamily;
+    info.fontSize = style.fontSize;
+    info.bold = style.bold;
+    info.italic = style.italic;
+    info.textColor = toCaptionColor(style.textColor);
+    info.outlineColor = toCaptionColor(style.outlineColor);
+    info.backgroundColor = toCaptionColor(style.backgroundColor);
+    info.outlineWidth = style.outlineWidth;
+    info.showBackground = style.showBackground;
+    info.backgroundPadding = style.backgroundPadding;
+    info.backgroundCornerRadius = style.backgroundCornerRadius;
+    info.alignment = style.alignment;
+    m_compositor->renderSubtitle(info);
+}
+
+void VideoComposer::loadExportSubtitles()
+{
+    const SubtitleMetadata& subtitle = m_config.subtitle;
+    if (!subtitle.enabled || subtitle.srtPath.isEmpty() || !m_config.metadata)
+        return;
+    const QString path = resolveAssetPath(*m_config.metadata, subtitle.srtPath);
+    m_activeCues = nullptr;
+    m_ownedCues = std::make_unique<SubtitleListModel>();
+    if (!m_ownedCues->loadFromSrtFile(path)) {
+        qWarning().noquote() << "[Compositor] 字幕文件加载失败:" << path;
+        m_ownedCues.reset();
+        return;
+    }
+    m_activeCues = m_ownedCues.get();
+    qInfo().noquote() << "[Compositor] 字幕加载" << m_ownedCues->count() << "条";
 }
 
 bool VideoComposer::openBackground(int width, int height)
@@ -327,6 +489,9 @@ VideoComposer::ComposeResult VideoComposer::composeFrameCore(const FrameComposeP
         m_cursor.renderMouseCursorGPU(params.sourceMs, provider.getVideoSourcesForMouse(), m_zoomFactors,
                                       m_zoomCenters);
     }
+    // The switch is read from the project at every frame, so hiding captions shows at once.
+    if (!params.layersOnly && m_subtitleRendererReady && m_activeCues && project && project->subtitle().enabled)
+        renderSubtitleGPU(params.sourceMs);
     result.frame = m_compositor->endFrame();
     result.composeUs = microsecondsSince(timer);
     return result;
@@ -472,6 +637,10 @@ bool VideoComposer::loadMetadata(const QString& path)
     }
     m_config.fps = project->frameRate() > 0 ? project->frameRate() : m_config.fps;
     m_config.subtitle = project->subtitle();
+    if (m_config.subtitle.enabled && !m_config.subtitle.srtPath.isEmpty()) {
+        qInfo().noquote() << "[Compositor] 字幕配置:" << m_config.subtitle.srtPath;
+        createSubtitleLayout(QSize(m_config.width, m_config.height));
+    }
     qInfo().noquote() << "[Compositor] 元数据已加载 会话:" << project->sessionId() << "画布:" << canvas
                       << "帧率:" << m_config.fps << "时长:" << project->duration() << "图层:"
                       << project->initialLayers().size();
@@ -644,13 +813,10 @@ bool VideoComposer::startCompose()
         m_composing = false;
         return false;
     }
-    const auto resolve = [project](const QString& file) {
-        return QFileInfo(file).isRelative() ? QDir(project->assetsDir()).filePath(file) : file;
-    };
     if (!project->audioPath().isEmpty() && !project->muteSystemAudio())
-        m_sound.openSystemSource(resolve(project->audioPath()));
+        m_sound.openSystemSource(resolveAssetPath(*project, project->audioPath()));
     if (!project->microphonePath().isEmpty() && !project->muteMicrophone())
-        m_sound.openMicrophoneSource(resolve(project->microphonePath()));
+        m_sound.openMicrophoneSource(resolveAssetPath(*project, project->microphonePath()));
     openBackground(m_config.width, m_config.height);
     if (!createOutputFile()) {
         setError(QStringLiteral("无法创建输出文件"));
@@ -662,6 +828,7 @@ bool VideoComposer::startCompose()
 
     if (project->renderMouse())
         setUpCursor(project, QSize(m_config.width, m_config.height));
+    loadExportSubtitles();
 
     DecoderLayerFrameProvider provider(&m_decoders);
     qInfo() << "[Compositor] GPU 合成开始";

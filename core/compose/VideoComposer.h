@@ -25,6 +25,8 @@
 class GPUCompositor;
 class GPUFrame;
 class LayerFrameProvider;
+class SubtitleLayoutManager;
+class SubtitleListModel;
 struct AVFormatContext;
 
 // Turns a project into pictures: single frames for the preview, or a whole export into one
@@ -46,6 +48,10 @@ public:
     bool updateCanvasSize();
     bool updateBackground();
     bool updateCursor();
+    bool initSubtitleRenderer();
+    bool reloadSubtitleConfig();
+    // The cue model drawn from (not owned; null stops the captions).
+    void setSubtitleListModel(SubtitleListModel* model) { m_activeCues = model; }
     // The cursor renderer's first-frame time offset (the preview's earliest layer frame).
     void setMinFirstFramePtsMs(qint64 ms) { m_cursor.videoStartMs = ms; }
     QSize compositionSize() const { return m_compositionSize; }
@@ -105,6 +111,12 @@ private:
     // Zoom of a screen layer at this frame, from its animator; remembered per screen.
     void applyZoom(GPULayerInfo& info, int screenIndex, qint64 mouseTimeMs, qint64 timelineMs, bool motionBlur);
     void setUpCursor(RecordMetadata* project, QSize canvas);
+    // A fresh layout manager on this canvas with the configuration's caption style and place.
+    void createSubtitleLayout(QSize canvas);
+    void installSubtitleMeasure();
+    void renderSubtitleGPU(qint64 sourceMs);
+    // Makes the export's own cue model from the project's SRT file.
+    void loadExportSubtitles();
     FrameComposeParams exportParams(qint64 sourceMs, qint64 timelineMs) const;
     bool openBackground(int width, int height);
     bool createOutputFile();
@@ -127,6 +139,10 @@ private:
     std::map<int, std::unique_ptr<ScreenZoomAnimator>> m_animators;
     QMap<int, float> m_zoomFactors;
     QMap<int, QPointF> m_zoomCenters;
+    SubtitleListModel* m_activeCues = nullptr;
+    std::unique_ptr<SubtitleListModel> m_ownedCues;
+    std::unique_ptr<SubtitleLayoutManager> m_subtitleLayout;
+    bool m_subtitleRendererReady = false;
 
     std::atomic<bool> m_composing{false};
     std::atomic<bool> m_cancelRequested{false};

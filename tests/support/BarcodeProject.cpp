@@ -88,6 +88,13 @@ bool BarcodeProject::create(const QString& rootDir, const Options& options)
     SubtitleMetadata subtitle = project.subtitle();
     subtitle.enabled = true;
     subtitle.srtPath = srt;
+    // A small caption in the grey margin right of the code and above the camera, so that the
+    // code, the camera and the caption can all be read from the same frame.
+    subtitle.style.fontSize = 20;
+    subtitle.position.horizontalCenter = false;
+    subtitle.position.x = 0.79f;
+    subtitle.position.y = 0.05f;
+    subtitle.position.maxWidth = 0.2f;
     project.setSubtitle(subtitle);
 
     // Video paths are relative: they resolve in the assets folder.
@@ -195,9 +202,35 @@ bool BarcodeProject::writeSrt(const QString& path) const
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QByteArray text = "1\n00:00:00,200 --> 00:00:01,400\nFirst line\n\n"
-                            "2\n00:00:02,600 --> 00:00:03,900\nSecond line\n\n";
+    const auto timecode = [](qint64 ms) {
+        return QStringLiteral("%1:%2:%3,%4")
+            .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+            .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+            .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+            .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    };
+    QByteArray text;
+    int number = 1;
+    for (const Cue& cue : cues())
+        text += QStringLiteral("%1\n%2 --> %3\n%4\n\n")
+                    .arg(number++)
+                    .arg(timecode(cue.startMs), timecode(cue.endMs), cue.text)
+                    .toUtf8();
     return file.write(text) == text.size();
+}
+
+QList<BarcodeProject::Cue> BarcodeProject::cues()
+{
+    // One in the first slice, one in the faster slice reaching into its end.
+    return {{200, 1400, QStringLiteral("First line")}, {2600, 3900, QStringLiteral("Second line")}};
+}
+
+QString BarcodeProject::cueAt(qint64 sourceMs)
+{
+    for (const Cue& cue : cues())
+        if (sourceMs >= cue.startMs && sourceMs < cue.endMs)
+            return cue.text;
+    return {};
 }
 
 double BarcodeProject::outputDurationMs() const

@@ -23,6 +23,13 @@ public:
         double speed = 1.0;
     };
 
+    struct Cue
+    {
+        qint64 startMs = 0;
+        qint64 endMs = 0; // exclusive
+        QString text;
+    };
+
     struct Options
     {
         QSize screenSize{640, 360};
@@ -50,6 +57,11 @@ public:
     QString projectPath() const { return m_projectPath; }
     QString assetsDir() const { return m_assetsDir; }
     QString sessionId() const { return QStringLiteral("barcode_session"); }
+
+    // The cues of the project's SRT file, in source time.
+    static QList<Cue> cues();
+    // The cue text shown at a source time; empty between cues.
+    static QString cueAt(qint64 sourceMs);
 
     // Output length: Σ slice length / speed.
     double outputDurationMs() const;

@@ -231,6 +231,43 @@ TEST_P(Compositor, CaptionBoxLandsOnItsPixels)
     EXPECT_EQ(image.pixel(900, 974), qRgb(255, 255, 255));
 }
 
+// A box of the measured size plus padding (as the caption layout makes it) shows every line of
+// the text, a line feed starting a new line.
+TEST_P(Compositor, CaptionOfMeasuredSizeShowsEveryLine)
+{
+    auto c = make(QSize(640, 360));
+    ASSERT_TRUE(c->initSubtitleRenderer("/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"));
+    const QSizeF one = c->measureSubtitleTextSize("Top", "Noto Sans", 20, true, false, 300);
+    const QSizeF two = c->measureSubtitleTextSize("Top\nBottom", "Noto Sans", 20, true, false, 300);
+    EXPECT_DOUBLE_EQ(two.height(), 2 * one.height());
+    GPUSubtitleInfo caption;
+    caption.text = "Top\nBottom";
+    caption.fontSize = 20;
+    caption.bold = true;
+    caption.outlineWidth = 0;
+    caption.showBackground = true;
+    caption.backgroundColor = {0, 0, 1, 1};
+    const float pad = caption.backgroundPadding;
+    caption.rect = SubtitleRect{100 / 640.f, 100 / 360.f, float((two.width() + 2 * pad) / 640),
+                                float((two.height() + 2 * pad) / 360)};
+    c->beginFrame(0, 0, 0, 1);
+    c->renderSubtitle(caption);
+    const QImage image = download(*c, c->endFrame());
+    const auto whiteRows = [&](double top, double bottom) {
+        int rows = 0;
+        for (int y = int(top); y < int(bottom); ++y)
+            for (int x = 100; x < 100 + int(two.width() + 2 * pad); ++x)
+                if (qRed(image.pixel(x, y)) > 200) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    const double textTop = 100 + pad;
+    EXPECT_GT(whiteRows(textTop, textTop + one.height()), 5) << "first line";
+    EXPECT_GT(whiteRows(textTop + one.height(), textTop + 2 * one.height()), 5) << "second line";
+}
+
 TEST_P(Compositor, YuvForTheEncoderIsLimitedRangeBt709)
 {
     auto c = make(QSize(64, 32));

@@ -10,6 +10,8 @@
 #include "compose/VideoComposer.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
+#include "subtitles/SubtitleLayoutManager.h"
+#include "subtitles/SubtitleListModel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +43,73 @@ bool inSomeSlice(const BarcodeProject& fixture, qint64 ms)
         if (ms >= slice.startMs && ms < slice.endMs)
             return true;
     return false;
+}
+
+// The caption box the project's caption settings give a text on a canvas, in pixels.
+QRectF captionBox(const RecordMetadata& project, const QString& text, QSize canvas)
+{
+    SubtitleLayoutManager layout;
+    layout.setCanvasSize(canvas);
+    layout.setStyleConfig(project.subtitle().style);
+    layout.setPositionConfig(project.subtitle().position);
+    const SubtitleRect r = layout.updateText(text);
+    return QRectF(r.x * canvas.width(), r.y * canvas.height(), r.width * canvas.width(), r.height * canvas.height());
+}
+
+// What a frame shows where a caption box may be, in the red channel (the pictures are grey).
+struct CaptionSample
+{
+    int plain = 0; // the picture's own grey, at the top-left corner
+    int padding = 0; // inside the box, left and right of the text
+    int above = 0; // just above the box
+    int brightest = 0; // the brightest pixel where the text goes
+};
+
+CaptionSample sampleCaption(const QImage& frame, const QRectF& box)
+{
+    CaptionSample s;
+    s.plain = qRed(frame.pixel(5, 5));
+    const int y = int(box.center().y());
+    s.padding = (qRed(frame.pixel(int(box.left()) + 3, y)) + qRed(frame.pixel(int(box.right()) - 4, y))) / 2;
+    s.above = qRed(frame.pixel(int(box.center().x()), int(box.top()) - 5));
+    const QRect text = box.toRect().adjusted(10, 10, -10, -10);
+    for (int ty = text.top(); ty <= text.bottom(); ++ty)
+        for (int tx = text.left(); tx <= text.right(); ++tx)
+            s.brightest = std::max(s.brightest, qRed(frame.pixel(tx, ty)));
+    return s;
+}
+
+// The default caption box is black at half opacity, the text white.
+::testing::AssertionResult showsCaption(const CaptionSample& s, int tolerance)
+{
+    const int darkened = s.plain * 127 / 255;
+    if (std::abs(s.padding - darkened) <= tolerance && std::abs(s.above - s.plain) <= tolerance && s.brightest > 220)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no caption: grey " << s.plain << ", box " << s.padding << " (expected "
+                                         << darkened << "), above " << s.above << ", text " << s.brightest;
+}
+
+::testing::AssertionResult showsNoCaption(const CaptionSample& s, int tolerance)
+{
+    if (std::abs(s.padding - s.plain) <= tolerance && s.brightest <= s.plain + tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a caption: grey " << s.plain << ", box " << s.padding << ", text "
+                                         << s.brightest;
+}
+
+// A frame of one BGRA colour.
+std::unique_ptr<GPUFrame> solidFrame(int width, int height, QColor colour)
+{
+    PixelBuffer* buffer = PixelBuffer::create(PixelBuffer::Format::BGRA8, width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = buffer->planeData(0) + y * buffer->planeStride(0) + x * 4;
+            p[0] = std::uint8_t(colour.blue()), p[1] = std::uint8_t(colour.green()), p[2] = std::uint8_t(colour.red()),
+            p[3] = 255;
+        }
+    std::unique_ptr<GPUFrame> frame = GPUFrame::createFromPixelBuffer(buffer, width, height);
+    buffer->release();
+    return frame;
 }
 
 class VideoComposerTest : public ::testing::Test
@@ -94,12 +163,27 @@ TEST_F(VideoComposerTest, ExportShowsEveryKeptFrameAndItsSound)
     ASSERT_EQ(frames.size(), expected.size());
     frames[50].save(m_dir.filePath(QStringLiteral("frame50.png")));
     const QRectF screen = m_fixture.screenRectIn(frames.first().size());
+    RecordMetadata project;
+    ASSERT_TRUE(project.load(m_fixture.projectPath()));
+    int captioned = 0;
     for (int i = 0; i < frames.size(); ++i) {
         const std::optional<qint64> shown = TimeBarcode::read(frames[i], screen);
         ASSERT_TRUE(shown.has_value()) << "frame " << i;
         EXPECT_NEAR(double(*shown), double(shownSourceFrameMs(expected[i], 30)), 1.0) << "frame " << i;
         EXPECT_TRUE(inSomeSlice(m_fixture, *shown)) << "frame " << i << " shows cut time " << *shown;
+        // The cue of the frame's source time, in its laid-out box; between cues, nothing.
+        const QString cue = BarcodeProject::cueAt(expected[i]);
+        if (!cue.isEmpty()) {
+            ++captioned;
+            EXPECT_TRUE(showsCaption(sampleCaption(frames[i], captionBox(project, cue, frames[i].size())), 10))
+                << "frame " << i << " at " << expected[i] << " ms";
+        } else {
+            for (const BarcodeProject::Cue& c : BarcodeProject::cues())
+                EXPECT_TRUE(showsNoCaption(sampleCaption(frames[i], captionBox(project, c.text, frames[i].size())), 10))
+                    << "frame " << i << " at " << expected[i] << " ms";
+        }
     }
+    EXPECT_GT(captioned, 20);
 
     int channels = 0;
     const QList<float> sound = MediaProbe::decodeAudio(output, &channels);
@@ -126,6 +210,41 @@ TEST_F(VideoComposerTest, MutedSoundIsLeftOut)
     const MediaProbe probe = MediaProbe::probe(output);
     EXPECT_NE(probe.firstOfType(QStringLiteral("video")), nullptr);
     EXPECT_EQ(probe.firstOfType(QStringLiteral("audio")), nullptr);
+}
+
+TEST_F(VideoComposerTest, HiddenOrUnreadableSubtitlesLeaveTheFramesBare)
+{
+    const struct {
+        const char* name;
+        bool enabled;
+        QString srtPath;
+    } cases[] = {
+        {"hidden", false, QDir(m_fixture.assetsDir()).filePath(QStringLiteral("out.srt"))},
+        {"missing file", true, QDir(m_fixture.assetsDir()).filePath(QStringLiteral("gone.srt"))},
+    };
+    for (const auto& c : cases) {
+        RecordMetadata project;
+        ASSERT_TRUE(project.load(m_fixture.projectPath()));
+        SubtitleMetadata subtitle = project.subtitle();
+        subtitle.enabled = c.enabled;
+        subtitle.srtPath = c.srtPath;
+        project.setSubtitle(subtitle);
+        ASSERT_TRUE(project.save());
+        VideoComposer composer;
+        ASSERT_TRUE(composer.loadMetadata(m_fixture.projectPath()));
+        const QString output = m_dir.filePath(QStringLiteral("%1.mp4").arg(QLatin1String(c.name)));
+        composer.setOutputPath(output);
+        ASSERT_TRUE(composer.startCompose()) << c.name << ": " << composer.lastError().toStdString();
+        const QList<QImage> frames = BarcodeProject::decodeFrames(output);
+        const QList<qint64> expected = m_fixture.expectedSourceTimes(30);
+        ASSERT_EQ(frames.size(), expected.size()) << c.name;
+        for (int i = 0; i < frames.size(); ++i) {
+            const QString cue = BarcodeProject::cueAt(expected[i]);
+            if (!cue.isEmpty())
+                EXPECT_TRUE(showsNoCaption(sampleCaption(frames[i], captionBox(project, cue, frames[i].size())), 10))
+                    << c.name << ", frame " << i;
+        }
+    }
 }
 
 TEST_F(VideoComposerTest, CancelStopsBeforeTheNextFrame)
@@ -215,16 +334,9 @@ TEST_F(VideoComposerTest, PreviewFrameFromLayersTheEngineDecoded)
     EXPECT_EQ(composer.compositionSize(), QSize(640, 360));
     EXPECT_FALSE(composer.isPreviewResolutionReduced());
 
-    PixelBuffer* red = PixelBuffer::create(PixelBuffer::Format::BGRA8, 64, 36);
-    for (int y = 0; y < 36; ++y)
-        for (int x = 0; x < 64; ++x) {
-            std::uint8_t* p = red->planeData(0) + y * red->planeStride(0) + x * 4;
-            p[0] = 0, p[1] = 0, p[2] = 255, p[3] = 255;
-        }
     auto layer = std::make_shared<LayerComposeInfo>();
     layer->snapshot = config.metadata->initialLayers().first();
-    layer->frame = GPUFrame::createFromPixelBuffer(red, 64, 36);
-    red->release();
+    layer->frame = solidFrame(64, 36, Qt::red);
     const std::vector<std::shared_ptr<LayerComposeInfo>> layers{layer};
 
     // The screen fills the canvas but for its padding; the background shows around it.
@@ -247,4 +359,63 @@ TEST_F(VideoComposerTest, PreviewFrameFromLayersTheEngineDecoded)
     }
     EXPECT_EQ(VideoComposer::reducedPreviewSize(QSize(3840, 2160)), QSize(1920, 1080));
     EXPECT_EQ(VideoComposer::reducedPreviewSize(QSize(2560, 1600)), QSize(1728, 1080));
+}
+
+TEST_F(VideoComposerTest, PreviewDrawsTheCueOfTheMoment)
+{
+    ComposerConfig config;
+    config.metadata = QSharedPointer<RecordMetadata>::create();
+    ASSERT_TRUE(config.metadata->load(m_fixture.projectPath()));
+    config.metadata->modifyLayerShadow(0);
+    config.metadata->modifyRenderMouse(false);
+    config.composeMode = 0;
+    VideoComposer composer;
+    ASSERT_TRUE(composer.init(config));
+    SubtitleListModel cues;
+    ASSERT_TRUE(cues.loadFromSrtFile(config.metadata->subtitle().srtPath));
+
+    auto layer = std::make_shared<LayerComposeInfo>();
+    layer->snapshot = config.metadata->initialLayers().first();
+    layer->frame = solidFrame(640, 360, QColor(150, 150, 150));
+    const std::vector<std::shared_ptr<LayerComposeInfo>> layers{layer};
+    const auto compose = [&](qint64 sourceMs, bool layersOnly = false) {
+        QImage image;
+        GPUFrame* frame = composer.composeOneFrame(sourceMs, sourceMs, layers, false, layersOnly);
+        if (frame)
+            composer.downloadFrameToQImage(frame, image);
+        return image;
+    };
+    const QSize canvas(640, 360);
+    const QRectF first = captionBox(*config.metadata, QStringLiteral("First line"), canvas);
+
+    QImage image = compose(500);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(showsNoCaption(sampleCaption(image, first), 2)) << "no cue model yet";
+    composer.setSubtitleListModel(&cues);
+    image = compose(500);
+    EXPECT_TRUE(showsCaption(sampleCaption(image, first), 3));
+    image.save(m_dir.filePath(QStringLiteral("preview_caption.png")));
+    EXPECT_TRUE(showsNoCaption(sampleCaption(compose(2000), first), 2)) << "between cues";
+    EXPECT_TRUE(showsNoCaption(sampleCaption(compose(500, true), first), 2)) << "layers only";
+
+    // The switch is read at every frame.
+    SubtitleMetadata subtitle = config.metadata->subtitle();
+    subtitle.enabled = false;
+    config.metadata->setSubtitle(subtitle);
+    EXPECT_TRUE(showsNoCaption(sampleCaption(compose(500), first), 2)) << "switched off";
+    EXPECT_FALSE(composer.reloadSubtitleConfig());
+
+    // A new place takes effect on reload.
+    subtitle.enabled = true;
+    subtitle.position.y = 0.5f;
+    config.metadata->setSubtitle(subtitle);
+    ASSERT_TRUE(composer.reloadSubtitleConfig());
+    const QRectF moved = captionBox(*config.metadata, QStringLiteral("First line"), canvas);
+    ASSERT_GT(moved.top(), first.bottom());
+    image = compose(500);
+    EXPECT_TRUE(showsCaption(sampleCaption(image, moved), 3));
+    EXPECT_TRUE(showsNoCaption(sampleCaption(image, first), 2));
+
+    composer.setSubtitleListModel(nullptr);
+    EXPECT_TRUE(showsNoCaption(sampleCaption(compose(500), moved), 2)) << "model taken away";
 }
