@@ -31,8 +31,5 @@ set(KORVANTA_WIDGET_QML
     ESwitch.qml
     ETextLink.qml
     MouseStateArea.qml)
-foreach(file ${KORVANTA_WIDGET_QML})
-    set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS widget/${file})
-endforeach()
-set_source_files_properties(MouseStateArea.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
-qt_target_qml_sources(KorvantaUtilsUI QML_FILES ${KORVANTA_WIDGET_QML})
+korvanta_add_module_qml(widget ${KORVANTA_WIDGET_QML})
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/MouseStateArea.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
