@@ -1,6 +1,6 @@
 # Every outside library the project links, found in one place.
 find_package(Qt6 6.4 REQUIRED COMPONENTS
-    Core Gui Widgets Qml Quick QuickControls2 Test QuickTest)
+    Core Gui Widgets Qml Quick QuickControls2 Network Concurrent Multimedia DBus Test QuickTest)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
@@ -10,3 +10,4 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 find_package(Threads REQUIRED)
+include(KorvantaWhisper)

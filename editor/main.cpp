@@ -1,4 +1,5 @@
 #include "LogMessageHandler.h"
+#include "services/ApplicationIdentity.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -7,7 +8,8 @@ int main(int argc, char* argv[])
 {
     qInstallMessageHandler(outputMessage);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KorvantaEditUI"));
+    // Both programs carry the same names, so they find the same per-user places.
+    ApplicationIdentity::apply();
     qInfo() << "[App] Korvanta editor started";
     return 0;
 }

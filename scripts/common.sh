@@ -8,10 +8,16 @@ log() { printf '[korvanta] %s\n' "$*" >&2; }
 
 # Installs the Debian packages of scripts/packages.txt that are missing.
 install_packages() {
-    local wanted missing=()
+    local wanted provided missing=()
     wanted=$(grep -v '^\s*#' "$KORVANTA_ROOT/scripts/packages.txt" | grep -v '^\s*$')
+    # Names that installed packages provide count as present (e.g. npm bundled with a nodejs
+    # from another archive), so apt is never asked to replace a working installation.
+    provided=$(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null |
+        awk '$1 == "ii" { $1 = ""; print }' | tr ',' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | sort -u)
     for pkg in $wanted; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' && continue
+        grep -qxF "$pkg" <<<"$provided" && continue
+        missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     log "installing ${missing[*]}"

@@ -1,4 +1,16 @@
-// Anchor of the interface library; its services and QML types live in the subfolders.
-namespace KorvantaUtilsUI {
-const char* moduleName() { return "KorvantaUtilsUI"; }
+#include "KorvantaUtilsUI.h"
+
+#include <QPainter>
+#include <QPen>
+
+KorvantaUtilsUI::KorvantaUtilsUI(QQuickItem* parent)
+    : QQuickPaintedItem(parent)
+{
+}
+
+void KorvantaUtilsUI::paint(QPainter* painter)
+{
+    painter->setPen(QPen(Qt::red, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(Qt::red);
+    painter->drawRect(0, 0, 100, 100);
 }

@@ -3,8 +3,10 @@
 #include "project/AtomicFileWriter.h"
 #include "project/HistoryItemInfo.h"
 #include "project/HistoryMerge.h"
-#include "project/HistoryStorageLocation.h"
+#include "DefaultFolderLocation.h"
+#include "project/JsonRead.h"
 #include "project/ProjectFileRemover.h"
+#include "project/ReadWarnings.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -63,7 +65,7 @@ std::pair<QString, qint64> nameAndCreatedTime(const QJsonObject& object, const Q
     QString name = object.value(QStringLiteral("projectName")).toString();
     if (name.isEmpty())
         name = QFileInfo(path).completeBaseName();
-    qint64 created = object.value(QStringLiteral("createdTime")).toVariant().toLongLong();
+    qint64 created = JsonRead::wallClock(object, QStringLiteral("createdTime"));
     if (created == 0)
         created = modificationTime(path);
     return {name, created};
@@ -71,7 +73,7 @@ std::pair<QString, qint64> nameAndCreatedTime(const QJsonObject& object, const Q
 } // namespace
 
 HistoryListModel::HistoryListModel(QObject* parent)
-    : HistoryListModel(HistoryStorageLocation::choose(), parent)
+    : HistoryListModel(DefaultFolderLocation::choose(), parent)
 {
 }
 
@@ -198,7 +200,12 @@ bool HistoryListModel::removeHistory(int index)
         return false;
     }
     const QString path = m_items.at(index)->filePath();
-    deleteProjectFiles(path);
+    QStringList others;
+    for (const HistoryItemInfo* item : std::as_const(m_items)) {
+        if (item->filePath() != path)
+            others.append(item->filePath());
+    }
+    deleteProjectFiles(path, others);
     beginRemoveRows(QModelIndex(), index, index);
     delete m_items.takeAt(index);
     endRemoveRows();
@@ -290,6 +297,7 @@ void HistoryListModel::load()
         qWarning() << "[History] 存储文件格式错误，期望数组";
         return;
     }
+    ReadWarnings warnings(path);
     beginResetModel();
     removeEntries();
     for (const QJsonValue& value : document.array()) {
@@ -380,6 +388,7 @@ QString HistoryListModel::getStorageFilePath() const
 
 HistoryItemInfo* HistoryListModel::parseKorvantaFile(const QString& filePath)
 {
+    ReadWarnings warnings(filePath);
     QJsonDocument document;
     QString error;
     switch (readJson(filePath, &document, &error)) {
@@ -409,7 +418,7 @@ HistoryItemInfo* HistoryListModel::parseKorvantaFile(const QString& filePath)
         QDateTime::fromString(project.value(QStringLiteral("startTime")).toString(), Qt::ISODate);
     item->setCreatedTime(start.isValid() ? start.toMSecsSinceEpoch() : modified);
     item->setModifiedTime(modified);
-    item->setDuration(project.value(QStringLiteral("duration")).toVariant().toLongLong());
+    item->setDuration(JsonRead::time(project, QStringLiteral("duration")));
     item->setThumbnailPath(project.value(QStringLiteral("thumbnailPath")).toString());
     return item;
 }
@@ -418,18 +427,19 @@ void HistoryListModel::fillDurationAndThumbnailFromKorvanta(HistoryItemInfo* ite
 {
     if (!item || item->filePath().isEmpty())
         return;
+    ReadWarnings warnings(item->filePath());
     QJsonDocument document;
     QString error;
     if (readJson(item->filePath(), &document, &error) != ReadResult::Read || !document.isObject())
         return;
     const QJsonObject project = document.object();
-    item->setDuration(project.value(QStringLiteral("duration")).toVariant().toLongLong());
+    item->setDuration(JsonRead::time(project, QStringLiteral("duration")));
     item->setThumbnailPath(project.value(QStringLiteral("thumbnailPath")).toString());
 }
 
-bool HistoryListModel::deleteProjectFiles(const QString& filePath)
+bool HistoryListModel::deleteProjectFiles(const QString& filePath, const QStringList& otherProjects)
 {
-    return ProjectFileRemover::remove(filePath);
+    return ProjectFileRemover::remove(filePath, otherProjects);
 }
 
 QString HistoryListModel::formatDateTime(qint64 ms)
@@ -463,7 +473,7 @@ HistoryItemInfo* HistoryListModel::entryFromHistoryObject(const QJsonValue& valu
     const auto [name, created] = nameAndCreatedTime(object, path);
     item->setProjectName(name);
     item->setCreatedTime(created);
-    qint64 modified = object.value(QStringLiteral("modifiedTime")).toVariant().toLongLong();
+    qint64 modified = JsonRead::wallClock(object, QStringLiteral("modifiedTime"));
     item->setModifiedTime(modified == 0 ? modificationTime(path) : modified);
     fillDurationAndThumbnailFromKorvanta(item);
     return item;
@@ -471,6 +481,7 @@ HistoryItemInfo* HistoryListModel::entryFromHistoryObject(const QJsonValue& valu
 
 void HistoryListModel::mergeWithDisk(const QJsonArray& disk, bool diskRead)
 {
+    ReadWarnings warnings(getStorageFilePath());
     QList<QJsonValue> entries;
     QStringList diskPaths;
     for (const QJsonValue& value : disk) {

@@ -61,7 +61,8 @@ public:
     QString getStorageFilePath() const;
     HistoryItemInfo* parseKorvantaFile(const QString& filePath);
     void fillDurationAndThumbnailFromKorvanta(HistoryItemInfo* item);
-    static bool deleteProjectFiles(const QString& filePath);
+    // otherProjects: the history's other entries, which may share the project's assets.
+    static bool deleteProjectFiles(const QString& filePath, const QStringList& otherProjects = {});
     static QString formatDateTime(qint64 ms);
     static QString formatDuration(qint64 ms);
 

@@ -22,7 +22,7 @@ QJsonObject LayerEvent::toJson() const
 LayerEvent LayerEvent::fromJson(const QJsonObject& json)
 {
     LayerEvent e;
-    e.timestamp = JsonRead::int64(json, QStringLiteral("timestamp"));
+    e.timestamp = JsonRead::time(json, QStringLiteral("timestamp"));
     e.operationType = JsonRead::integer(json, QStringLiteral("operationType"), 0);
     e.layerId = JsonRead::string(json, QStringLiteral("layerId"));
     if (json.contains(QStringLiteral("snapshot")))

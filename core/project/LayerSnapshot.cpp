@@ -64,11 +64,8 @@ LayerSnapshot LayerSnapshot::fromJson(const QJsonObject& json)
     } else {
         qDebug() << "[Meta] fromJson 无 sourceRegion(兼容旧格式)";
     }
-    if (json.contains(QStringLiteral("videoSize"))) {
-        const QJsonObject size = json.value(QStringLiteral("videoSize")).toObject();
-        s.videoSize = QSize(integer(size, QStringLiteral("width"), 0),
-                            integer(size, QStringLiteral("height"), 0));
-    }
+    if (json.contains(QStringLiteral("videoSize")))
+        s.videoSize = size(json.value(QStringLiteral("videoSize")));
     s.cameraPosType = integer(json, QStringLiteral("cameraPosType"), 6);
     return s;
 }

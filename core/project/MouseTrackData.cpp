@@ -59,7 +59,8 @@ std::pair<const MouseTrackPoint*, const MouseTrackPoint*> MouseTrackData::findBo
 void MouseTrackData::updateHeaderStats()
 {
     header.pointCount = qint32(std::min<qsizetype>(points.size(), std::numeric_limits<qint32>::max()));
-    header.duration = points.isEmpty() ? 0 : qint64(quint64(points.last().t) - quint64(points.first().t));
+    // Points of a damaged file may run backwards; a track is never shorter than nothing.
+    header.duration = points.isEmpty() ? 0 : std::max<qint64>(0, qint64(quint64(points.last().t) - quint64(points.first().t)));
 }
 
 } // namespace MouseTrack

@@ -1,6 +1,8 @@
 #include "project/MouseTrackReader.h"
 
+#include "project/JsonRead.h"
 #include "project/MouseTrackWriter.h"
+#include "project/ReadWarnings.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -14,6 +16,34 @@
 #include <algorithm>
 
 namespace MouseTrack {
+
+namespace {
+// A value outside the range later arithmetic can hold takes its read default 0.
+qint64 within(qint64 value, qint64 low, qint64 high, const char* field)
+{
+    if (value >= low && value <= high)
+        return value;
+    ReadWarnings::replaced(QLatin1String(field));
+    return 0;
+}
+
+void checkHeader(MouseTrackHeader& header)
+{
+    constexpr qint64 kMax = JsonRead::kMaxCoordinate;
+    header.x = qint32(within(header.x, -kMax, kMax, "offset"));
+    header.y = qint32(within(header.y, -kMax, kMax, "offset"));
+    header.width = qint32(within(header.width, -kMax, kMax, "size"));
+    header.height = qint32(within(header.height, -kMax, kMax, "size"));
+    header.startTime = within(header.startTime, 0, JsonRead::kMaxWallClockMs, "startTime");
+    header.duration = within(header.duration, 0, JsonRead::kMaxTimeMs, "duration");
+}
+
+MouseTrackPoint checkedPoint(MouseTrackPoint point)
+{
+    point.t = within(point.t, 0, JsonRead::kMaxTimeMs, "t");
+    return point;
+}
+} // namespace
 
 OutputFormat MouseTrackReader::detectFormat(const QString& path)
 {
@@ -40,11 +70,13 @@ std::unique_ptr<MouseTrackData> MouseTrackReader::readBinary(const QString& path
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot open file: %1").arg(file.errorString()));
+    ReadWarnings warnings(path);
     QDataStream stream(&file);
     stream.setByteOrder(QDataStream::LittleEndian);
-    const MouseTrackHeader header = MouseTrackHeader::readBinary(stream);
+    MouseTrackHeader header = MouseTrackHeader::readBinary(stream);
     if (stream.status() != QDataStream::Ok || header.magic != MouseTrackHeader::kMagic || header.version >= 2)
         return fail(QStringLiteral("Invalid file format or version"));
+    checkHeader(header);
 
     auto track = std::make_unique<MouseTrackData>(header.screenIndex);
     track->header = header;
@@ -57,7 +89,7 @@ std::unique_ptr<MouseTrackData> MouseTrackReader::readBinary(const QString& path
             const MouseTrackPoint point = MouseTrackPoint::readBinary(stream);
             // A point cut short by the end of the file is dropped.
             if (stream.status() == QDataStream::Ok) {
-                track->addPoint(point);
+                track->addPoint(checkedPoint(point));
                 continue;
             }
         }
@@ -83,15 +115,17 @@ std::unique_ptr<MouseTrackData> MouseTrackReader::readJson(const QString& path)
     if (!document.isObject())
         return fail(QStringLiteral("Invalid JSON structure: expected object"));
 
+    ReadWarnings warnings(path);
     const QJsonObject object = document.object();
-    const MouseTrackHeader header = MouseTrackHeader::fromJson(object);
+    MouseTrackHeader header = MouseTrackHeader::fromJson(object);
+    checkHeader(header);
     auto track = std::make_unique<MouseTrackData>(header.screenIndex);
     track->header = header;
     const QJsonArray points = object.value(QStringLiteral("points")).toArray();
     track->reservePoints(size_t(points.size()));
     for (const QJsonValue& value : points) {
         if (value.isObject())
-            track->addPoint(MouseTrackPoint::fromJson(value.toObject()));
+            track->addPoint(checkedPoint(MouseTrackPoint::fromJson(value.toObject())));
     }
     track->updateHeaderStats();
     qDebug() << "[Mouse] 轨迹已读(JSON):" << path << "点数:" << track->points.size();
@@ -160,6 +194,7 @@ bool MouseTrackReader::validate(const QString& path)
 
 MouseTrackHeader MouseTrackReader::readHeader(const QString& path)
 {
+    ReadWarnings warnings(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_errorString = QStringLiteral("Cannot open file");
@@ -172,11 +207,15 @@ MouseTrackHeader MouseTrackReader::readHeader(const QString& path)
             m_errorString = error.errorString();
             return {};
         }
-        return MouseTrackHeader::fromJson(document.object());
+        MouseTrackHeader header = MouseTrackHeader::fromJson(document.object());
+        checkHeader(header);
+        return header;
     }
     QDataStream stream(&file);
     stream.setByteOrder(QDataStream::LittleEndian);
-    return MouseTrackHeader::readBinary(stream);
+    MouseTrackHeader header = MouseTrackHeader::readBinary(stream);
+    checkHeader(header);
+    return header;
 }
 
 std::unique_ptr<MouseTrackData> MouseTrackReader::fail(const QString& message)

@@ -10,12 +10,50 @@
 #include <QJsonObject>
 
 namespace {
-void removeAssets(const QString& projectFolder, const QString& sessionId)
+const QString kExtension = QStringLiteral("korvanta");
+
+// The session id of a project file, or empty when the file does not read as a project.
+QString sessionIdOf(const QString& path)
 {
-    if (!ProjectPaths::isPlainName(sessionId))
-        return;
-    const QDir folder(projectFolder);
-    const QString assets = folder.filePath(QStringLiteral("assets/") + sessionId);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
+    if (!project.contains(QStringLiteral("version")))
+        return {};
+    return project.value(QStringLiteral("sessionId")).toString();
+}
+
+// Whether another project file in the folder names the same session, so the assets are shared.
+bool sessionSharedWithin(const QString& filePath, const QString& sessionId, const QStringList& otherProjects)
+{
+    const QString self = QFileInfo(filePath).absoluteFilePath();
+    const QDir folder = QFileInfo(filePath).absoluteDir();
+    QStringList candidates;
+    for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("*.") + kExtension}, QDir::Files))
+        candidates.append(info.absoluteFilePath());
+    for (const QString& other : otherProjects) {
+        const QFileInfo info(other);
+        if (info.absoluteDir() == folder)
+            candidates.append(info.absoluteFilePath());
+    }
+    for (const QString& candidate : std::as_const(candidates)) {
+        if (candidate != self && sessionIdOf(candidate) == sessionId) {
+            qDebug() << "[History] 资源目录仍属于另一工程，保留:" << candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isImage(const QString& path)
+{
+    static const QStringList suffixes{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")};
+    return suffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+void removeAssets(const QString& projectFolder, const QString& assets)
+{
     if (!QFileInfo::exists(assets))
         return;
     // Removing through a link would empty a folder somewhere else.
@@ -28,6 +66,7 @@ void removeAssets(const QString& projectFolder, const QString& sessionId)
     else
         qWarning() << "[History] 删除资源目录失败:" << assets;
 
+    const QDir folder(projectFolder);
     const QString shared = folder.filePath(QStringLiteral("assets"));
     const QFileInfo sharedInfo(shared);
     if (sharedInfo.isDir() && !sharedInfo.isSymLink() && QDir(shared).isEmpty()
@@ -36,7 +75,7 @@ void removeAssets(const QString& projectFolder, const QString& sessionId)
 }
 } // namespace
 
-bool ProjectFileRemover::remove(const QString& filePath)
+bool ProjectFileRemover::remove(const QString& filePath, const QStringList& otherProjects)
 {
     if (filePath.isEmpty() || !QFileInfo::exists(filePath)) {
         qDebug() << "[History] 删除: 文件不存在，跳过:" << filePath;
@@ -62,12 +101,16 @@ bool ProjectFileRemover::remove(const QString& filePath)
         return true;
     }
 
-    removeAssets(projectFolder, project.value(QStringLiteral("sessionId")).toString());
-
-    const QString thumbnail = project.value(QStringLiteral("thumbnailPath")).toString();
-    if (!thumbnail.isEmpty() && QFileInfo::exists(thumbnail)
-        && ProjectPaths::isInsideFolder(thumbnail, projectFolder) && QFile::remove(thumbnail))
-        qDebug() << "[History] 已删缩略图:" << thumbnail;
+    const QString sessionId = project.value(QStringLiteral("sessionId")).toString();
+    if (ProjectPaths::isPlainName(sessionId) && !sessionSharedWithin(filePath, sessionId, otherProjects)) {
+        const QString assets = QDir(projectFolder).filePath(QStringLiteral("assets/") + sessionId);
+        const QString thumbnail = project.value(QStringLiteral("thumbnailPath")).toString();
+        if (!thumbnail.isEmpty() && isImage(thumbnail) && QFileInfo::exists(assets)
+            && ProjectPaths::isPlainlyInsideFolder(assets, projectFolder)
+            && ProjectPaths::isPlainlyInsideFolder(thumbnail, assets) && QFile::remove(thumbnail))
+            qDebug() << "[History] 已删缩略图:" << thumbnail;
+        removeAssets(projectFolder, assets);
+    }
 
     if (QFile::remove(filePath))
         qDebug() << "[History] 已删工程文件:" << filePath;

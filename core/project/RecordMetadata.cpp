@@ -5,6 +5,7 @@
 #include "project/JsonRead.h"
 #include "project/LayerType.h"
 #include "project/ProjectPaths.h"
+#include "project/ReadWarnings.h"
 #include "project/VideoClipListModel.h"
 #include "project/ZoomEventListModel.h"
 
@@ -125,6 +126,7 @@ bool RecordMetadata::load(const QString& path)
         qWarning() << "JSON 解析错误:" << error.errorString();
         return false;
     }
+    ReadWarnings warnings(path);
     if (!fromJson(document.object()))
         return false;
     const QFileInfo info(path);
@@ -197,9 +199,7 @@ bool RecordMetadata::fromJson(const QJsonObject& json)
     }
 
     m_sessionId = string(json, QStringLiteral("sessionId"));
-    const QJsonObject canvas = json.value(QStringLiteral("canvasSize")).toObject();
-    m_canvasSize = QSize(integer(canvas, QStringLiteral("width"), 0),
-                         integer(canvas, QStringLiteral("height"), 0));
+    m_canvasSize = size(json.value(QStringLiteral("canvasSize")));
     m_frameRate = integer(json, QStringLiteral("frameRate"), 30);
     if (m_frameRate <= 0) {
         // Frame times are divided by it.
@@ -210,7 +210,7 @@ bool RecordMetadata::fromJson(const QJsonObject& json)
     m_canvasRatio = integer(json, QStringLiteral("canvasRatio"), EditEnums::OriginalSize);
     m_startTime = QDateTime::fromString(string(json, QStringLiteral("startTime")), Qt::ISODate);
     m_endTime = QDateTime::fromString(string(json, QStringLiteral("endTime")), Qt::ISODate);
-    m_duration = int64(json, QStringLiteral("duration"));
+    m_duration = time(json, QStringLiteral("duration"));
 
     m_initialLayers.clear();
     for (const QJsonValue& value : json.value(QStringLiteral("initialLayers")).toArray())

@@ -2,6 +2,8 @@
 
 #include "TestEnvironment.h"
 
+#include <QFile>
+
 namespace MediaFixture {
 
 bool makeVideo(const QString& path, double seconds, QSize size, int fps, const QString& preset)
@@ -26,6 +28,21 @@ bool makeAudio(const QString& path, double seconds, double frequencyHz, int samp
                                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
                                  QStringLiteral("-ac"), QString::number(channels), path})
         == 0;
+}
+
+bool makeSpeech(const QString& path, const QString& text, double minSeconds)
+{
+    if (minSeconds <= 0.0)
+        return TestEnvironment::run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), path, text}) == 0;
+    const QString once = path + QStringLiteral(".once.wav");
+    const bool made = makeSpeech(once, text)
+        && TestEnvironment::run(QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                 QStringLiteral("-stream_loop"), QStringLiteral("-1"), QStringLiteral("-i"), once,
+                                 QStringLiteral("-t"), QString::number(minSeconds), path})
+            == 0;
+    QFile::remove(once);
+    return made;
 }
 
 } // namespace MediaFixture

@@ -1,9 +1,16 @@
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace TestEnvironment {
 
@@ -16,6 +23,22 @@ QString sourcePath(const QString& relative)
 {
     const QByteArray root = qgetenv("KORVANTA_SOURCE_DIR");
     return QString::fromLocal8Bit(root) + QLatin1Char('/') + relative;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    if (!written)
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return written;
 }
 
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs)

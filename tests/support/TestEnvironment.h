@@ -11,6 +11,10 @@ namespace TestEnvironment {
 QString helperPath(const QString& program);
 // The source tree, for fixtures kept in the repo.
 QString sourcePath(const QString& relative);
+// A file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+// Writes the file, making its folder; a failure fails the test (and returns false).
+bool writeFile(const QString& path, const QByteArray& bytes);
 // Processes Qt events until the predicate holds or the time is up.
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs);
 // The first line a started process prints (without the line end); empty when none came in time.
@@ -19,3 +23,6 @@ QByteArray waitForLine(QProcess& process, int timeoutMs);
 int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
         int timeoutMs = 60000);
 }
+
+// For GoogleTest tests: a fixture file that must be written.
+#define ASSERT_WRITE(path, bytes) ASSERT_TRUE(TestEnvironment::writeFile(path, bytes))

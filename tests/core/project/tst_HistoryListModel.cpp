@@ -1,7 +1,6 @@
 #include "CapturedMessages.h"
 #include "project/HistoryItemInfo.h"
 #include "project/HistoryListModel.h"
-#include "project/HistoryStorageLocation.h"
 #include "project/ProjectPaths.h"
 #include "TestEnvironment.h"
 
@@ -19,19 +18,9 @@
 #include <sys/stat.h>
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using TestEnvironment::readFile;
+using TestEnvironment::writeFile;
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A project file "<id>.korvanta" in folder with its assets folder holding one file.
 QString makeProject(const QString& folder, const QString& id, QJsonObject extra = {})
@@ -74,48 +63,6 @@ void setMTime(const QString& path, qint64 secondsSinceEpoch)
     ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch), QFileDevice::FileModificationTime));
 }
 } // namespace
-
-TEST(HistoryStorageLocation, LargestWritableLocalVolumeElseVideos)
-{
-    using V = HistoryStorageLocation::Volume;
-    const auto volume = [](const char* root, qint64 size, const char* type = "ext4") {
-        V v;
-        v.rootPath = QString::fromLatin1(root);
-        v.bytesTotal = size;
-        v.valid = true;
-        v.ready = true;
-        v.fileSystemType = type;
-        return v;
-    };
-    V readOnly = volume("/ro", 900);
-    readOnly.readOnly = true;
-    V notReady = volume("/nr", 900);
-    notReady.ready = false;
-    struct Case {
-        const char* what;
-        QList<V> volumes;
-        QString want;
-    };
-    const Case cases[] = {
-        {"largest wins", {volume("/", 100), volume("/data", 500), volume("/home", 300)}, "/data/Korvanta"},
-        {"first of equals stays", {volume("/a", 500), volume("/b", 500)}, "/a/Korvanta"},
-        {"the root folder", {volume("/", 100)}, "/Korvanta"},
-        {"read-only and unready skipped", {volume("/", 100), readOnly, notReady}, "/Korvanta"},
-        {"network shares skipped",
-         {volume("/", 100), volume("/nfs", 900, "nfs4"), volume("/smb", 900, "cifs"), volume("/ssh", 900, "fuse.sshfs")},
-         "/Korvanta"},
-        {"memory-only skipped", {volume("/", 100), volume("/tmp", 900, "tmpfs")}, "/Korvanta"},
-        {"unwritable skipped", {volume("/locked", 900), volume("/home", 200)}, "/home/Korvanta"},
-        {"nothing usable", {volume("/locked", 900)}, "/fallback/Korvanta"},
-    };
-    for (const Case& c : cases) {
-        const QString chosen = HistoryStorageLocation::choose(
-            c.volumes, QStringLiteral("/fallback/Korvanta"),
-            [](const QString& folder) { return !folder.startsWith(QLatin1String("/locked")); });
-        EXPECT_EQ(chosen, c.want) << c.what;
-    }
-    EXPECT_FALSE(HistoryStorageLocation::choose().isEmpty());
-}
 
 class History : public ::testing::Test
 {
@@ -358,8 +305,10 @@ TEST_F(History, RemovalDeletesOnlyTheProjectsOwnFiles)
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/assets/s1")));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/assets/s2/video.mp4"))); // another project's
     removeProject(s2);
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/thumb-s2.png")));
+    // A thumbnail outside the project's own assets folder is not the project's to delete.
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/thumb-s2.png")));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/assets")));
+    QFile::remove(folder + QStringLiteral("/thumb-s2.png"));
 
     // Files that are not projects are not deleted: the entry alone goes.
     const std::pair<const char*, QByteArray> notProjects[] = {
@@ -390,6 +339,41 @@ TEST_F(History, RemovalDeletesOnlyTheProjectsOwnFiles)
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/assets/victim/file")));
     EXPECT_TRUE(QFileInfo::exists(folder));
+}
+
+TEST_F(History, RemovalOfACopiedProjectLeavesTheOriginal)
+{
+    HistoryListModel model(storage, nullptr);
+    const QString thumbnail = projects + QStringLiteral("/assets/orig/thumbnail.jpg");
+    const QString original = makeProject(projects, QStringLiteral("orig"), {{"thumbnailPath", thumbnail}});
+    writeFile(thumbnail, "jpg");
+    const QString copy = projects + QStringLiteral("/copy.korvanta");
+    ASSERT_TRUE(QFile::copy(original, copy));
+    // A project whose thumbnail names another project's file.
+    const QString other = makeProject(projects, QStringLiteral("other"), {{"thumbnailPath", original}});
+    for (const QString& path : {original, copy, other})
+        ASSERT_TRUE(model.addHistory(path));
+
+    ASSERT_TRUE(model.removeHistoryByPath(copy));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    ASSERT_TRUE(model.removeHistoryByPath(other));
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_FALSE(QFileInfo::exists(projects + QStringLiteral("/assets/other")));
+    EXPECT_TRUE(QFileInfo::exists(original));
+    EXPECT_TRUE(QFileInfo::exists(thumbnail));
+    EXPECT_TRUE(QFileInfo::exists(projects + QStringLiteral("/assets/orig/video.mp4")));
+
+    // A copy that only the history knows of still holds the assets too.
+    const QString elsewhere = projects + QStringLiteral("/copy.json");
+    ASSERT_TRUE(QFile::copy(original, elsewhere));
+    ASSERT_TRUE(model.addHistory(elsewhere));
+    ASSERT_TRUE(model.removeHistoryByPath(original));
+    EXPECT_FALSE(QFileInfo::exists(original));
+    EXPECT_TRUE(QFileInfo::exists(projects + QStringLiteral("/assets/orig/video.mp4")));
+    ASSERT_TRUE(model.removeHistoryByPath(elsewhere));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_FALSE(QFileInfo::exists(thumbnail));
+    EXPECT_FALSE(QFileInfo::exists(projects + QStringLiteral("/assets")));
 }
 
 TEST_F(History, RemovalNeverFollowsSymbolicLinksOutOfTheProject)

@@ -17,6 +17,8 @@
 using namespace MouseTrack;
 
 namespace {
+using TestEnvironment::readFile;
+using TestEnvironment::writeFile;
 
 QByteArray fixture(const QString& name)
 {
@@ -40,12 +42,6 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 MouseTrackPoint point(qint64 t, qint16 x, qint16 y, qint8 cursor = 0, qint8 event = 0, qint8 button = 0,
                       qint16 wheel = 0, quint8 flags = MouseTrackPoint::kFlagVisible)

@@ -1,4 +1,4 @@
-#include "project/HistoryStorageLocation.h"
+#include "DefaultFolderLocation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,7 @@ QString folderOn(const QString& root)
 }
 } // namespace
 
-QString HistoryStorageLocation::choose()
+QString DefaultFolderLocation::choose()
 {
     QList<Volume> volumes;
     for (const QStorageInfo& info : QStorageInfo::mountedVolumes()) {
@@ -38,7 +38,7 @@ QString HistoryStorageLocation::choose()
     });
 }
 
-QString HistoryStorageLocation::choose(const QList<Volume>& volumes, const QString& fallback,
+QString DefaultFolderLocation::choose(const QList<Volume>& volumes, const QString& fallback,
                                        const std::function<bool(const QString&)>& writable)
 {
     const Volume* chosen = nullptr;
@@ -53,7 +53,7 @@ QString HistoryStorageLocation::choose(const QList<Volume>& volumes, const QStri
     return chosen ? folderOn(chosen->rootPath) : fallback;
 }
 
-bool HistoryStorageLocation::isNetworkFileSystem(const QByteArray& type)
+bool DefaultFolderLocation::isNetworkFileSystem(const QByteArray& type)
 {
     static const QList<QByteArray> network = {
         "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "coda", "9p", "ceph", "glusterfs",
@@ -63,7 +63,7 @@ bool HistoryStorageLocation::isNetworkFileSystem(const QByteArray& type)
     return network.contains(type);
 }
 
-bool HistoryStorageLocation::isVolatileFileSystem(const QByteArray& type)
+bool DefaultFolderLocation::isVolatileFileSystem(const QByteArray& type)
 {
     return type == "tmpfs" || type == "ramfs";
 }

@@ -6,10 +6,10 @@
 
 #include <functional>
 
-// Chooses the folder of the history file: "Korvanta" on the largest volume that the user
-// can write, that keeps its content across restarts and that is not a network share; else a
-// folder in the user's videos.
-class HistoryStorageLocation
+// Chooses the default folder of recordings and of the history file: "Korvanta" on the largest
+// volume that the user can write, that keeps its content across restarts and that is not a
+// network share; else "Korvanta" in the user's videos. Both libraries ask this one rule.
+class DefaultFolderLocation
 {
 public:
     struct Volume {
@@ -21,7 +21,7 @@ public:
         QByteArray fileSystemType;
     };
 
-    HistoryStorageLocation() = delete;
+    DefaultFolderLocation() = delete;
 
     static QString choose();
     // The rule itself, over given volumes; writable tells whether the user may write a folder.

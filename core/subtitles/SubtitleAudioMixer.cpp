@@ -1,0 +1,70 @@
+#include "subtitles/SubtitleAudioMixer.h"
+
+#include "subtitles/PcmStereoWriter.h"
+#include "subtitles/PlacedSoundInput.h"
+#include "subtitles/SubtitleSoundDecoder.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kChunkFrames = 1024;
+constexpr int kChannels = SubtitleSoundDecoder::kChannels;
+
+bool runMix(const QString& firstPath, const QString& secondPath, const QString& outputPath,
+            const std::atomic_bool* cancel)
+{
+    PlacedSoundInput first(1);
+    PlacedSoundInput second(2);
+    if (!first.open(firstPath) || !second.open(secondPath))
+        return false;
+    PcmStereoWriter output;
+    if (!output.open(outputPath))
+        return false;
+
+    std::vector<float> a(size_t(kChunkFrames) * kChannels);
+    std::vector<float> b(size_t(kChunkFrames) * kChannels);
+    std::vector<qint16> mixed(size_t(kChunkFrames) * kChannels);
+    for (;;) {
+        if (cancel && cancel->load())
+            return false;
+        std::fill(a.begin(), a.end(), 0.0f);
+        std::fill(b.begin(), b.end(), 0.0f);
+        const int frames = std::max(first.take(a.data(), kChunkFrames), second.take(b.data(), kChunkFrames));
+        if (frames == 0)
+            break;
+        for (size_t i = 0; i < size_t(frames) * kChannels; ++i) {
+            const float sum = std::clamp(a[i] + b[i], -1.0f, 1.0f);
+            mixed[i] = qint16(sum * 32767.0f);
+        }
+        if (!output.write(mixed, frames)) {
+            qWarning() << "混音写入失败";
+            return false;
+        }
+    }
+    qDebug() << "解码完成 - 文件1样本数:" << first.decodedFrames() << "文件2样本数:" << second.decodedFrames();
+    qDebug() << "混音完成，总样本数:" << output.written();
+    if (!output.finish()) {
+        qWarning() << "混音写入失败";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SubtitleAudioMixer::mix(const QString& firstPath, const QString& secondPath,
+                             const QString& outputPath, const std::atomic_bool* cancel)
+{
+    qDebug().noquote() << "开始混音:" << firstPath << "+" << secondPath << "->" << outputPath;
+    if (!runMix(firstPath, secondPath, outputPath, cancel)) {
+        QFile::remove(outputPath);
+        return false;
+    }
+    qDebug().noquote() << "混音文件写入完成:" << outputPath;
+    return true;
+}

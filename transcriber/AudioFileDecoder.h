@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <vector>
+
+// Reads the first audio stream of any file FFmpeg opens into 16 kHz mono float samples,
+// the only form in which sound reaches the recogniser.
+class AudioFileDecoder {
+public:
+    static constexpr int kSampleRate = 16000;
+
+    // cancel, when given, is polled once per packet.
+    explicit AudioFileDecoder(const std::atomic<bool>* cancel = nullptr) : m_cancel(cancel) {}
+
+    // Appends the samples to out; on false errorText() says why (samples appended so far stay).
+    bool decode(const QString& path, std::vector<float>& out);
+    QString errorText() const { return m_error; }
+
+private:
+    bool fail(const QString& text);
+
+    const std::atomic<bool>* m_cancel;
+    QString m_error;
+};

@@ -1,0 +1,123 @@
+#include "services/DownloadFile.h"
+
+#include "services/HttpDownload.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSaveFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QtDebug>
+#include <QtGui/private/qzipreader_p.h>
+
+DownloadFile::DownloadFile(const QString& url, const QString& md5, QObject* parent)
+    : QThread(parent)
+    , m_url(url)
+    , m_md5(md5)
+    , m_downloadFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/DownloadFile/"))
+{
+}
+
+DownloadFile::~DownloadFile()
+{
+    stopDownLoad();
+    wait();
+}
+
+void DownloadFile::startDownLoadModel()
+{
+    if (!isRunning())
+        start(QThread::InheritPriority);
+}
+
+void DownloadFile::stopDownLoad()
+{
+    {
+        // The worker deletes its download under this lock, so a stop never reaches a dead one.
+        QMutexLocker locker(&m_currentLock);
+        if (!m_current)
+            return;
+        m_current->stopDownload();
+    }
+    if (isRunning())
+        wait();
+}
+
+void DownloadFile::run()
+{
+    QString errorText = QStringLiteral("download Error");
+    if (download(m_url, m_md5, errorText)) {
+        qDebug() << "async Download successful";
+        emit downloadFinish(true, QStringLiteral("download successful"));
+    } else {
+        emit downloadFinish(false, errorText);
+    }
+}
+
+QString DownloadFile::safeFileName(const QString& url)
+{
+    const QString name = QUrl(url).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return {};
+    return name;
+}
+
+bool DownloadFile::download(const QString& url, const QString& md5, QString& errorText)
+{
+    qDebug() << "async dowloadUrl :" << url;
+    const QString name = safeFileName(url);
+    if (name.isEmpty()) {
+        errorText = QStringLiteral("下载地址不含文件名");
+        return false;
+    }
+    m_targetPath = m_downloadFolder + name;
+    auto* current = new HttpDownload(m_targetPath, md5, false);
+    connect(current, &HttpDownload::sigDownloadProgress, this, &DownloadFile::downloadProgress);
+    {
+        QMutexLocker locker(&m_currentLock);
+        m_current = current;
+    }
+    qDebug() << "async start dowload file:" << name;
+    const bool ok = current->startDownload(url, errorText);
+    {
+        QMutexLocker locker(&m_currentLock);
+        m_current = nullptr;
+    }
+    delete current;
+    return ok && QFileInfo(m_targetPath).isFile();
+}
+
+bool DownloadFile::readerZipExtractDir(const QString& zipPath, const QString& destDir)
+{
+    if (QFileInfo(zipPath).suffix().toUpper() != QLatin1String("ZIP"))
+        return false;
+    if (!QFileInfo(destDir).isDir())
+        QDir().mkpath(destDir);
+    QElapsedTimer timer;
+    timer.start();
+    QZipReader reader(zipPath, QIODevice::ReadOnly);
+    bool ok = reader.isReadable() && reader.status() == QZipReader::NoError;
+    const QString root = QDir::cleanPath(QDir(destDir).absolutePath());
+    for (const QZipReader::FileInfo& entry : reader.fileInfoList()) {
+        // A name with ".." or a leading "/" would write outside the folder.
+        const QString target = QDir::cleanPath(root + QLatin1Char('/') + entry.filePath);
+        if (entry.filePath.isEmpty() || QDir::isAbsolutePath(entry.filePath)
+            || !target.startsWith(root + QLatin1Char('/')) || entry.isSymLink) {
+            qDebug() << "skipped zip entry:" << entry.filePath;
+            ok = false;
+            continue;
+        }
+        if (entry.isDir) {
+            ok = QDir().mkpath(target) && ok;
+            continue;
+        }
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QSaveFile out(target);
+        ok = out.open(QIODevice::WriteOnly) && out.write(reader.fileData(entry.filePath)) >= 0
+            && out.commit() && ok;
+    }
+    qDebug() << "extractAll to:" << destDir << "timer:" << timer.elapsed();
+    return ok;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+class HttpDownload;
+
+// Runs one download on a thread of its own into "DownloadFile/" beside the program, forwarding
+// its progress and reporting the outcome by signal.
+class DownloadFile : public QThread
+{
+    Q_OBJECT
+public:
+    DownloadFile(const QString& url, const QString& md5, QObject* parent = nullptr);
+    ~DownloadFile() override;
+
+    Q_INVOKABLE void startDownLoadModel();
+    Q_INVOKABLE void stopDownLoad();
+    bool download(const QString& url, const QString& md5, QString& errorText);
+    QString targetPath() const { return m_targetPath; }
+    // The file name that a url names, as one safe path component; empty when it names none.
+    static QString safeFileName(const QString& url);
+    // Extracts a ".zip" archive into a folder; entries that would land outside it are skipped
+    // and make the result false.
+    static bool readerZipExtractDir(const QString& zipPath, const QString& destDir);
+
+signals:
+    void downloadFinish(bool status, QString msg);
+    void downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
+
+protected:
+    void run() override;
+
+private:
+    QMutex m_currentLock;
+    HttpDownload* m_current = nullptr;
+    QString m_url;
+    QString m_md5;
+    QString m_downloadFolder;
+    QString m_targetPath;
+};

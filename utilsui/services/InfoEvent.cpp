@@ -1,0 +1,74 @@
+#include "services/InfoEvent.h"
+
+#include "services/DebugOutputTask.h"
+
+#include <QtDebug>
+
+InfoEvent::InfoEvent()
+{
+    m_pool.setMaxThreadCount(1);
+    qDebug() << "[InfoEvent] Created";
+}
+
+InfoEvent::~InfoEvent()
+{
+    waitForExit(0);
+    qDebug() << "[InfoEvent] Destroyed";
+}
+
+InfoEvent* InfoEvent::instance()
+{
+    static InfoEvent event;
+    return &event;
+}
+
+void InfoEvent::initialize(const QString& oem, const QString& build, const QString& config)
+{
+    if (m_initialized) {
+        qWarning() << "[InfoEvent] Already initialized";
+        return;
+    }
+    m_oem = oem;
+    m_build = build;
+    m_config = config;
+    m_initialized = true;
+    qDebug() << "[InfoEvent] Initialized" << "OEM:" << oem << "Build:" << build << "Config:" << config;
+}
+
+void InfoEvent::sendInfo(const QString&, const QString&, const QVariantMap&, const QString&)
+{
+}
+
+void InfoEvent::sendInfoEx(const QString&, const QString&, const QVariantMap&, const QString&)
+{
+}
+
+void InfoEvent::profileIncrement(const QString& name, int value)
+{
+    qDebug() << "[InfoEvent] profileIncrement (reporting disabled):" << name << "+" << value;
+}
+
+void InfoEvent::waitForExit(int msecs)
+{
+    m_pool.waitForDone(msecs);
+}
+
+bool InfoEvent::isInitialized() const
+{
+    return m_initialized;
+}
+
+DebugOutputTask* InfoEvent::createDebugTask(const QString& tag, const InfoEventData& data)
+{
+    return new DebugOutputTask(tag, data);
+}
+
+IInfoEvent* getInfoEvent()
+{
+    return InfoEvent::instance();
+}
+
+QObject* getInfoEventQObject()
+{
+    return InfoEvent::instance();
+}
