@@ -215,8 +215,10 @@ QtObject {
     }
 
     function applyTheme() {
-        if (currentTheme < 0 || currentTheme >= themes.count)
+        if (currentTheme < 0 || currentTheme >= themes.count) {
+            console.warn("OkuTheme: no theme", currentTheme, "- keeping the colours of the last one")
             return
+        }
         const entry = themes.get(currentTheme)
         for (const role of roleNames)
             theme[role] = entry[role]

@@ -1,12 +1,64 @@
 # The themed control kit: the theme and utility singletons and one file per control.
 set(KORVANTA_THEME_MODULE_QML
+    IconTipButton.qml
+    MImage.qml
+    MLinearGradient.qml
+    MPopup.qml
+    MRectangle.qml
+    MRoundShape.qml
+    MStateMouseArea.qml
+    MStateRule.qml
+    MSwitch.qml
+    MText.qml
+    MacSystemBtns.qml
+    OkuAutoImage.qml
+    OkuBlurBackground.qml
     OkuButton.qml
+    OkuCheckBox.qml
+    OkuCheckIndicator.qml
+    OkuComboBox.qml
+    OkuFlickable.qml
+    OkuFontButton.qml
     OkuFontText.qml
+    OkuGlow.qml
+    OkuGridView.qml
+    OkuIconButton.qml
     OkuIconText.qml
     OkuImage.qml
+    OkuImageMask.qml
+    OkuLabel.qml
+    OkuListView.qml
+    OkuMenu.qml
+    OkuMenuItem.qml
+    OkuMenuSeparator.qml
+    OkuMessageBox.qml
+    OkuMessageBoxItem.qml
+    OkuMessageBoxPopup.qml
+    OkuOverlayRect.qml
+    OkuPopup.qml
+    OkuRoundRectangle.qml
+    OkuScrollBar.qml
+    OkuSlider.qml
+    OkuStackView.qml
+    OkuSwitch.qml
+    OkuSwitchIndicator.qml
+    OkuSystemTitleLeft.qml
     OkuText.qml
+    OkuTextField.qml
     OkuTheme.qml
-    OkuUtilsFunc.qml)
+    OkuToolTip.qml
+    OkuToolWindow.qml
+    OkuUtilsFunc.qml
+    OkuWindow.qml
+    OkuWindowDialog.qml
+    OkuWindowDialogMove.qml
+    OkuWindowLoader.qml
+    OkuWindowMenu.qml
+    OkuWindowResizeBorder.qml
+    SelectFileDialog.qml
+    SelectFolderDialog.qml
+    SystemMoveMouseArea.qml)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/OkuTheme.qml ${CMAKE_CURRENT_LIST_DIR}/OkuUtilsFunc.qml
+    ${CMAKE_CURRENT_LIST_DIR}/MStateRule.qml
     PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 korvanta_add_module_qml(ThemeModule ${KORVANTA_THEME_MODULE_QML})

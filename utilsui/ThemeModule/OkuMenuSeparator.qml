@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import KorvantaUtilsUI
+
+// A one-pixel divider between menu rows.
+T.MenuSeparator {
+    id: control
+
+    property int backgroundImplicitWidth: 100
+
+    Layout.fillWidth: true
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    padding: 12
+    topPadding: 4
+    bottomPadding: 4
+
+    contentItem: Rectangle {
+        implicitWidth: control.backgroundImplicitWidth
+        implicitHeight: 1
+        color: OkuTheme.contrastMediumColor
+    }
+    background: Rectangle {
+        color: "transparent"
+    }
+}
