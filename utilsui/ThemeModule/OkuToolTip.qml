@@ -31,16 +31,11 @@ T.ToolTip {
     contentItem: Item {
         implicitWidth: Math.min(control.maxWidth, label.implicitWidth)
         implicitHeight: label.implicitHeight
-        // Fills the whole pop-up, not only its padded area.
-        x: -control.leftPadding
-        y: -control.topPadding
-        width: control.width
-        height: control.height
+        // The pop-up places this item in its padded area; the label adds the vertical padding
+        // once more so that short tips get some air above and below.
         OkuText {
             id: label
             anchors.fill: parent
-            anchors.leftMargin: control.leftPadding
-            anchors.rightMargin: control.rightPadding
             topPadding: control.topPadding
             bottomPadding: control.bottomPadding
             text: control.text
