@@ -23,6 +23,10 @@ Window {
     modality: Qt.ApplicationModal
     color: "transparent"
     visible: false
+    // Where no platform dialog exists, Qt Quick Dialogs draws its own inside the host window:
+    // the host then needs the room of a dialog, centred on its screen.
+    width: 760
+    height: 520
 
     function toLocalPath(url) {
         return QmlHelper.urlDecode(OkuUtilsFunc.transLocalPath(String(url)))
@@ -30,6 +34,8 @@ Window {
 
     function showDialog(pathFolder) {
         console.debug("Show OpenFileDialog folder:", pathFolder)
+        if (screen)
+            OkuUtilsFunc.centreOnScreen(host, screen)
         show()
         dialog.currentFolder = OkuUtilsFunc.transResPath(pathFolder)
         dialog.open()
@@ -39,7 +45,7 @@ Window {
 
     FileDialog {
         id: dialog
-        title: host.isSelectMultiple ? qsTr("Select Files") : qsTr("Select File")
+        title: fileMode === FileDialog.OpenFiles ? qsTr("Select Files") : qsTr("Select File")
         fileMode: host.isSelectMultiple ? FileDialog.OpenFiles : FileDialog.OpenFile
         onAccepted: {
             host.close()

@@ -17,9 +17,19 @@ Window {
     modality: Qt.ApplicationModal
     color: "transparent"
     visible: false
+    // Where no platform dialog exists, Qt Quick Dialogs draws its own inside the host window:
+    // the host then needs the room of a dialog, centred on its screen.
+    width: 760
+    height: 520
+
+    function toLocalPath(url) {
+        return QmlHelper.urlDecode(OkuUtilsFunc.transLocalPath(String(url)))
+    }
 
     function showDialog(pathFolder) {
         console.debug("Show OpenFolderDialog folder:", pathFolder)
+        if (screen)
+            OkuUtilsFunc.centreOnScreen(host, screen)
         show()
         dialog.currentFolder = OkuUtilsFunc.transResPath(pathFolder)
         dialog.open()
@@ -33,7 +43,7 @@ Window {
         onAccepted: {
             host.close()
             console.debug("OpenFolderDialog Accepted, folder:", selectedFolder)
-            host.selectedFolder(QmlHelper.urlDecode(OkuUtilsFunc.transLocalPath(String(selectedFolder))))
+            host.selectedFolder(host.toLocalPath(selectedFolder))
         }
         onRejected: {
             host.close()

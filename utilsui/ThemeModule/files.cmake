@@ -47,6 +47,7 @@ set(KORVANTA_THEME_MODULE_QML
     OkuTextField.qml
     OkuTheme.qml
     OkuToolTip.qml
+    OkuToolTipTriangle.qml
     OkuToolWindow.qml
     OkuUtilsFunc.qml
     OkuWindow.qml

@@ -14,7 +14,7 @@ Item {
 
         function test_create_data() {
             const items = ["OkuText", "OkuFontText", "OkuIconText", "OkuButton", "OkuMenuItem", "OkuMenuSeparator",
-                           "OkuMenu", "OkuFontButton", "IconTipButton", "OkuToolTip", "MacSystemBtns",
+                           "OkuMenu", "OkuFontButton", "IconTipButton", "OkuToolTip", "OkuToolTipTriangle", "MacSystemBtns",
                            "OkuSystemTitleLeft", "SystemMoveMouseArea", "OkuMessageBoxItem", "OkuMessageBoxPopup",
                            "OkuWindowLoader", "OkuStackView", "OkuIconButton", "OkuTextField", "OkuSlider",
                            "OkuImage", "OkuImageMask", "OkuAutoImage", "OkuPopup", "OkuOverlayRect", "OkuComboBox",
