@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Controls
 import KorvantaUtilsUI 1.0
 
 // State and colour tables of the controls, message-box routing and the window loader.
@@ -23,6 +24,10 @@ Item {
     Component { id: messagePopup; OkuMessageBoxPopup { messageText: "Overlap" } }
     Component { id: loader; OkuWindowLoader {} }
     Component { id: windowMenu; OkuWindowMenu { OkuMenuItem { text: "a" } } }
+    Component { id: button; OkuButton { text: "Button" } }
+    Component { id: macButtons; MacSystemBtns {} }
+    Component { id: mImage; MImage { width: 16; height: 16; enableMouse: true } }
+    Component { id: scrollBar; OkuScrollBar { orientation: Qt.Vertical; height: 100 } }
     Component { id: lightItem; Item { property bool lightStyle: true; width: 300; height: 300 } }
 
     SignalSpy { id: spyA }
@@ -213,6 +218,104 @@ Item {
             same(r.color, data.colour)
             compare(r.border.width, 0)
             r.destroy()
+        }
+
+        // Button looks: [state, window, enabled] -> ground and text.
+        function test_button_looks_data() {
+            return [
+                { tag: "plain dark", state: "", light: false, enabled: true, bg: "#1E252E", text: "#FFFFFF" },
+                { tag: "plain light window", state: "", light: true, enabled: true, bg: "#FFF0F0F0", text: "#000000" },
+                { tag: "plain light window disabled", state: "", light: true, enabled: false, bg: "#FFF5F5F5", text: "#66000000" },
+                { tag: "Default is plain", state: "Default", light: false, enabled: true, bg: "#1E252E", text: "#FFFFFF" },
+                { tag: "Confirm", state: "Confirm", light: false, enabled: true, bg: "#2E4BFF", text: "#FFFFFF" },
+                { tag: "Advanced", state: "Advanced", light: false, enabled: true, bg: "#269361FF", text: "#B095FF" },
+                { tag: "warning", state: "warning", light: false, enabled: true, bg: "#EE3E38", text: "#FFFFFF" },
+                { tag: "Border disabled", state: "Border", light: false, enabled: false, bg: "#0FFFFFFF", text: "#33FFFFFF" }
+            ]
+        }
+
+        function test_button_looks(data) {
+            const host = data.light ? lightItem.createObject(top) : top
+            const b = button.createObject(host, { state: data.state, enabled: data.enabled })
+            same(b.backgroundColor, data.bg, "ground")
+            same(b.color, data.text, "text")
+            if (data.state === "Confirm")
+                compare(b.opacity, 1)
+            if (data.state === "Border") {
+                compare(b.borderWidth, 1)
+                same(b.borderColor, OkuTheme.borderColor)
+            }
+            if (host !== top) host.destroy(); else b.destroy()
+        }
+
+        function test_button_barrier() {
+            const b = button.createObject(top)
+            spyA.target = b; spyA.signalName = "clicked"
+            ignoreWarning(/OkuButton: .*blocked/)
+            ignoreWarning(/OkuButton: .*blocked/)
+            mouseClick(b)
+            compare(spyA.count, 0)
+            wait(0)
+            mouseClick(b)
+            compare(spyA.count, 1)
+            b.destroy()
+        }
+
+        function test_mac_buttons_data() {
+            return [
+                { tag: "close only", min: false, max: false, maximized: false, width: 16 },
+                { tag: "all", min: true, max: true, maximized: false, width: 64 },
+                { tag: "restore", min: true, max: true, maximized: true, width: 64 }
+            ]
+        }
+
+        function test_mac_buttons(data) {
+            const g = macButtons.createObject(top, { isShowMinimizeBtn: data.min, isShowMaximizeBtn: data.max,
+                                                     isMaximizeState: data.maximized })
+            compare(g.width, data.width)
+            compare(g.height, 16)
+            compare(findChild(g, "restoreButton").visible, data.maximized)
+            compare(findChild(g, "maximizeButton").visible, data.max && !data.maximized)
+            spyA.target = g; spyA.signalName = "closeClicked"
+            waitForRendering(g)
+            mouseClick(g, 8, 8)
+            compare(spyA.count, 1)
+            if (data.width > 16) {
+                spyB.target = g; spyB.signalName = "minimizeClicked"
+                mouseClick(g, 20, 8)
+                compare(spyB.count, 0)
+                mouseClick(g, 32, 8)
+                compare(spyB.count, 1)
+            }
+            g.destroy()
+        }
+
+        function test_m_image_forbidden() {
+            const i = mImage.createObject(top, { normalImage: "qrc:/KorvantaUtilsUI/images/error.png",
+                                                 disableImage: "qrc:/KorvantaUtilsUI/images/tipsIcon.png" })
+            spyA.target = i; spyA.signalName = "clicked"
+            compare(String(i.source), "qrc:/KorvantaUtilsUI/images/error.png")
+            i.forbidden = true
+            compare(String(i.source), "qrc:/KorvantaUtilsUI/images/tipsIcon.png")
+            mouseClick(i)
+            compare(spyA.count, 0)
+            i.forbidden = false
+            mouseClick(i)
+            compare(spyA.count, 1)
+            i.destroy()
+        }
+
+        function test_scroll_bar_colours() {
+            const b = scrollBar.createObject(top)
+            compare(b.implicitWidth, 6)
+            verify(Qt.colorEqual(b.contentItem.color, "#2B343B"))
+            OkuTheme.currentTheme = 1
+            verify(Qt.colorEqual(b.contentItem.color, "#33000000"))
+            b.interactive = false
+            compare(b.implicitWidth, 8)
+            b.policy = ScrollBar.AlwaysOn
+            tryCompare(b.contentItem, "opacity", 1.0, 1000)
+            b.destroy()
         }
 
         function test_m_switch_knob() {
