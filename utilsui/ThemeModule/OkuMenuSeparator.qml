@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Window
 import QtQuick.Templates as T
 import KorvantaUtilsUI
 
@@ -8,6 +9,9 @@ T.MenuSeparator {
     id: control
 
     property int backgroundImplicitWidth: 100
+    // A line in the theme's faint contrast colour vanishes on a white menu: light pop-ups use
+    // their own separator grey.
+    readonly property bool inLightPopup: OkuTheme.isLight(Window.window, false, control.parent)
 
     Layout.fillWidth: true
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
@@ -21,7 +25,7 @@ T.MenuSeparator {
     contentItem: Rectangle {
         implicitWidth: control.backgroundImplicitWidth
         implicitHeight: 1
-        color: OkuTheme.contrastMediumColor
+        color: control.inLightPopup ? OkuTheme.popupSplitLineColor : OkuTheme.contrastMediumColor
     }
     background: Rectangle {
         color: "transparent"

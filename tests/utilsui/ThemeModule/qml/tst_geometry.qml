@@ -30,6 +30,7 @@ Item {
     }
     Component { id: row; OkuMenuItem { text: "Row" } }
     Component { id: separator; OkuMenuSeparator {} }
+    Component { id: lightItem; Item { property bool lightStyle: true } }
     Component {
         id: combo
         OkuComboBox { x: 10; y: 10; width: 120; height: 36 }
@@ -95,7 +96,12 @@ Item {
             const s = separator.createObject(top)
             compare(s.implicitWidth, 124)
             compare(s.implicitHeight, 9)
+            verify(Qt.colorEqual(s.contentItem.color, OkuTheme.contrastMediumColor))
             s.destroy()
+            const light = lightItem.createObject(top)
+            const ls = separator.createObject(light)
+            verify(Qt.colorEqual(ls.contentItem.color, OkuTheme.popupSplitLineColor))
+            light.destroy()
         }
 
         function test_window_menu_size() {
