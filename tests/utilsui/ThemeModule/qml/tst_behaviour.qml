@@ -28,6 +28,12 @@ Item {
     Component { id: macButtons; MacSystemBtns {} }
     Component { id: mImage; MImage { width: 16; height: 16; enableMouse: true } }
     Component { id: scrollBar; OkuScrollBar { orientation: Qt.Vertical; height: 100 } }
+    Component {
+        id: dialogMove
+        OkuWindowDialogMove { width: 300; height: 200; OkuText { objectName: "inside"; text: "Body" } }
+    }
+    Component { id: roundShape; MRoundShape { width: 40; height: 40; radius: 8; contentItem: Component { Item { state: parent ? parent.state : "" } } } }
+    Component { id: gradient; MLinearGradient { width: 80; height: 20 } }
     Component { id: lightItem; Item { property bool lightStyle: true; width: 300; height: 300 } }
 
     SignalSpy { id: spyA }
@@ -316,6 +322,77 @@ Item {
             b.policy = ScrollBar.AlwaysOn
             tryCompare(b.contentItem, "opacity", 1.0, 1000)
             b.destroy()
+        }
+
+        function test_dialog_move() {
+            const d = dialogMove.createObject(null)
+            let calls = 0
+            compare(findChild(d.contentItem, "head").height, 48)
+            d.show()
+            tryCompare(d, "visible", true)
+            d.closeButtonFunc = () => ++calls
+            d.closeAction()
+            compare(calls, 1)
+            compare(d.visible, true)
+            d.closeButtonFunc = null
+            d.closeAction()
+            compare(d.visible, false)
+            spyA.target = d; spyA.signalName = "accepted"
+            d.show()
+            d.accept()
+            compare(spyA.count, 1)
+            compare(d.visible, false)
+            d.destroy()
+        }
+
+        function test_round_shape_state_follows_later() {
+            const r = roundShape.createObject(top)
+            compare(r.state, "")
+            tryCompare(r, "state", "normal")
+            compare(r.itemContent.state, "normal")
+            r.destroy()
+        }
+
+        function test_gradient_end_points() {
+            const g = gradient.createObject(top)
+            compare(g.end, Qt.point(80, 0))
+            g.gradientEndX = 0
+            g.gradientEndY = -1
+            compare(g.end, Qt.point(0, 20))
+            g.destroy()
+        }
+
+        function test_slider_auto_hide() {
+            const s = slider.createObject(top, { autoHideHandle: true })
+            compare(s.handle.visible, false)
+            compare(s.lineHight, 2)
+            s.autoHideHandle = false
+            compare(s.handle.visible, true)
+            compare(s.lineHight, 4)
+            s.value = 100
+            compare(s.handle.x + s.handle.width, s.width)
+            s.destroy()
+        }
+
+        function test_modal_popup_blocks_the_window() {
+            const p = popup.createObject(top)
+            const under = button.createObject(top, { x: 0, y: 0, width: 40, height: 40 })
+            wait(0)
+            spyB.target = under; spyB.signalName = "clicked"
+            p.open()
+            tryCompare(p, "opened", true)
+            mouseClick(under)
+            compare(spyB.count, 0)
+            compare(p.visible, true)
+            p.close()
+            tryCompare(p, "visible", false)
+            p.isClosed = true
+            p.open()
+            tryCompare(p, "opened", true)
+            mouseClick(under)
+            tryCompare(p, "visible", false)
+            under.destroy()
+            p.destroy()
         }
 
         function test_m_switch_knob() {
