@@ -34,6 +34,14 @@ Item {
     }
     Component { id: roundShape; MRoundShape { width: 40; height: 40; radius: 8; contentItem: Component { Item { state: parent ? parent.state : "" } } } }
     Component { id: gradient; MLinearGradient { width: 80; height: 20 } }
+    Component {
+        id: roleCombo
+        OkuComboBox {
+            textRole: "name"
+            model: ListModel { ListElement { name: "Best" } ListElement { name: "High" } }
+        }
+    }
+    Component { id: tipButton; IconTipButton { toolTipText: "Settings" } }
     Component { id: lightItem; Item { property bool lightStyle: true; width: 300; height: 300 } }
 
     SignalSpy { id: spyA }
@@ -180,6 +188,50 @@ Item {
             same(lc.background.border.color, "#E6E6E6")
             same(lc.textColor, "#000000")
             light.destroy()
+        }
+
+        function test_combo_text_role() {
+            const c = roleCombo.createObject(top, { currentIndex: 1 })
+            compare(c.displayText, "High")
+            c.popup.open()
+            tryCompare(c.popup, "opened", true)
+            const list = c.popup.contentItem
+            tryCompare(list, "count", 2)
+            compare(list.itemAtIndex(0).text, "Best")
+            compare(list.itemAtIndex(1).customChecked, true)
+            compare(list.itemAtIndex(0).customChecked, false)
+            c.popup.close()
+            c.destroy()
+        }
+
+        function test_icon_tip_button_rules_data() {
+            return [
+                { tag: "shown", text: "Settings", valid: true, enabled: true, shown: true },
+                { tag: "empty text", text: "", valid: true, enabled: true, shown: false },
+                { tag: "not valid", text: "Settings", valid: false, enabled: true, shown: false },
+                { tag: "disabled", text: "Settings", valid: true, enabled: false, shown: false }
+            ]
+        }
+
+        function test_icon_tip_button_rules(data) {
+            const b = tipButton.createObject(top, { x: 100, y: 200, toolTipText: data.text,
+                                                    toolTipValid: data.valid, enabled: data.enabled })
+            waitForRendering(b)
+            wait(0)
+            mouseMove(b, b.width / 2, b.height / 2)
+            let tip = null
+            for (let i = 0; i < b.data.length; ++i)
+                if (b.data[i].opened !== undefined)
+                    tip = b.data[i]
+            verify(tip)
+            if (data.shown)
+                tryCompare(tip, "opened", true, 2000)
+            else {
+                wait(700)
+                compare(tip.opened, false)
+            }
+            mouseMove(top, 1, 1)
+            b.destroy()
         }
 
         function test_icon_button_colours() {
