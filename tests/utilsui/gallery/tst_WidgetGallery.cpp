@@ -35,19 +35,25 @@ Difference compare(const QImage& actual, const QImage& reference, const QRect& s
 }
 }
 
-class WidgetGallery : public ::testing::TestWithParam<const char*>
+struct Page {
+    const char* page;   // the gallery page: "widgets" or "themed"
+    const char* theme;  // the look it is drawn in
+    const char* reference;
+};
+
+class WidgetGallery : public ::testing::TestWithParam<Page>
 {
 };
 
 TEST_P(WidgetGallery, MatchesTheReferenceImage)
 {
-    const QString theme = GetParam();
+    const Page page = GetParam();
     const QString source = qEnvironmentVariable("KORVANTA_SOURCE_DIR");
     QTemporaryDir dir;
-    const QString shot = dir.filePath(theme + ".png");
+    const QString shot = dir.filePath(page.reference);
     QProcess gallery;
     gallery.start(qEnvironmentVariable("KORVANTA_TEST_BIN_DIR") + "/korvanta_widget_gallery",
-                  {"--theme", theme, "--grab", shot});
+                  {"--page", page.page, "--theme", page.theme, "--grab", shot});
     ASSERT_TRUE(gallery.waitForFinished(30000));
     ASSERT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
     const QStringList area = QString::fromUtf8(gallery.readAllStandardOutput()).trimmed().split(' ');
@@ -55,8 +61,10 @@ TEST_P(WidgetGallery, MatchesTheReferenceImage)
     const QRect animated(area[1].toInt(), area[2].toInt(), area[3].toInt(), area[4].toInt());
 
     const QImage actual(shot);
-    const QImage reference(source + "/tests/utilsui/gallery/reference/" + theme + ".png");
-    ASSERT_FALSE(reference.isNull());
+    const QImage reference(source + "/tests/utilsui/gallery/reference/" + page.reference);
+    if (reference.isNull())
+        dir.setAutoRemove(false);
+    ASSERT_FALSE(reference.isNull()) << "no reference; the new image is " << shot.toStdString();
     ASSERT_EQ(actual.size(), reference.size());
     const Difference d = compare(actual, reference, animated.adjusted(-2, -2, 2, 2), 8);
     // A few anti-aliased text edges may move by a pixel; anything more is a real change.
@@ -67,4 +75,8 @@ TEST_P(WidgetGallery, MatchesTheReferenceImage)
         dir.setAutoRemove(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, WidgetGallery, ::testing::Values("Dark", "Light"));
+INSTANTIATE_TEST_SUITE_P(Pages, WidgetGallery,
+                         ::testing::Values(Page{"widgets", "Dark", "Dark.png"}, Page{"widgets", "Light", "Light.png"},
+                                           Page{"themed", "Dark", "Themed-Dark.png"},
+                                           Page{"themed", "Light", "Themed-Light.png"},
+                                           Page{"themed", "LightWindow", "Themed-LightWindow.png"}));

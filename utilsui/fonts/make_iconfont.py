@@ -1,0 +1,44 @@
+#!/usr/bin/python3
+"""Builds the glyph font "iconfont" from Debian's Material Design Icons font: the private-use
+code points that the QML draws are mapped to fitting icons of that font, and only those glyphs
+are kept.
+    make_iconfont.py <materialdesignicons-webfont.ttf> <out.ttf>"""
+import sys
+
+from fontTools import subset
+from fontTools.ttLib import TTFont
+
+# code point used in the QML -> icon name in the Material Design Icons font
+GLYPHS = {
+    0xE606: "check",                     # check mark
+    0xE607: "chevron-down",              # downward arrow (turned for drop-downs and submenus)
+    0xE610: "folder",                    # folder
+    0xE617: "close",                     # close
+    0xE6AF: "checkbox-blank-circle-outline",  # default glyph
+    0xE6CA: "information-outline",       # tips mark
+}
+
+
+def main(source, target):
+    font = TTFont(source)
+    names = set(font.getGlyphOrder())
+    missing = [name for name in GLYPHS.values() if name not in names]
+    if missing:
+        sys.exit("icons missing from %s: %s" % (source, ", ".join(missing)))
+    for table in font["cmap"].tables:
+        if table.isUnicode():
+            table.cmap = {code: name for code, name in GLYPHS.items()}
+    options = subset.Options()
+    options.name_IDs = ["*"]
+    options.notdef_outline = True
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(unicodes=list(GLYPHS))
+    subsetter.subset(font)
+    for record in font["name"].names:
+        if record.nameID in (1, 4, 6, 16):
+            record.string = "iconfont"
+    font.save(target)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])
