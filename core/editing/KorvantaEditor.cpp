@@ -134,9 +134,8 @@ void KorvantaEditor::updateCursor()
 
 void KorvantaEditor::updateSubtitle()
 {
-    // The preview reads the subtitle settings with the rest of the edit at its next refresh.
     if (m_open && m_preview)
-        m_preview->publishEdit();
+        m_preview->updateSubtitle();
 }
 
 bool KorvantaEditor::initMetadata(const QString& metadataPath)
@@ -212,6 +211,8 @@ void KorvantaEditor::initSubtitles()
     SubtitleListModel* cues = m_subtitleGenerator->subtitleListModel();
     if (!cues)
         return;
+    if (m_preview)
+        m_preview->setSubtitleListModel(cues);
     // Cue edits, a moved box and a finished generation all show at once.
     connect(cues, &SubtitleListModel::subtitleDataChanged, this, &KorvantaEditor::onPropertyChanged);
     const auto redraw = [this] {
@@ -232,6 +233,9 @@ void KorvantaEditor::closeProject()
     disconnect(m_preview.data(), &Preview::realTimeChanged, this, &KorvantaEditor::onRealTimeChanged);
     if (const QSharedPointer<VideoClipListModel> slices = m_project->videoClipListModel())
         disconnect(slices.data(), nullptr, this, nullptr);
+    // The composer holds the cue model by pointer; it lets go before the model goes.
+    if (m_preview)
+        m_preview->setSubtitleListModel(nullptr);
     m_subtitleGenerator.reset();
     m_preview.reset();
     m_project.reset();

@@ -337,6 +337,19 @@ void Preview::updateCursor()
         m_renderer->withComposer([](VideoComposer& composer) { composer.updateCursor(); });
 }
 
+void Preview::updateSubtitle()
+{
+    publishEdit();
+    if (m_inited)
+        m_renderer->withComposer([](VideoComposer& composer) { composer.reloadSubtitleConfig(); });
+}
+
+void Preview::setSubtitleListModel(SubtitleListModel* model)
+{
+    if (m_inited)
+        m_renderer->withComposer([model](VideoComposer& composer) { composer.setSubtitleListModel(model); });
+}
+
 void Preview::updateCanvasSize()
 {
     publishEdit();

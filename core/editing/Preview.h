@@ -18,6 +18,7 @@ class PeekVideoDecoder;
 class PreviewFrameRenderer;
 class PreviewPlayback;
 class PreviewSound;
+class SubtitleListModel;
 class VideoComposer;
 struct PreviewEdit;
 
@@ -51,6 +52,10 @@ public:
     void refreshCurrentFrame();
     void updateBackground();
     void updateCursor();
+    // The subtitle settings and box changed: the composer reads them anew.
+    void updateSubtitle();
+    // The cue model whose text the composer draws (not owned; null draws none).
+    void setSubtitleListModel(SubtitleListModel* model);
     void updateCanvasSize();
     QSize currentOutputSize() const;
     bool isPreviewResolutionReduced() const;

@@ -277,6 +277,32 @@ TEST_F(EditingFacadeTest, SubtitleSwitchSavesAtOnce)
               !shown);
 }
 
+// The preview draws the project's cues: the frame at a cue's time changes when the subtitles
+// are switched off, a frame between cues does not.
+TEST_F(EditingFacadeTest, PreviewShowsTheCueOfTheMoment)
+{
+    EditMetadata settings;
+    settings.init(&m_editor);
+    const auto stillAt = [&](qint64 ms) {
+        m_editor.seekToFrameByMs(ms);
+        QTest::qWait(400);
+        const QString url = m_editor.getCurrentPreviewFrameImageUrl(false);
+        return QImage::fromData(QByteArray::fromBase64(url.mid(22).toLatin1()), "PNG");
+    };
+    settings.setShowSubtitle(true);
+    m_editor.updateSubtitle();
+    const QImage withCue = stillAt(800);
+    const QImage betweenCues = stillAt(1450);
+    settings.setShowSubtitle(false);
+    m_editor.updateSubtitle();
+    const QImage withoutCue = stillAt(800);
+    const QImage betweenWithout = stillAt(1450);
+    ASSERT_FALSE(withCue.isNull());
+    ASSERT_EQ(withCue.size(), withoutCue.size());
+    EXPECT_NE(withCue, withoutCue) << "the caption of \"First line\" is drawn";
+    EXPECT_EQ(betweenCues, betweenWithout) << "nothing drawn between cues";
+}
+
 TEST_F(EditingFacadeTest, ClosedProjectIsNeverTouched)
 {
     EditMetadata settings;
