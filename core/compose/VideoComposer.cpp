@@ -1,5 +1,6 @@
 #include "compose/VideoComposer.h"
 
+
 #include "compose/DecoderLayerFrameProvider.h"
 #include "compose/CursorImagePaths.h"
 #include "compose/ExternalLayerFrameProvider.h"
@@ -12,6 +13,7 @@
 #include "project/VideoClipListModel.h"
 #include "project/ZoomEvent.h"
 #include "recording/MediaFileWriter.h"
+#include "sources/BuiltinBackgrounds.h"
 #include "subtitles/SubtitleFont.h"
 #include "subtitles/SubtitleLayoutManager.h"
 #include "subtitles/SubtitleListModel.h"
@@ -369,6 +371,14 @@ bool VideoComposer::openBackground(int width, int height)
     const BackgroundMetadata background = project->background();
     if (background.type == 3 && !background.backgroundImagePath.isEmpty())
         return m_decoders.openBackgroundImageSource(background.backgroundImagePath, width, height);
+    if (background.type == 1) {
+        const QString path = builtinBackgroundResourcePathOfId(background.builtInImageId);
+        if (path.isEmpty()) {
+            qWarning().noquote() << "[Compositor] 未找到内置背景图 ID:" << background.builtInImageId;
+            return false;
+        }
+        return m_decoders.openBackgroundImageSource(path, width, height);
+    }
     if (background.type == 2 && !background.backgroundColor.isEmpty())
         return m_decoders.openBackgroundColorSource(background.backgroundColor, width, height);
     return false;

@@ -337,7 +337,9 @@ QString VideoDecoderManager::getDecoderStr() const
 bool VideoDecoderManager::setBackground(std::unique_ptr<BackgroundSourceInfo> background, const QImage& image,
                                         const char* gpuFailure)
 {
-    if (m_composeMode == 1 && m_compositor) {
+    // Every path composes through a compositor now (the CPU one stands in without a GPU), so
+    // the picture becomes a frame whatever the compose mode.
+    if (m_compositor) {
         background->frame = m_compositor->createFrameFromImage(image);
         const bool ok = background->frame != nullptr;
         if (!ok)

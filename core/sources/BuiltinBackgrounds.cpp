@@ -1,5 +1,6 @@
 #include "sources/BuiltinBackgrounds.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -18,4 +19,16 @@ QStringList builtinBackgroundFileNames()
 QString builtinBackgroundImagePath(const QString& fileName)
 {
     return QStringLiteral("qrc:/korvanta_core/src/resources/background/") + fileName;
+}
+
+QString builtinBackgroundResourcePathOfId(const QString& id)
+{
+    if (id.isEmpty())
+        return {};
+    for (const QString& name : builtinBackgroundFileNames()) {
+        const QString url = builtinBackgroundImagePath(name);
+        if (QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5).toHex()) == id)
+            return url.mid(3); // "qrc:/..." -> ":/..."
+    }
+    return {};
 }

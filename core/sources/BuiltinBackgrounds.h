@@ -12,3 +12,7 @@ QStringList builtinBackgroundFileNames();
 
 // The image path of one built-in picture: "qrc:/korvanta_core/src/resources/background/" + name.
 QString builtinBackgroundImagePath(const QString& fileName);
+
+// The resource path (":/...") of the built-in picture whose id (the MD5 of its image path) is
+// given; empty for an empty or unknown id.
+QString builtinBackgroundResourcePathOfId(const QString& id);

@@ -10,9 +10,11 @@
 #include "compose/VideoComposer.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
+#include "sources/BuiltinBackgrounds.h"
 #include "subtitles/SubtitleLayoutManager.h"
 #include "subtitles/SubtitleListModel.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -20,6 +22,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 
@@ -359,6 +362,44 @@ TEST_F(VideoComposerTest, PreviewFrameFromLayersTheEngineDecoded)
     }
     EXPECT_EQ(VideoComposer::reducedPreviewSize(QSize(3840, 2160)), QSize(1920, 1080));
     EXPECT_EQ(VideoComposer::reducedPreviewSize(QSize(2560, 1600)), QSize(1728, 1080));
+}
+
+// A built-in wallpaper named by its id fills the canvas around the padded screen.
+TEST_F(VideoComposerTest, BuiltinWallpaperIsDrawnBehindTheLayers)
+{
+    ComposerConfig config;
+    config.metadata = QSharedPointer<RecordMetadata>::create();
+    ASSERT_TRUE(config.metadata->load(m_fixture.projectPath()));
+    config.metadata->modifyLayerShadow(0);
+    config.metadata->modifyRenderMouse(false);
+    config.metadata->setCanvasPadding(20);
+    const QString name = builtinBackgroundFileNames().value(0);
+    ASSERT_FALSE(name.isEmpty());
+    BackgroundMetadata background;
+    background.type = 1;
+    background.builtInImageId = QString::fromLatin1(
+        QCryptographicHash::hash(builtinBackgroundImagePath(name).toUtf8(), QCryptographicHash::Md5).toHex());
+    config.metadata->setBackground(background);
+    config.composeMode = 0;
+    VideoComposer composer;
+    ASSERT_TRUE(composer.init(config));
+
+    auto layer = std::make_shared<LayerComposeInfo>();
+    layer->snapshot = config.metadata->initialLayers().first();
+    layer->frame = solidFrame(640, 360, QColor(150, 150, 150));
+    QImage image;
+    GPUFrame* frame = composer.composeOneFrame(500, 500, {layer}, false, false);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(composer.downloadFrameToQImage(frame, image));
+    // The wallpaper scaled to the canvas: its corner, not the black a missing background leaves.
+    const QImage wallpaper = QImage(builtinBackgroundImagePath(name).mid(3)).scaled(image.size(), Qt::IgnoreAspectRatio,
+                                                                                   Qt::SmoothTransformation);
+    const QColor got = image.pixelColor(2, 2), want = wallpaper.pixelColor(2, 2);
+    EXPECT_GT(std::max({got.red(), got.green(), got.blue()}), 8) << "not black";
+    EXPECT_NEAR(got.red(), want.red(), 40);
+    EXPECT_NEAR(got.green(), want.green(), 40);
+    EXPECT_NEAR(got.blue(), want.blue(), 40);
+    EXPECT_NEAR(image.pixelColor(320, 180).red(), 150, 3) << "the screen layer on top";
 }
 
 TEST_F(VideoComposerTest, PreviewDrawsTheCueOfTheMoment)
