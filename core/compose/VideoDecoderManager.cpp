@@ -3,6 +3,7 @@
 #include "capture/PixelBuffer.h"
 #include "compose/GPUCompositor.h"
 #include "compose/MediaInput.h"
+#include "compose/PlainPixelFormat.h"
 #include "project/RecordMetadata.h"
 #include "recording/MediaFileWriter.h"
 
@@ -26,24 +27,6 @@ namespace {
 bool isSourceRegionEmpty(const QRect& region)
 {
     return region.right() < region.left() || region.bottom() < region.top();
-}
-
-AVPixelFormat plainFormat(int format, bool* fullRange)
-{
-    *fullRange = true;
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-        return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P:
-        return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P:
-        return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P:
-        return AV_PIX_FMT_YUV440P;
-    default:
-        *fullRange = false;
-        return AVPixelFormat(format);
-    }
 }
 
 } // namespace
@@ -250,7 +233,7 @@ bool VideoDecoderManager::toGPUFrame(VideoSourceInfo& source)
     if (!buffer)
         return source.gpuFrame != nullptr;
     bool fullRange = false;
-    const AVPixelFormat format = plainFormat(frame->format, &fullRange);
+    const AVPixelFormat format = AVPixelFormat(plainPixelFormat(frame->format, &fullRange));
     if (format == AV_PIX_FMT_YUV420P) {
         for (int plane = 0; plane < 3; ++plane) {
             const int rowBytes = std::min(buffer->planeWidth(plane), plane ? (w + 1) / 2 : w);
@@ -289,7 +272,7 @@ bool VideoDecoderManager::toImage(VideoSourceInfo& source)
     state.pending = false;
     const AVFrame* frame = source.decodedFrame;
     bool fullRange = false;
-    const AVPixelFormat format = plainFormat(frame->format, &fullRange);
+    const AVPixelFormat format = AVPixelFormat(plainPixelFormat(frame->format, &fullRange));
     source.scaler = sws_getCachedContext(source.scaler, frame->width, frame->height, format, frame->width,
                                          frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!source.scaler)

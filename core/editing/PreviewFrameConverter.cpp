@@ -2,6 +2,7 @@
 
 #include "capture/PixelBuffer.h"
 #include "compose/GPUFrame.h"
+#include "compose/PlainPixelFormat.h"
 
 #include <QDebug>
 
@@ -12,27 +13,6 @@ extern "C" {
 #include <libavutil/hwcontext.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
-}
-
-namespace {
-// The plain format of a JPEG-range one, and whether it is full range.
-int plainFormat(int format, bool* fullRange)
-{
-    *fullRange = true;
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-        return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P:
-        return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P:
-        return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P:
-        return AV_PIX_FMT_YUV440P;
-    default:
-        *fullRange = false;
-        return format;
-    }
-}
 }
 
 PreviewFrameConverter::PreviewFrameConverter() = default;
@@ -88,7 +68,7 @@ std::unique_ptr<GPUFrame> PreviewFrameConverter::convert(const AVFrame* frame)
         return converted;
     }
     bool fullRange = false;
-    const int format = plainFormat(frame->format, &fullRange);
+    const int format = plainPixelFormat(frame->format, &fullRange);
     const int w = frame->width;
     const int h = frame->height;
     PixelBufferRef buffer = m_pool.acquire(PixelBuffer::Format::I420, w, h);
