@@ -81,40 +81,11 @@ inline void bilinearOf(const Plane& p, float u, float v, float out[4])
     }
 }
 
-inline Vec4 sampleRaw(const Source& source, float sx, float sy)
+inline Vec4 sampleRaw(const Plane& source, float sx, float sy)
 {
     float t[4];
-    if (!source.yuv) {
-        bilinearOf<4>(source.planes[0], sx, sy, t);
-        return {t[2], t[1], t[0], t[3]};
-    }
-    Vec4 raw;
-    bilinearOf<1>(source.planes[0], sx, sy, t);
-    raw.r = t[0];
-    if (source.chromaPlanes == 1) {
-        bilinearOf<2>(source.planes[1], sx, sy, t);
-        raw.g = t[0];
-        raw.b = t[1];
-    } else {
-        bilinearOf<1>(source.planes[1], sx, sy, t);
-        raw.g = t[0];
-        bilinearOf<1>(source.planes[2], sx, sy, t);
-        raw.b = t[0];
-    }
-    raw.a = 1.f;
-    return raw;
-}
-
-inline Vec4 finish(const Source& source, Vec4 raw)
-{
-    if (!source.yuv)
-        return raw;
-    const YuvConversion& c = source.conversion;
-    const float y = (raw.r - c.lumaOffset) * c.lumaScale;
-    const float cb = (raw.g - c.chromaOffset) * c.chromaScale;
-    const float cr = (raw.b - c.chromaOffset) * c.chromaScale;
-    return {clamp01(y + c.crToR * cr), clamp01(y + c.cbToG * cb + c.crToG * cr),
-            clamp01(y + c.cbToB * cb), 1.f};
+    bilinearOf<4>(source, sx, sy, t);
+    return {t[2], t[1], t[0], t[3]};
 }
 
 inline bool inside01(float x, float y)
@@ -125,7 +96,7 @@ inline bool inside01(float x, float y)
 // Weighted mean of count samples along a line; tau runs -0.5..0.5, samples outside the picture
 // are left out.
 template <typename Position>
-Vec4 blurred(const Source& source, int count, float falloff, const Position& position)
+Vec4 blurred(const Plane& source, int count, float falloff, const Position& position)
 {
     Vec4 sum;
     float weights = 0;
@@ -146,7 +117,7 @@ Vec4 blurred(const Source& source, int count, float falloff, const Position& pos
 
 } // namespace
 
-Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, float qy)
+Vec4 layerFragment(const TransformUniforms& u, const Plane& source, float qx, float qy)
 {
     float tx = u.mirrorHorizontal > 0.5f ? 1.f - qx : qx;
     const float ty = qy;
@@ -185,9 +156,39 @@ Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, f
     } else {
         raw = sampleRaw(source, s.x, s.y);
     }
-    Vec4 colour = finish(source, raw);
+    Vec4 colour = raw;
     colour.a *= u.opacity * cornerMask(u, qx, qy);
     return colour;
+}
+
+void yuvToBgraRow(const YuvSource& source, int y, std::uint8_t* out)
+{
+    const Plane& luma = source.planes[0];
+    const YuvConversion& c = source.conversion;
+    const std::uint8_t* line = luma.data + std::ptrdiff_t(y) * luma.stride;
+    const float v = (float(y) + 0.5f) / float(luma.height);
+    for (int x = 0; x < luma.width; ++x) {
+        const float u = (float(x) + 0.5f) / float(luma.width);
+        float cb, cr;
+        float t[4];
+        if (source.chromaPlanes == 1) {
+            bilinearOf<2>(source.planes[1], u, v, t);
+            cb = t[0];
+            cr = t[1];
+        } else {
+            bilinearOf<1>(source.planes[1], u, v, t);
+            cb = t[0];
+            bilinearOf<1>(source.planes[2], u, v, t);
+            cr = t[0];
+        }
+        const float yv = (float(line[x]) * (1.f / 255.f) - c.lumaOffset) * c.lumaScale;
+        cb = (cb - c.chromaOffset) * c.chromaScale;
+        cr = (cr - c.chromaOffset) * c.chromaScale;
+        out[4 * x] = toUnorm8(yv + c.cbToB * cb);
+        out[4 * x + 1] = toUnorm8(yv + c.cbToG * cb + c.crToG * cr);
+        out[4 * x + 2] = toUnorm8(yv + c.crToR * cr);
+        out[4 * x + 3] = 255;
+    }
 }
 
 Vec4 shadowFragment(const TransformUniforms& u, float tx, float ty)

@@ -21,11 +21,6 @@ enum class Blend {
     Premultiplied,
 };
 
-inline std::uint8_t toUnorm8(float v)
-{
-    return std::uint8_t(std::min(std::max(v, 0.f), 1.f) * 255.f + 0.5f);
-}
-
 inline void blendPixel(std::uint8_t* px, const Vec4& c, Blend blend)
 {
     const float a = std::min(std::max(c.a, 0.f), 1.f);
@@ -167,27 +162,28 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame)
     if (!m_target)
         return;
     const PixelBuffer& buffer = *frame.pixelBuffer;
-    Source source;
-    switch (buffer.format()) {
-    case PixelBuffer::Format::BGRA8:
-        source.planes[0] = planeOf(buffer, 0, 4);
-        break;
-    case PixelBuffer::Format::NV12VideoRange:
-    case PixelBuffer::Format::NV12FullRange:
-        source.yuv = true;
-        source.planes[0] = planeOf(buffer, 0, 1);
-        source.planes[1] = planeOf(buffer, 1, 2);
-        source.chromaPlanes = 1;
-        break;
-    case PixelBuffer::Format::I420:
-        source.yuv = true;
-        source.planes[0] = planeOf(buffer, 0, 1);
-        source.planes[1] = planeOf(buffer, 1, 1);
-        source.planes[2] = planeOf(buffer, 2, 1);
-        source.chromaPlanes = 2;
-        break;
+    Plane source;
+    if (buffer.format() == PixelBuffer::Format::BGRA8) {
+        source = planeOf(buffer, 0, 4);
+    } else {
+        YuvSource yuv;
+        yuv.planes[0] = planeOf(buffer, 0, 1);
+        if (buffer.format() == PixelBuffer::Format::I420) {
+            yuv.planes[1] = planeOf(buffer, 1, 1);
+            yuv.planes[2] = planeOf(buffer, 2, 1);
+            yuv.chromaPlanes = 2;
+        } else {
+            yuv.planes[1] = planeOf(buffer, 1, 2);
+        }
+        yuv.conversion = YuvConversion::forFrame(frame);
+        source = Plane{nullptr, buffer.width() * 4, buffer.width(), buffer.height(), 4};
+        m_converted.resize(std::size_t(source.stride) * std::size_t(source.height));
+        std::uint8_t* out = m_converted.data();
+        forEachRow(source.height, [&](int y) {
+            yuvToBgraRow(yuv, y, out + std::ptrdiff_t(y) * source.stride);
+        });
+        source.data = out;
     }
-    source.conversion = YuvConversion::forFrame(frame);
     rasterize(*m_target, u, Blend::Straight,
               [&](float qx, float qy) { return layerFragment(u, source, qx, qy); });
 }

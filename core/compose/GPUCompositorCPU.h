@@ -2,6 +2,9 @@
 
 #include "compose/CompositorBase.h"
 
+#include <cstdint>
+#include <vector>
+
 // The compositor on the processor: the GL programs' maths per pixel, rows split across threads.
 // The reference for the GL compositor and the software export path.
 class GPUCompositorCPU : public CompositorBase
@@ -22,4 +25,6 @@ protected:
 
 private:
     GPUFrame* m_target = nullptr;
+    // A YUV layer's picture as BGRA, made once per drawn layer.
+    std::vector<std::uint8_t> m_converted;
 };

@@ -63,6 +63,8 @@ private:
     void upload(unsigned texture, const std::uint8_t* data, int stride, int bytesPerTexel,
                 int width, int height, unsigned format);
     unsigned imageTexture(const QImage& image);
+    // Draws a YUV frame into a pooled RGBA texture and returns it; the current target stays bound.
+    unsigned convertedTexture(GPUFrame& frame);
     void drawQuad(unsigned program, const TransformUniforms& u);
     bool readBack(unsigned format, int width, int height, PixelBuffer& buffer, int plane,
                   int bytesPerTexel);
@@ -71,7 +73,9 @@ private:
     std::unique_ptr<QOpenGLContext> m_context;
     bool m_ready = false;
     bool m_softwareRenderer = false;
-    unsigned m_layerPrograms[3][3] = {}; // [BGRA, NV12, I420][no blur, directional, radial]
+    unsigned m_layerPrograms[3] = {}; // no blur, directional, radial
+    unsigned m_yuvPrograms[2] = {};   // NV12, I420 to RGBA
+    unsigned m_convertFbo = 0;
     unsigned m_shadowProgram = 0, m_ringProgram = 0;
     unsigned m_imageProgram = 0, m_lumaProgram = 0, m_chromaProgram = 0;
     unsigned m_vao = 0, m_quad = 0, m_indices = 0, m_emptyVao = 0;
