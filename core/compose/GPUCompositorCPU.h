@@ -2,6 +2,7 @@
 
 #include "compose/CompositorBase.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +25,17 @@ protected:
     bool convertToYuv(GPUFrame& bgra, PixelBuffer& i420) override;
 
 private:
+    struct ShadowMask {
+        TransformUniforms uniforms;
+        int width = 0, height = 0; // of the target
+        int x0 = 0, y0 = 0, boxWidth = 0;
+        std::vector<float> alpha; // per pixel of the box; 0 where nothing is drawn
+    };
+    const ShadowMask& shadowMask(const TransformUniforms& u, int width, int height);
+
     GPUFrame* m_target = nullptr;
+    std::array<ShadowMask, 4> m_shadowMasks;
+    size_t m_nextShadowMask = 0;
     // A YUV layer's picture as BGRA, made once per drawn layer.
     std::vector<std::uint8_t> m_converted;
 };
