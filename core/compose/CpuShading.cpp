@@ -251,16 +251,7 @@ void yuvToBgraRow(const YuvSource& source, int y, std::uint8_t* out)
         filterDown(source.planes[2], 1, 1);
     }
     const std::uint8_t* line = luma.data + std::ptrdiff_t(y) * luma.stride;
-    const float kx = float(chroma.width) / float(luma.width);
-    const int last = chroma.width - 1;
-    for (int x = 0; x < luma.width; ++x) {
-        const float h = (float(x) + 0.5f) * kx - 0.5f;
-        const float fh = std::floor(h);
-        const float ax = h - fh;
-        const int c0 = 2 * std::clamp(int(fh), 0, last);
-        const int c1 = 2 * std::clamp(int(fh) + 1, 0, last);
-        const float cbCode = col[c0] + (col[c1] - col[c0]) * ax;
-        const float crCode = col[c0 + 1] + (col[c1 + 1] - col[c0 + 1]) * ax;
+    auto store = [&](int x, float cbCode, float crCode) {
         const float yv = (float(line[x]) * (1.f / 255.f) - c.lumaOffset) * c.lumaScale;
         const float cb = (cbCode * (1.f / 255.f) - c.chromaOffset) * c.chromaScale;
         const float cr = (crCode * (1.f / 255.f) - c.chromaOffset) * c.chromaScale;
@@ -268,6 +259,28 @@ void yuvToBgraRow(const YuvSource& source, int y, std::uint8_t* out)
         out[4 * x + 1] = toUnorm8(yv + c.cbToG * cb + c.crToG * cr);
         out[4 * x + 2] = toUnorm8(yv + c.crToR * cr);
         out[4 * x + 3] = 255;
+    };
+    const int last = chroma.width - 1;
+    if (luma.width == 2 * chroma.width) {
+        // Half-width chroma: luma texel 2k sits at chroma k - 0.25, texel 2k + 1 at k + 0.25, so
+        // the weights are 3/4 and 1/4, exactly what the general case below works out.
+        for (int k = 0; k < chroma.width; ++k) {
+            const float* left = col + 2 * std::max(k - 1, 0);
+            const float* mid = col + 2 * k;
+            const float* right = col + 2 * std::min(k + 1, last);
+            store(2 * k, left[0] + (mid[0] - left[0]) * 0.75f, left[1] + (mid[1] - left[1]) * 0.75f);
+            store(2 * k + 1, mid[0] + (right[0] - mid[0]) * 0.25f, mid[1] + (right[1] - mid[1]) * 0.25f);
+        }
+        return;
+    }
+    const float kx = float(chroma.width) / float(luma.width);
+    for (int x = 0; x < luma.width; ++x) {
+        const float h = (float(x) + 0.5f) * kx - 0.5f;
+        const float fh = std::floor(h);
+        const float ax = h - fh;
+        const int c0 = 2 * std::clamp(int(fh), 0, last);
+        const int c1 = 2 * std::clamp(int(fh) + 1, 0, last);
+        store(x, col[c0] + (col[c1] - col[c0]) * ax, col[c0 + 1] + (col[c1 + 1] - col[c0 + 1]) * ax);
     }
 }
 
