@@ -233,8 +233,7 @@ void yuvToBgraRow(const YuvSource& source, int y, std::uint8_t* out)
     const float ay = v - fv;
     const int r0 = std::clamp(int(fv), 0, chroma.height - 1);
     const int r1 = std::clamp(int(fv) + 1, 0, chroma.height - 1);
-    thread_local std::vector<float> column;
-    column.resize(std::size_t(chroma.width) * 2);
+    std::vector<float> column(std::size_t(chroma.width) * 2);
     float* col = column.data();
     auto filterDown = [&](const Plane& plane, int channels, int offset) {
         const std::uint8_t* top = plane.data + std::ptrdiff_t(r0) * plane.stride;
