@@ -125,11 +125,40 @@ inline void bilinearOf<4>(const Plane& p, float u, float v, float out[4])
 }
 #endif
 
-inline Vec4 sampleRaw(const Plane& source, float sx, float sy)
+inline Vec4 sampleRaw(const Source& source, float sx, float sy)
 {
     float t[4];
-    bilinearOf<4>(source, sx, sy, t);
-    return {t[2], t[1], t[0], t[3]};
+    if (!source.yuv) {
+        bilinearOf<4>(source.planes[0], sx, sy, t);
+        return {t[2], t[1], t[0], t[3]};
+    }
+    Vec4 raw;
+    bilinearOf<1>(source.planes[0], sx, sy, t);
+    raw.r = t[0];
+    if (source.chromaPlanes == 1) {
+        bilinearOf<2>(source.planes[1], sx, sy, t);
+        raw.g = t[0];
+        raw.b = t[1];
+    } else {
+        bilinearOf<1>(source.planes[1], sx, sy, t);
+        raw.g = t[0];
+        bilinearOf<1>(source.planes[2], sx, sy, t);
+        raw.b = t[0];
+    }
+    raw.a = 1.f;
+    return raw;
+}
+
+inline Vec4 finish(const Source& source, Vec4 raw)
+{
+    if (!source.yuv)
+        return raw;
+    const YuvConversion& c = source.conversion;
+    const float y = (raw.r - c.lumaOffset) * c.lumaScale;
+    const float cb = (raw.g - c.chromaOffset) * c.chromaScale;
+    const float cr = (raw.b - c.chromaOffset) * c.chromaScale;
+    return {clamp01(y + c.crToR * cr), clamp01(y + c.cbToG * cb + c.crToG * cr),
+            clamp01(y + c.cbToB * cb), 1.f};
 }
 
 inline bool inside01(float x, float y)
@@ -155,7 +184,7 @@ const float* tapWeights()
 // Weighted mean of Count samples along a line; tau runs -0.5..0.5, samples outside the picture
 // are left out.
 template <int Count, int Falloff, typename Position>
-Vec4 blurred(const Plane& source, const Position& position)
+Vec4 blurred(const Source& source, const Position& position)
 {
     const float* tapWeight = tapWeights<Count, Falloff>();
     Vec4 sum;
@@ -177,7 +206,7 @@ Vec4 blurred(const Plane& source, const Position& position)
 
 } // namespace
 
-Vec4 layerFragment(const TransformUniforms& u, const Plane& source, float qx, float qy)
+Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, float qy)
 {
     float tx = u.mirrorHorizontal > 0.5f ? 1.f - qx : qx;
     const float ty = qy;
@@ -216,12 +245,12 @@ Vec4 layerFragment(const TransformUniforms& u, const Plane& source, float qx, fl
     } else {
         raw = sampleRaw(source, s.x, s.y);
     }
-    Vec4 colour = raw;
+    Vec4 colour = finish(source, raw);
     colour.a *= u.opacity * cornerMask(u, qx, qy);
     return colour;
 }
 
-void yuvToBgraRow(const YuvSource& source, int y, std::uint8_t* out)
+void yuvToBgraRow(const Source& source, int y, std::uint8_t* out)
 {
     const Plane& luma = source.planes[0];
     const Plane& chroma = source.planes[1];

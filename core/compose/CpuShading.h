@@ -23,10 +23,11 @@ struct Plane {
     int channels = 4;
 };
 
-// A YUV picture: luma with NV12 or I420 chroma.
-struct YuvSource {
+// What a layer samples: BGRA, or luma with NV12 or I420 chroma.
+struct Source {
+    bool yuv = false;
     Plane planes[3];
-    int chromaPlanes = 1; // 1 NV12, 2 I420
+    int chromaPlanes = 0; // 1 NV12, 2 I420
     YuvConversion conversion;
 };
 
@@ -35,12 +36,11 @@ inline std::uint8_t toUnorm8(float v)
     return std::uint8_t((v < 0.f ? 0.f : v > 1.f ? 1.f : v) * 255.f + 0.5f);
 }
 
-// Row y of a YUV picture as BGRA bytes: luma of the texel, chroma filtered linearly at the
-// texel's centre. Layers then sample the BGRA picture, so blur taps read one texture, not three.
-void yuvToBgraRow(const YuvSource& source, int y, std::uint8_t* out);
+// Row y of a YUV source as BGRA bytes: luma of the texel, chroma filtered linearly at the
+// texel's centre. Blurred layers sample that picture, so each tap reads one texture, not three.
+void yuvToBgraRow(const Source& source, int y, std::uint8_t* out);
 
-// A layer sampling a BGRA picture.
-Vec4 layerFragment(const TransformUniforms& u, const Plane& source, float tx, float ty);
+Vec4 layerFragment(const TransformUniforms& u, const Source& source, float tx, float ty);
 Vec4 shadowFragment(const TransformUniforms& u, float tx, float ty);
 Vec4 ringFragment(const CursorUniforms& c, float tx, float ty);
 // An ARGB32 image (B, G, R, A bytes) sampled at the texture coordinate.

@@ -212,27 +212,36 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame)
     if (!m_target)
         return;
     const PixelBuffer& buffer = *frame.pixelBuffer;
-    Plane source;
-    if (buffer.format() == PixelBuffer::Format::BGRA8) {
-        source = planeOf(buffer, 0, 4);
-    } else {
-        YuvSource yuv;
-        yuv.planes[0] = planeOf(buffer, 0, 1);
-        if (buffer.format() == PixelBuffer::Format::I420) {
-            yuv.planes[1] = planeOf(buffer, 1, 1);
-            yuv.planes[2] = planeOf(buffer, 2, 1);
-            yuv.chromaPlanes = 2;
-        } else {
-            yuv.planes[1] = planeOf(buffer, 1, 2);
-        }
-        yuv.conversion = YuvConversion::forFrame(frame);
-        source = Plane{nullptr, buffer.width() * 4, buffer.width(), buffer.height(), 4};
-        m_converted.resize(std::size_t(source.stride) * std::size_t(source.height));
+    Source source;
+    switch (buffer.format()) {
+    case PixelBuffer::Format::BGRA8:
+        source.planes[0] = planeOf(buffer, 0, 4);
+        break;
+    case PixelBuffer::Format::NV12VideoRange:
+    case PixelBuffer::Format::NV12FullRange:
+        source.yuv = true;
+        source.planes[0] = planeOf(buffer, 0, 1);
+        source.planes[1] = planeOf(buffer, 1, 2);
+        source.chromaPlanes = 1;
+        break;
+    case PixelBuffer::Format::I420:
+        source.yuv = true;
+        source.planes[0] = planeOf(buffer, 0, 1);
+        source.planes[1] = planeOf(buffer, 1, 1);
+        source.planes[2] = planeOf(buffer, 2, 1);
+        source.chromaPlanes = 2;
+        break;
+    }
+    source.conversion = YuvConversion::forFrame(frame);
+    // A blurred YUV layer is converted to BGRA first, as the GL compositor does.
+    if (source.yuv && (u.motionBlurAmount > 0.001f || u.blurAmount > 0.001f)) {
+        const Plane bgra{nullptr, buffer.width() * 4, buffer.width(), buffer.height(), 4};
+        m_converted.resize(std::size_t(bgra.stride) * std::size_t(bgra.height));
         std::uint8_t* out = m_converted.data();
-        forEachRow(source.height, [&](int y) {
-            yuvToBgraRow(yuv, y, out + std::ptrdiff_t(y) * source.stride);
-        });
-        source.data = out;
+        forEachRow(bgra.height, [&](int y) { yuvToBgraRow(source, y, out + std::ptrdiff_t(y) * bgra.stride); });
+        source = Source{};
+        source.planes[0] = bgra;
+        source.planes[0].data = out;
     }
     rasterize(*m_target, u, Blend::Straight,
               [&](float qx, float qy) { return layerFragment(u, source, qx, qy); });

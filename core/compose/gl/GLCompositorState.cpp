@@ -46,9 +46,10 @@ GLCompositorState::GLCompositorState() = default;
 GLCompositorState::~GLCompositorState()
 {
     if (m_context && makeCurrent()) {
-        for (unsigned program : {m_layerPrograms[0], m_layerPrograms[1], m_layerPrograms[2],
-                                 m_yuvPrograms[0], m_yuvPrograms[1], m_shadowProgram, m_ringProgram, m_imageProgram, m_lumaProgram,
-                                 m_chromaProgram}) {
+        for (unsigned program : {m_layerPrograms[0][0], m_layerPrograms[0][1], m_layerPrograms[0][2],
+                                 m_layerPrograms[1][0], m_layerPrograms[2][0], m_yuvPrograms[0],
+                                 m_yuvPrograms[1], m_shadowProgram,
+                                 m_ringProgram, m_imageProgram, m_lumaProgram, m_chromaProgram}) {
             if (program)
                 glDeleteProgram(program);
         }
@@ -123,12 +124,18 @@ bool GLCompositorState::setUp()
     m_softwareRenderer = renderer.contains("llvmpipe") || renderer.contains("softpipe")
         || renderer.contains("swrast");
 
-    for (int blur = 0; blur < 3; ++blur) {
-        const QByteArray source = QByteArray("#version 330 core\n#define LAYER_BLUR ")
-            + QByteArray::number(blur) + "\n" + GLShaderSource::kLayerFragment;
-        m_layerPrograms[blur] = buildProgram(GLShaderSource::kVertex, source, "RGBA");
-        if (!m_layerPrograms[blur])
-            return false;
+    for (int yuv = 0; yuv < 3; ++yuv) {
+        for (int blur = 0; blur < 3; ++blur) {
+            if (yuv && blur)
+                continue;
+            const QByteArray source = QByteArray("#version 330 core\n#define LAYER_YUV ")
+                + QByteArray::number(yuv) + "\n#define LAYER_BLUR " + QByteArray::number(blur)
+                + "\n" + GLShaderSource::kLayerFragment;
+            m_layerPrograms[yuv][blur] = buildProgram(GLShaderSource::kVertex, source,
+                                                      yuv ? "YUV" : "RGBA");
+            if (!m_layerPrograms[yuv][blur])
+                return false;
+        }
     }
     for (int yuv = 0; yuv < 2; ++yuv) {
         const QByteArray source = QByteArray("#version 330 core\n#define LAYER_YUV ")
@@ -383,14 +390,12 @@ void GLCompositorState::drawQuad(unsigned program, const TransformUniforms& u)
     glBindVertexArray(0);
 }
 
-unsigned GLCompositorState::convertedTexture(GPUFrame& frame)
+void GLCompositorState::bindYuvPlanes(GPUFrame& frame, unsigned program)
 {
     PixelBuffer& buffer = *frame.pixelBuffer;
     const bool nv12 = buffer.format() != PixelBuffer::Format::I420;
-    // Uploads and new textures bind on the active unit, so every texture is made and filled
-    // before any is bound for drawing.
-    const GLuint rgba = pooledTexture(GL_RGBA8, buffer.width(), buffer.height());
     GLuint textures[PixelBuffer::kMaxPlanes] = {};
+    // Uploads bind on the active unit, so every plane is uploaded before any is bound.
     for (int plane = 0; plane < buffer.planeCount(); ++plane) {
         const bool pairs = nv12 && plane == 1;
         const int w = buffer.planeWidth(plane);
@@ -404,16 +409,24 @@ unsigned GLCompositorState::convertedTexture(GPUFrame& frame)
         glActiveTexture(GL_TEXTURE0 + plane);
         glBindTexture(GL_TEXTURE_2D, textures[plane]);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, m_convertFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rgba, 0);
-    glViewport(0, 0, buffer.width(), buffer.height());
-    glDisable(GL_BLEND);
-    const unsigned program = m_yuvPrograms[nv12 ? 0 : 1];
+    glActiveTexture(GL_TEXTURE0);
     const YuvConversion c = YuvConversion::forFrame(frame);
     glUseProgram(program);
     glUniform4f(glGetUniformLocation(program, "yuvRange"), c.lumaOffset, c.lumaScale,
                 c.chromaOffset, c.chromaScale);
     glUniform4f(glGetUniformLocation(program, "yuvMatrix"), c.crToR, c.cbToG, c.crToG, c.cbToB);
+}
+
+unsigned GLCompositorState::convertedTexture(GPUFrame& frame)
+{
+    PixelBuffer& buffer = *frame.pixelBuffer;
+    // Made before the planes are bound: a new texture binds on the active unit.
+    const GLuint rgba = pooledTexture(GL_RGBA8, buffer.width(), buffer.height());
+    bindYuvPlanes(frame, m_yuvPrograms[buffer.format() == PixelBuffer::Format::I420 ? 1 : 0]);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_convertFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rgba, 0);
+    glViewport(0, 0, buffer.width(), buffer.height());
+    glDisable(GL_BLEND);
     glBindVertexArray(m_emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
@@ -429,18 +442,26 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame)
         return;
     PixelBuffer& buffer = *frame.pixelBuffer;
     const int blur = u.motionBlurAmount > 0.001f ? 1 : u.blurAmount > 0.001f ? 2 : 0;
+    const bool yuv = buffer.format() != PixelBuffer::Format::BGRA8;
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (yuv && !blur) {
+        // One tap per pixel: sampled from the planes, as cheap as converting them first.
+        const unsigned program = m_layerPrograms[buffer.format() == PixelBuffer::Format::I420 ? 2 : 1][0];
+        bindYuvPlanes(frame, program);
+        drawQuad(program, u);
+        return;
+    }
     GLuint texture = 0;
-    if (buffer.format() == PixelBuffer::Format::BGRA8) {
+    if (yuv) {
+        texture = convertedTexture(frame);
+    } else {
         texture = pooledTexture(GL_RGBA8, buffer.width(), buffer.height());
         upload(texture, buffer.planeData(0), buffer.planeStride(0), 4, buffer.width(),
                buffer.height(), GL_BGRA);
-    } else {
-        texture = convertedTexture(frame);
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    drawQuad(m_layerPrograms[blur], u);
+    drawQuad(m_layerPrograms[0][blur], u);
 }
 
 void GLCompositorState::drawShadow(const TransformUniforms& u)
