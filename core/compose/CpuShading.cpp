@@ -1,7 +1,14 @@
 #include "compose/CpuShading.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace CpuShading {
 namespace {
@@ -81,6 +88,43 @@ inline void bilinearOf(const Plane& p, float u, float v, float out[4])
     }
 }
 
+#if defined(__SSE2__)
+inline __m128 texelOf(const std::uint8_t* p)
+{
+    std::int32_t bytes;
+    std::memcpy(&bytes, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+}
+
+// The four channels at once, in the same order of operations as the generic form.
+template <>
+inline void bilinearOf<4>(const Plane& p, float u, float v, float out[4])
+{
+    const float x = u * float(p.width) - 0.5f;
+    const float y = v * float(p.height) - 0.5f;
+    const float fx = std::floor(x);
+    const float fy = std::floor(y);
+    const __m128 ax = _mm_set1_ps(x - fx);
+    const __m128 ay = _mm_set1_ps(y - fy);
+    const int ix = int(fx);
+    const int iy = int(fy);
+    const int x0 = std::clamp(ix, 0, p.width - 1) * 4;
+    const int x1 = std::clamp(ix + 1, 0, p.width - 1) * 4;
+    const std::uint8_t* r0 = p.data + std::ptrdiff_t(std::clamp(iy, 0, p.height - 1)) * p.stride;
+    const std::uint8_t* r1 = p.data + std::ptrdiff_t(std::clamp(iy + 1, 0, p.height - 1)) * p.stride;
+    const __m128 a = texelOf(r0 + x0);
+    const __m128 b = texelOf(r0 + x1);
+    const __m128 d = texelOf(r1 + x0);
+    const __m128 e = texelOf(r1 + x1);
+    const __m128 top = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), ax));
+    const __m128 bottom = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(e, d), ax));
+    const __m128 mixed = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ay));
+    _mm_storeu_ps(out, _mm_mul_ps(mixed, _mm_set1_ps(1.f / 255.f)));
+}
+#endif
+
 inline Vec4 sampleRaw(const Source& source, float sx, float sy)
 {
     float t[4];
@@ -122,19 +166,35 @@ inline bool inside01(float x, float y)
     return x >= 0.f && x <= 1.f && y >= 0.f && y <= 1.f;
 }
 
-// Weighted mean of count samples along a line; tau runs -0.5..0.5, samples outside the picture
-// are left out.
-template <typename Position>
-Vec4 blurred(const Source& source, int count, float falloff, const Position& position)
+// exp(-falloff tau^2) of each tap, worked out once rather than at every pixel.
+template <int Count, int Falloff>
+const float* tapWeights()
 {
+    static const auto weights = [] {
+        std::array<float, Count> w{};
+        for (int k = 0; k < Count; ++k) {
+            const float tau = float(k) / float(Count - 1) - 0.5f;
+            w[k] = std::exp(-float(Falloff) * tau * tau);
+        }
+        return w;
+    }();
+    return weights.data();
+}
+
+// Weighted mean of Count samples along a line; tau runs -0.5..0.5, samples outside the picture
+// are left out.
+template <int Count, int Falloff, typename Position>
+Vec4 blurred(const Source& source, const Position& position)
+{
+    const float* tapWeight = tapWeights<Count, Falloff>();
     Vec4 sum;
     float weights = 0;
-    for (int k = 0; k < count; ++k) {
-        const float tau = float(k) / float(count - 1) - 0.5f;
+    for (int k = 0; k < Count; ++k) {
+        const float tau = float(k) / float(Count - 1) - 0.5f;
         const Vec2 p = position(tau);
         if (!inside01(p.x, p.y))
             continue;
-        const float w = std::exp(-falloff * tau * tau);
+        const float w = tapWeight[k];
         const Vec4 v = sampleRaw(source, p.x, p.y);
         sum = {sum.r + v.r * w, sum.g + v.g * w, sum.b + v.b * w, sum.a + v.a * w};
         weights += w;
@@ -169,7 +229,7 @@ Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, f
     Vec4 raw;
     if (u.motionBlurAmount > 0.001f) {
         const float amount = u.motionBlurAmount * 0.15f;
-        raw = blurred(source, 16, 6.f, [&](float tau) {
+        raw = blurred<16, 6>(source, [&](float tau) {
             return Vec2{s.x + u.motionBlurDir[0] * amount * tau, s.y + u.motionBlurDir[1] * amount * tau};
         });
     } else if (u.blurAmount > 0.001f) {
@@ -179,7 +239,7 @@ Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, f
         const float nx = len > 1e-6f ? dx / len : 0.f;
         const float ny = len > 1e-6f ? dy / len : 0.f;
         const float amount = u.blurAmount * 0.1f * len;
-        raw = blurred(source, 12, 8.f, [&](float tau) {
+        raw = blurred<12, 8>(source, [&](float tau) {
             return Vec2{s.x - nx * amount * tau, s.y - ny * amount * tau};
         });
     } else {
@@ -188,6 +248,68 @@ Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, f
     Vec4 colour = finish(source, raw);
     colour.a *= u.opacity * cornerMask(u, qx, qy);
     return colour;
+}
+
+void yuvToBgraRow(const Source& source, int y, std::uint8_t* out)
+{
+    const Plane& luma = source.planes[0];
+    const Plane& chroma = source.planes[1];
+    const YuvConversion& c = source.conversion;
+    // Chroma filtered down the column first (the filter is separable), once per chroma texel
+    // instead of once per luma texel; cb and cr interleaved.
+    const float v = (float(y) + 0.5f) * float(chroma.height) / float(luma.height) - 0.5f;
+    const float fv = std::floor(v);
+    const float ay = v - fv;
+    const int r0 = std::clamp(int(fv), 0, chroma.height - 1);
+    const int r1 = std::clamp(int(fv) + 1, 0, chroma.height - 1);
+    std::vector<float> column(std::size_t(chroma.width) * 2);
+    float* col = column.data();
+    auto filterDown = [&](const Plane& plane, int channels, int offset) {
+        const std::uint8_t* top = plane.data + std::ptrdiff_t(r0) * plane.stride;
+        const std::uint8_t* bottom = plane.data + std::ptrdiff_t(r1) * plane.stride;
+        for (int i = 0; i < plane.width * channels; ++i) {
+            const float t = float(top[i]);
+            col[2 * (i / channels) + offset + i % channels] = t + (float(bottom[i]) - t) * ay;
+        }
+    };
+    if (source.chromaPlanes == 1) {
+        filterDown(chroma, 2, 0);
+    } else {
+        filterDown(chroma, 1, 0);
+        filterDown(source.planes[2], 1, 1);
+    }
+    const std::uint8_t* line = luma.data + std::ptrdiff_t(y) * luma.stride;
+    auto store = [&](int x, float cbCode, float crCode) {
+        const float yv = (float(line[x]) * (1.f / 255.f) - c.lumaOffset) * c.lumaScale;
+        const float cb = (cbCode * (1.f / 255.f) - c.chromaOffset) * c.chromaScale;
+        const float cr = (crCode * (1.f / 255.f) - c.chromaOffset) * c.chromaScale;
+        out[4 * x] = toUnorm8(yv + c.cbToB * cb);
+        out[4 * x + 1] = toUnorm8(yv + c.cbToG * cb + c.crToG * cr);
+        out[4 * x + 2] = toUnorm8(yv + c.crToR * cr);
+        out[4 * x + 3] = 255;
+    };
+    const int last = chroma.width - 1;
+    if (luma.width == 2 * chroma.width) {
+        // Half-width chroma: luma texel 2k sits at chroma k - 0.25, texel 2k + 1 at k + 0.25, so
+        // the weights are 3/4 and 1/4, exactly what the general case below works out.
+        for (int k = 0; k < chroma.width; ++k) {
+            const float* left = col + 2 * std::max(k - 1, 0);
+            const float* mid = col + 2 * k;
+            const float* right = col + 2 * std::min(k + 1, last);
+            store(2 * k, left[0] + (mid[0] - left[0]) * 0.75f, left[1] + (mid[1] - left[1]) * 0.75f);
+            store(2 * k + 1, mid[0] + (right[0] - mid[0]) * 0.25f, mid[1] + (right[1] - mid[1]) * 0.25f);
+        }
+        return;
+    }
+    const float kx = float(chroma.width) / float(luma.width);
+    for (int x = 0; x < luma.width; ++x) {
+        const float h = (float(x) + 0.5f) * kx - 0.5f;
+        const float fh = std::floor(h);
+        const float ax = h - fh;
+        const int c0 = 2 * std::clamp(int(fh), 0, last);
+        const int c1 = 2 * std::clamp(int(fh) + 1, 0, last);
+        store(x, col[c0] + (col[c1] - col[c0]) * ax, col[c0 + 1] + (col[c1 + 1] - col[c0 + 1]) * ax);
+    }
 }
 
 Vec4 shadowFragment(const TransformUniforms& u, float tx, float ty)

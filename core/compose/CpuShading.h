@@ -31,6 +31,15 @@ struct Source {
     YuvConversion conversion;
 };
 
+inline std::uint8_t toUnorm8(float v)
+{
+    return std::uint8_t((v < 0.f ? 0.f : v > 1.f ? 1.f : v) * 255.f + 0.5f);
+}
+
+// Row y of a YUV source as BGRA bytes: luma of the texel, chroma filtered linearly at the
+// texel's centre. Blurred layers sample that picture, so each tap reads one texture, not three.
+void yuvToBgraRow(const Source& source, int y, std::uint8_t* out);
+
 Vec4 layerFragment(const TransformUniforms& u, const Source& source, float tx, float ty);
 Vec4 shadowFragment(const TransformUniforms& u, float tx, float ty);
 Vec4 ringFragment(const CursorUniforms& c, float tx, float ty);

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace CpuShading;
 
 namespace {
@@ -21,10 +25,17 @@ enum class Blend {
     Premultiplied,
 };
 
-inline std::uint8_t toUnorm8(float v)
+#if defined(__SSE2__)
+// Clamps to 0..1 and rounds to bytes as toUnorm8 does, four channels at once.
+inline void storeUnorm8(std::uint8_t* px, __m128 v)
 {
-    return std::uint8_t(std::min(std::max(v, 0.f), 1.f) * 255.f + 0.5f);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.f));
+    const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.f)), _mm_set1_ps(0.5f)));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), words);
+    const std::int32_t out = _mm_cvtsi128_si32(bytes);
+    std::memcpy(px, &out, 4);
 }
+#endif
 
 inline void blendPixel(std::uint8_t* px, const Vec4& c, Blend blend)
 {
@@ -32,6 +43,23 @@ inline void blendPixel(std::uint8_t* px, const Vec4& c, Blend blend)
     // Clear and opaque fragments give what the full formula gives, without reading the target.
     if (a <= 0.f)
         return;
+#if defined(__SSE2__)
+    if (a >= 1.f) {
+        storeUnorm8(px, _mm_setr_ps(c.b, c.g, c.r, 1.f));
+        return;
+    }
+    // Colour by k and alpha as it is, plus the target by 1 - a: the formula below, per lane.
+    const float k = blend == Blend::Straight ? a : 1.f;
+    const __m128 source = _mm_mul_ps(_mm_min_ps(_mm_setr_ps(c.b, c.g, c.r, a), _mm_set1_ps(1.f)),
+                                     _mm_setr_ps(k, k, k, 1.f));
+    std::int32_t bytes;
+    std::memcpy(&bytes, px, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 target = _mm_mul_ps(
+        _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero)),
+        _mm_set1_ps(1.f / 255.f));
+    storeUnorm8(px, _mm_add_ps(source, _mm_mul_ps(target, _mm_set1_ps(1.f - a))));
+#else
     if (a >= 1.f) {
         px[0] = toUnorm8(c.b);
         px[1] = toUnorm8(c.g);
@@ -49,6 +77,7 @@ inline void blendPixel(std::uint8_t* px, const Vec4& c, Blend blend)
     px[1] = toUnorm8(std::min(c.g, 1.f) * k + dg * keep);
     px[2] = toUnorm8(std::min(c.r, 1.f) * k + dr * keep);
     px[3] = toUnorm8(a + da * keep);
+#endif
 }
 
 // Runs rows [0, rows) in bands on the global thread pool.
@@ -72,19 +101,18 @@ void forEachRow(int rows, const RowFunction& row)
     });
 }
 
-// Shades every target pixel whose centre lies inside the placed quad.
-template <typename Fragment>
-void rasterize(GPUFrame& target, const TransformUniforms& u, Blend blend, const Fragment& fragment)
+// Pixels [x0, x1) x [y0, y1) of the target that the placed quad may cover.
+struct Box {
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+Box boxOf(const TransformUniforms& u, int W, int H)
 {
-    PixelBuffer& buffer = *target.pixelBuffer;
-    const int W = target.width;
-    const int H = target.height;
     const float* m = u.transform;
     const float a = m[0], b = m[1], c = m[4], d = m[5], tx = m[12], ty = m[13];
-    const float det = a * d - b * c;
-    if (std::fabs(det) < 1e-12f)
-        return;
-    // Bounding box of the quad's corners in pixels.
+    if (std::fabs(a * d - b * c) < 1e-12f)
+        return {};
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
     for (const float lx : {-1.f, 1.f}) {
         for (const float ly : {-1.f, 1.f}) {
@@ -96,20 +124,26 @@ void rasterize(GPUFrame& target, const TransformUniforms& u, Blend blend, const 
             maxY = std::max(maxY, cy);
         }
     }
-    const int x0 = std::max(0, int(std::floor(minX)));
-    const int x1 = std::min(W, int(std::ceil(maxX)));
-    const int y0 = std::max(0, int(std::floor(minY)));
-    const int y1 = std::min(H, int(std::ceil(maxY)));
-    if (x1 <= x0 || y1 <= y0)
+    return {std::max(0, int(std::floor(minX))), std::min(W, int(std::ceil(maxX))),
+            std::max(0, int(std::floor(minY))), std::min(H, int(std::ceil(maxY)))};
+}
+
+// Calls pixel(x, y, qx, qy) for every pixel of a W x H target whose centre lies inside the
+// placed quad, with the quad's texture coordinate; rows run on the thread pool.
+template <typename Pixel>
+void forEachCovered(const TransformUniforms& u, int W, int H, const Pixel& pixel)
+{
+    const Box box = boxOf(u, W, H);
+    if (box.isEmpty())
         return;
-    std::uint8_t* base = buffer.planeData(0);
-    const int stride = buffer.planeStride(0);
+    const float* m = u.transform;
+    const float a = m[0], b = m[1], c = m[4], d = m[5], tx = m[12], ty = m[13];
+    const float det = a * d - b * c;
     const float ia = d / det, ib = -c / det, ic = -b / det, id = a / det;
-    forEachRow(y1 - y0, [&](int row) {
-        const int y = y0 + row;
+    forEachRow(box.y1 - box.y0, [&](int row) {
+        const int y = box.y0 + row;
         const float yn = 1.f - (float(y) + 0.5f) * 2.f / float(H) - ty;
-        std::uint8_t* line = base + std::ptrdiff_t(y) * stride;
-        for (int x = x0; x < x1; ++x) {
+        for (int x = box.x0; x < box.x1; ++x) {
             const float xn = (float(x) + 0.5f) * 2.f / float(W) - 1.f - tx;
             const float lx = ia * xn + ib * yn;
             const float ly = ic * xn + id * yn;
@@ -117,11 +151,22 @@ void rasterize(GPUFrame& target, const TransformUniforms& u, Blend blend, const 
             const float qy = (1.f - ly) * 0.5f;
             if (qx < 0.f || qx >= 1.f || qy < 0.f || qy >= 1.f)
                 continue;
-            const Vec4 colour = fragment(qx, qy);
-            if (colour.a < 0.f)
-                continue;
-            blendPixel(line + x * 4, colour, blend);
+            pixel(x, y, qx, qy);
         }
+    });
+}
+
+// Shades every target pixel whose centre lies inside the placed quad.
+template <typename Fragment>
+void rasterize(GPUFrame& target, const TransformUniforms& u, Blend blend, const Fragment& fragment)
+{
+    PixelBuffer& buffer = *target.pixelBuffer;
+    std::uint8_t* base = buffer.planeData(0);
+    const int stride = buffer.planeStride(0);
+    forEachCovered(u, target.width, target.height, [&](int x, int y, float qx, float qy) {
+        const Vec4 colour = fragment(qx, qy);
+        if (colour.a >= 0.f)
+            blendPixel(base + std::ptrdiff_t(y) * stride + x * 4, colour, blend);
     });
 }
 
@@ -188,15 +233,62 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame)
         break;
     }
     source.conversion = YuvConversion::forFrame(frame);
+    // A blurred YUV layer is converted to BGRA first, as the GL compositor does.
+    if (source.yuv && (u.motionBlurAmount > 0.001f || u.blurAmount > 0.001f)) {
+        const Plane bgra{nullptr, buffer.width() * 4, buffer.width(), buffer.height(), 4};
+        m_converted.resize(std::size_t(bgra.stride) * std::size_t(bgra.height));
+        std::uint8_t* out = m_converted.data();
+        forEachRow(bgra.height, [&](int y) { yuvToBgraRow(source, y, out + std::ptrdiff_t(y) * bgra.stride); });
+        source = Source{};
+        source.planes[0] = bgra;
+        source.planes[0].data = out;
+    }
     rasterize(*m_target, u, Blend::Straight,
               [&](float qx, float qy) { return layerFragment(u, source, qx, qy); });
 }
 
+// A shadow depends on its uniforms alone and seldom changes between frames: its alpha is kept
+// and only blended again.
+const GPUCompositorCPU::ShadowMask& GPUCompositorCPU::shadowMask(const TransformUniforms& u, int W, int H)
+{
+    for (const ShadowMask& mask : m_shadowMasks) {
+        if (mask.width == W && mask.height == H && std::memcmp(&mask.uniforms, &u, sizeof u) == 0)
+            return mask;
+    }
+    ShadowMask& mask = m_shadowMasks[m_nextShadowMask];
+    m_nextShadowMask = (m_nextShadowMask + 1) % m_shadowMasks.size();
+    mask.uniforms = u;
+    mask.width = W;
+    mask.height = H;
+    const Box box = boxOf(u, W, H);
+    mask.x0 = box.x0;
+    mask.y0 = box.y0;
+    mask.boxWidth = box.isEmpty() ? 0 : box.x1 - box.x0;
+    mask.alpha.assign(std::size_t(mask.boxWidth) * std::size_t(box.isEmpty() ? 0 : box.y1 - box.y0), 0.f);
+    forEachCovered(u, W, H, [&](int x, int y, float qx, float qy) {
+        mask.alpha[std::size_t(y - mask.y0) * mask.boxWidth + (x - mask.x0)] = shadowFragment(u, qx, qy).a;
+    });
+    return mask;
+}
+
 void GPUCompositorCPU::drawShadow(const TransformUniforms& u)
 {
-    if (m_target)
-        rasterize(*m_target, u, Blend::Straight,
-                  [&](float qx, float qy) { return shadowFragment(u, qx, qy); });
+    if (!m_target)
+        return;
+    const ShadowMask& mask = shadowMask(u, m_target->width, m_target->height);
+    if (mask.boxWidth == 0)
+        return;
+    PixelBuffer& buffer = *m_target->pixelBuffer;
+    const int rows = int(mask.alpha.size() / std::size_t(mask.boxWidth));
+    forEachRow(rows, [&](int row) {
+        const float* alpha = mask.alpha.data() + std::size_t(row) * mask.boxWidth;
+        std::uint8_t* line = buffer.planeData(0) + std::ptrdiff_t(mask.y0 + row) * buffer.planeStride(0)
+            + mask.x0 * 4;
+        for (int x = 0; x < mask.boxWidth; ++x) {
+            if (alpha[x] > 0.f)
+                blendPixel(line + x * 4, Vec4{0, 0, 0, alpha[x]}, Blend::Straight);
+        }
+    });
 }
 
 void GPUCompositorCPU::drawRing(const TransformUniforms& u, const CursorUniforms& cursor)

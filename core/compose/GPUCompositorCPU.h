@@ -2,6 +2,10 @@
 
 #include "compose/CompositorBase.h"
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 // The compositor on the processor: the GL programs' maths per pixel, rows split across threads.
 // The reference for the GL compositor and the software export path.
 class GPUCompositorCPU : public CompositorBase
@@ -21,5 +25,17 @@ protected:
     bool convertToYuv(GPUFrame& bgra, PixelBuffer& i420) override;
 
 private:
+    struct ShadowMask {
+        TransformUniforms uniforms;
+        int width = 0, height = 0; // of the target
+        int x0 = 0, y0 = 0, boxWidth = 0;
+        std::vector<float> alpha; // per pixel of the box; 0 where nothing is drawn
+    };
+    const ShadowMask& shadowMask(const TransformUniforms& u, int width, int height);
+
     GPUFrame* m_target = nullptr;
+    std::array<ShadowMask, 4> m_shadowMasks;
+    size_t m_nextShadowMask = 0;
+    // A blurred YUV layer's picture as BGRA, made once per draw.
+    std::vector<std::uint8_t> m_converted;
 };

@@ -63,6 +63,10 @@ private:
     void upload(unsigned texture, const std::uint8_t* data, int stride, int bytesPerTexel,
                 int width, int height, unsigned format);
     unsigned imageTexture(const QImage& image);
+    // Uploads a YUV frame's planes to units 0..2 and sets program's conversion uniforms.
+    void bindYuvPlanes(GPUFrame& frame, unsigned program);
+    // Draws a YUV frame into a pooled RGBA texture and returns it; the current target stays bound.
+    unsigned convertedTexture(GPUFrame& frame);
     void drawQuad(unsigned program, const TransformUniforms& u);
     bool readBack(unsigned format, int width, int height, PixelBuffer& buffer, int plane,
                   int bytesPerTexel);
@@ -71,7 +75,10 @@ private:
     std::unique_ptr<QOpenGLContext> m_context;
     bool m_ready = false;
     bool m_softwareRenderer = false;
-    unsigned m_layerPrograms[3][3] = {}; // [BGRA, NV12, I420][no blur, directional, radial]
+    // [RGBA, NV12, I420][no blur, directional, radial]; blurred YUV layers are converted first.
+    unsigned m_layerPrograms[3][3] = {};
+    unsigned m_yuvPrograms[2] = {};   // NV12, I420 to RGBA
+    unsigned m_convertFbo = 0;
     unsigned m_shadowProgram = 0, m_ringProgram = 0;
     unsigned m_imageProgram = 0, m_lumaProgram = 0, m_chromaProgram = 0;
     unsigned m_vao = 0, m_quad = 0, m_indices = 0, m_emptyVao = 0;

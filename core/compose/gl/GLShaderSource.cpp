@@ -136,6 +136,42 @@ const char* const kLayerFragment =
     "    fragColor = colour;\n"
     "}\n";
 
+// A YUV picture as RGBA, one texel per luma texel: chroma filtered linearly at the texel's centre
+// with clamped edges, in float as the CPU twin does.
+const char* const kYuvFragment =
+    "uniform sampler2D tex0;\n"
+    "uniform sampler2D tex1;\n"
+    "uniform sampler2D tex2;\n"
+    "uniform vec4 yuvRange;\n"   // luma offset, luma scale, chroma offset, chroma scale
+    "uniform vec4 yuvMatrix;\n"  // cr->r, cb->g, cr->g, cb->b
+    "out vec4 fragColor;\n"
+    "vec4 linearAt(sampler2D t, vec2 s) {\n"
+    "    ivec2 size = textureSize(t, 0);\n"
+    "    vec2 x = s * vec2(size) - 0.5;\n"
+    "    vec2 f = floor(x);\n"
+    "    vec2 a = x - f;\n"
+    "    ivec2 i0 = clamp(ivec2(f), ivec2(0), size - 1);\n"
+    "    ivec2 i1 = clamp(ivec2(f) + 1, ivec2(0), size - 1);\n"
+    "    vec4 top = mix(texelFetch(t, i0, 0), texelFetch(t, ivec2(i1.x, i0.y), 0), a.x);\n"
+    "    vec4 bottom = mix(texelFetch(t, ivec2(i0.x, i1.y), 0), texelFetch(t, i1, 0), a.x);\n"
+    "    return mix(top, bottom, a.y);\n"
+    "}\n"
+    "void main() {\n"
+    "    ivec2 p = ivec2(gl_FragCoord.xy);\n"
+    "    vec2 s = (vec2(p) + 0.5) / vec2(textureSize(tex0, 0));\n"
+    "#if LAYER_YUV == 1\n"
+    "    vec2 chroma = linearAt(tex1, s).rg;\n"
+    "#else\n"
+    "    vec2 chroma = vec2(linearAt(tex1, s).r, linearAt(tex2, s).r);\n"
+    "#endif\n"
+    "    float y = (texelFetch(tex0, p, 0).r - yuvRange.x) * yuvRange.y;\n"
+    "    float cb = (chroma.x - yuvRange.z) * yuvRange.w;\n"
+    "    float cr = (chroma.y - yuvRange.z) * yuvRange.w;\n"
+    "    fragColor = vec4(clamp(y + yuvMatrix.x * cr, 0.0, 1.0),\n"
+    "                     clamp(y + yuvMatrix.y * cb + yuvMatrix.z * cr, 0.0, 1.0),\n"
+    "                     clamp(y + yuvMatrix.w * cb, 0.0, 1.0), 1.0);\n"
+    "}\n";
+
 const char* const kShadowFragment =
     "#version 330 core\n"
     KORVANTA_GLSL_UNIFORMS

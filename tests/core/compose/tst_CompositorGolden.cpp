@@ -69,6 +69,23 @@ void plainLayer(GPUCompositor& c, GPUFrame* frame, QRectF rect = kPadded)
     c.composeLayer(layerOf(frame, rect));
 }
 
+enum class Blur { Directional, Radial };
+
+// Zoomed by 1.5 with a motion blur along p, or a radial blur about the zoom centre p.
+void blurredLayer(GPUCompositor& c, GPUFrame* frame, Blur blur, QPointF p)
+{
+    GPULayerInfo l = layerOf(frame, kPadded);
+    l.zoomFactor = 1.5f;
+    if (blur == Blur::Radial) {
+        l.zoomCenter = p;
+        l.blurAmount = 0.5f;
+    } else {
+        l.motionBlurDir = p;
+        l.motionBlurAmount = 0.5f;
+    }
+    c.composeLayer(l);
+}
+
 const std::vector<Scene>& scenes()
 {
     static const std::vector<Scene> all = {
@@ -100,18 +117,17 @@ const std::vector<Scene>& scenes()
              c.composeLayer(l);
          }},
         {"directional_blur", [](GPUCompositor& c, Sources& s) {
-             GPULayerInfo l = layerOf(s.bgra.get(), kPadded);
-             l.zoomFactor = 1.5f;
-             l.motionBlurDir = QPointF(0.8, 0.6);
-             l.motionBlurAmount = 0.05f * 10;
-             c.composeLayer(l);
+             blurredLayer(c, s.bgra.get(), Blur::Directional, QPointF(0.8, 0.6));
          }},
         {"radial_blur", [](GPUCompositor& c, Sources& s) {
-             GPULayerInfo l = layerOf(s.bgra.get(), kPadded);
-             l.zoomFactor = 1.5f;
-             l.zoomCenter = QPointF(0.3, 0.4);
-             l.blurAmount = 0.5f;
-             c.composeLayer(l);
+             blurredLayer(c, s.bgra.get(), Blur::Radial, QPointF(0.3, 0.4));
+         }},
+        // Blurred YUV layers go through the once-per-draw conversion to RGBA.
+        {"nv12_full_range_bt601_directional_blur", [](GPUCompositor& c, Sources& s) {
+             blurredLayer(c, s.nv12Full601.get(), Blur::Directional, QPointF(-0.6, 0.8));
+         }},
+        {"i420_radial_blur", [](GPUCompositor& c, Sources& s) {
+             blurredLayer(c, s.i420.get(), Blur::Radial, QPointF(0.7, 0.3));
          }},
         {"rotation", [](GPUCompositor& c, Sources& s) {
              GPULayerInfo l = layerOf(s.bgra.get(), QRectF(0.2, 0.2, 0.6, 0.6));
