@@ -22,6 +22,22 @@ namespace GLShaderSource {
     "    vec2 padding1;\n"                                                                         \
     "} U;\n"
 
+// The planes of a layer's picture and how its YUV turns into RGB.
+#define KORVANTA_GLSL_YUV_INPUTS                                                                   \
+    "uniform sampler2D tex0;\n"                                                                    \
+    "uniform sampler2D tex1;\n"                                                                    \
+    "uniform sampler2D tex2;\n"                                                                    \
+    "uniform vec4 yuvRange;\n"  /* luma offset, luma scale, chroma offset, chroma scale */         \
+    "uniform vec4 yuvMatrix;\n" /* cr->r, cb->g, cr->g, cb->b */                                   \
+    "vec4 yuvToRgb(float luma, vec2 chroma) {\n"                                                   \
+    "    float y = (luma - yuvRange.x) * yuvRange.y;\n"                                            \
+    "    float cb = (chroma.x - yuvRange.z) * yuvRange.w;\n"                                       \
+    "    float cr = (chroma.y - yuvRange.z) * yuvRange.w;\n"                                       \
+    "    return vec4(clamp(y + yuvMatrix.x * cr, 0.0, 1.0),\n"                                     \
+    "                clamp(y + yuvMatrix.y * cb + yuvMatrix.z * cr, 0.0, 1.0),\n"                  \
+    "                clamp(y + yuvMatrix.w * cb, 0.0, 1.0), 1.0);\n"                               \
+    "}\n"
+
 // y is turned over so that row 0 of the framebuffer is the top of the canvas and reads back
 // top-down.
 const char* const kVertex =
@@ -38,11 +54,7 @@ const char* const kVertex =
 
 const char* const kLayerFragment =
     KORVANTA_GLSL_UNIFORMS
-    "uniform sampler2D tex0;\n"
-    "uniform sampler2D tex1;\n"
-    "uniform sampler2D tex2;\n"
-    "uniform vec4 yuvRange;\n"   // luma offset, luma scale, chroma offset, chroma scale
-    "uniform vec4 yuvMatrix;\n"  // cr->r, cb->g, cr->g, cb->b
+    KORVANTA_GLSL_YUV_INPUTS
     "in vec2 vTexCoord;\n"
     "out vec4 fragColor;\n"
     "float step3(float e0, float e1, float x) {\n"
@@ -75,12 +87,7 @@ const char* const kLayerFragment =
     "}\n"
     "vec4 finish(vec4 raw) {\n"
     "#if LAYER_YUV\n"
-    "    float y = (raw.r - yuvRange.x) * yuvRange.y;\n"
-    "    float cb = (raw.g - yuvRange.z) * yuvRange.w;\n"
-    "    float cr = (raw.b - yuvRange.z) * yuvRange.w;\n"
-    "    return vec4(clamp(y + yuvMatrix.x * cr, 0.0, 1.0),\n"
-    "                clamp(y + yuvMatrix.y * cb + yuvMatrix.z * cr, 0.0, 1.0),\n"
-    "                clamp(y + yuvMatrix.w * cb, 0.0, 1.0), 1.0);\n"
+    "    return yuvToRgb(raw.r, raw.gb);\n"
     "#else\n"
     "    return raw;\n"
     "#endif\n"
@@ -139,11 +146,7 @@ const char* const kLayerFragment =
 // A YUV picture as RGBA, one texel per luma texel: chroma filtered linearly at the texel's centre
 // with clamped edges, in float as the CPU twin does.
 const char* const kYuvFragment =
-    "uniform sampler2D tex0;\n"
-    "uniform sampler2D tex1;\n"
-    "uniform sampler2D tex2;\n"
-    "uniform vec4 yuvRange;\n"   // luma offset, luma scale, chroma offset, chroma scale
-    "uniform vec4 yuvMatrix;\n"  // cr->r, cb->g, cr->g, cb->b
+    KORVANTA_GLSL_YUV_INPUTS
     "out vec4 fragColor;\n"
     "vec4 linearAt(sampler2D t, vec2 s) {\n"
     "    ivec2 size = textureSize(t, 0);\n"
@@ -164,12 +167,7 @@ const char* const kYuvFragment =
     "#else\n"
     "    vec2 chroma = vec2(linearAt(tex1, s).r, linearAt(tex2, s).r);\n"
     "#endif\n"
-    "    float y = (texelFetch(tex0, p, 0).r - yuvRange.x) * yuvRange.y;\n"
-    "    float cb = (chroma.x - yuvRange.z) * yuvRange.w;\n"
-    "    float cr = (chroma.y - yuvRange.z) * yuvRange.w;\n"
-    "    fragColor = vec4(clamp(y + yuvMatrix.x * cr, 0.0, 1.0),\n"
-    "                     clamp(y + yuvMatrix.y * cb + yuvMatrix.z * cr, 0.0, 1.0),\n"
-    "                     clamp(y + yuvMatrix.w * cb, 0.0, 1.0), 1.0);\n"
+    "    fragColor = yuvToRgb(texelFetch(tex0, p, 0).r, chroma);\n"
     "}\n";
 
 const char* const kShadowFragment =
