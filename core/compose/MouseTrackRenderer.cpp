@@ -3,6 +3,7 @@
 #include "compose/GPUClickEffectInfo.h"
 #include "compose/GPUCompositor.h"
 #include "compose/GPUMouseInfo.h"
+#include "compose/LayerPlacement.h"
 #include "project/MouseTrackReader.h"
 #include "project/RecordMetadata.h"
 
@@ -217,11 +218,8 @@ MouseTrackRenderer::LayerPlacement MouseTrackRenderer::screenLayerPlacement(
     }
     if (cw < 1 || ch < 1 || canvasSize.height() < 1)
         return own;
-    const double f = 1 - std::min(canvasPadding, 35) / 100.0;
-    const double a = double(cw) / ch;
-    const double A = double(canvasSize.width()) / canvasSize.height();
-    const QPointF size = a > A ? QPointF(f, f * A / a) : QPointF(f * a / A, f);
-    return {(QPointF(1, 1) - size) / 2, size};
+    const QRectF fitted = ::LayerPlacement::fitContent(double(cw) / ch, canvasSize, canvasPadding);
+    return {fitted.topLeft(), QPointF(fitted.width(), fitted.height())};
 }
 
 QPointF MouseTrackRenderer::pointInLayer(const LayerSnapshot& layer, double x, double y,
