@@ -34,11 +34,6 @@ quint8 cursorKindFor(int code)
     return code >= 1 && code <= 15 ? kinds[code] : 0;
 }
 
-bool regionValid(const QRect& r)
-{
-    return r.right() >= r.left() && r.bottom() >= r.top() && !r.isNull();
-}
-
 double easeInOutCubic(double u)
 {
     return u < 0.5 ? 4 * u * u * u : 0.5 * std::pow(2 * u - 2, 3) + 1;
@@ -212,7 +207,7 @@ MouseTrackRenderer::LayerPlacement MouseTrackRenderer::screenLayerPlacement(
     if (layer.layerType != 0)
         return own;
     int cw = contentWidth, ch = contentHeight;
-    if (regionValid(layer.sourceRegion)) {
+    if (::LayerPlacement::isRegionValid(layer.sourceRegion)) {
         cw = layer.sourceRegion.width();
         ch = layer.sourceRegion.height();
     }
@@ -226,7 +221,7 @@ QPointF MouseTrackRenderer::pointInLayer(const LayerSnapshot& layer, double x, d
                                          int trackWidth, int trackHeight)
 {
     const QRect& r = layer.sourceRegion;
-    if (regionValid(r))
+    if (::LayerPlacement::isRegionValid(r))
         return {(x - r.left()) / r.width(), (y - r.top()) / r.height()};
     return {x / trackWidth, y / trackHeight};
 }
