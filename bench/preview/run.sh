@@ -3,12 +3,8 @@
 # OpenGL through Mesa when there is no GPU).
 #   bench/preview/run.sh [--seconds 30] [--fps 60] [--cpu]
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/common.sh"
+source "$(dirname "$0")/../support/build.sh"
 source "$KORVANTA_ROOT/scripts/test-services.sh"
-
-build_dir=${KORVANTA_BUILD_DIR:-$KORVANTA_ROOT/build}
-install_packages
-configure_and_build "$build_dir"
 unset DISPLAY PULSE_SERVER
 trap stop_test_services EXIT
 start_test_services

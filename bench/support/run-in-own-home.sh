@@ -4,14 +4,10 @@
 # runs the named benchmark program under a throw-away home and temporary folder.
 #   bench/support/run-in-own-home.sh <program> [arguments...]
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/common.sh"
-source "$KORVANTA_ROOT/scripts/test-services.sh"
-
 program=$1
 shift
-build_dir=${KORVANTA_BUILD_DIR:-$KORVANTA_ROOT/build}
-install_packages
-configure_and_build "$build_dir"
+source "$(dirname "$0")/build.sh"
+source "$KORVANTA_ROOT/scripts/test-services.sh"
 unset DISPLAY PULSE_SERVER
 trap stop_test_services EXIT
 start_test_services
