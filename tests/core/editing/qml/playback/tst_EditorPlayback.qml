@@ -67,7 +67,11 @@ Rectangle {
                 if (editor.pause)
                     continue
                 editor.togglePause()
-                verify(editor.pause)
+                // The end may pause the play just before our own toggle, which then resumes it.
+                if (!editor.pause) {
+                    editor.togglePause()
+                    continue
+                }
                 played = times.signalArguments[times.count - 1][0] - times.signalArguments[0][0]
             }
             verify(played >= 700 && played <= 1800, "played " + played + " ms")
