@@ -21,7 +21,9 @@ constexpr unsigned kTransformBinding = 1;
 constexpr unsigned kCursorBinding = 2;
 // Image textures kept for cursor sprites and captions.
 constexpr int kMaxImageTextures = 32;
-constexpr GLuint64 kFenceTimeoutNs = 5'000'000'000ull;
+// BGRA pictures live in textures made unsized with BGRA data: Mesa then stores them as BGRA, so
+// uploads and read-backs are plain copies instead of per-texel swizzles.
+constexpr GLenum kBgraTexture = GL_RGBA;
 
 struct QuadVertex {
     float position[3];
@@ -49,13 +51,12 @@ GLCompositorState::~GLCompositorState()
         for (unsigned program : {m_layerPrograms[0][0], m_layerPrograms[0][1], m_layerPrograms[0][2],
                                  m_layerPrograms[1][0], m_layerPrograms[2][0], m_yuvPrograms[0],
                                  m_yuvPrograms[1], m_shadowProgram,
-                                 m_ringProgram, m_imageProgram, m_lumaProgram, m_chromaProgram}) {
+                                 m_ringProgram, m_imageProgram, m_yuvPackProgram}) {
             if (program)
                 glDeleteProgram(program);
         }
-        GLuint buffers[] = {m_quad, m_indices, m_transformBlock, m_cursorBlock, m_uploadBuffer,
-                            m_readBuffer};
-        glDeleteBuffers(6, buffers);
+        GLuint buffers[] = {m_quad, m_indices, m_transformBlock, m_cursorBlock};
+        glDeleteBuffers(4, buffers);
         glDeleteFramebuffers(1, &m_convertFbo);
         GLuint vaos[] = {m_vao, m_emptyVao};
         glDeleteVertexArrays(2, vaos);
@@ -64,10 +65,8 @@ GLCompositorState::~GLCompositorState()
             glDeleteTextures(1, &t.texture);
         }
         for (const YuvTargets& t : std::as_const(m_yuvTargets)) {
-            GLuint fbos[] = {t.lumaFbo, t.chromaFbo};
-            glDeleteFramebuffers(2, fbos);
-            GLuint textures[] = {t.luma, t.cb, t.cr};
-            glDeleteTextures(3, textures);
+            glDeleteFramebuffers(1, &t.fbo);
+            glDeleteTextures(4, t.textures);
         }
         for (const TexturePool& pool : std::as_const(m_texturePool))
             glDeleteTextures(GLsizei(pool.textures.size()), pool.textures.data());
@@ -148,9 +147,8 @@ bool GLCompositorState::setUp()
     m_shadowProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kShadowFragment, "shadow");
     m_ringProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kRingFragment, "cursor");
     m_imageProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kImageFragment, "image");
-    m_lumaProgram = buildProgram(GLShaderSource::kFullscreenVertex, GLShaderSource::kLumaFragment, "luma");
-    m_chromaProgram = buildProgram(GLShaderSource::kFullscreenVertex, GLShaderSource::kChromaFragment, "chroma");
-    if (!m_shadowProgram || !m_ringProgram || !m_imageProgram || !m_lumaProgram || !m_chromaProgram)
+    m_yuvPackProgram = buildProgram(GLShaderSource::kFullscreenVertex, GLShaderSource::kYuvPackFragment, "yuv");
+    if (!m_shadowProgram || !m_ringProgram || !m_imageProgram || !m_yuvPackProgram)
         return false;
 
     glGenVertexArrays(1, &m_vao);
@@ -178,8 +176,6 @@ bool GLCompositorState::setUp()
     glBufferData(GL_UNIFORM_BUFFER, sizeof(CursorUniforms), nullptr, GL_DYNAMIC_DRAW);
     glBindBufferBase(GL_UNIFORM_BUFFER, kCursorBinding, m_cursorBlock);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
-    glGenBuffers(1, &m_uploadBuffer);
-    glGenBuffers(1, &m_readBuffer);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     m_ready = true;
@@ -260,7 +256,10 @@ unsigned GLCompositorState::newTexture(unsigned internalFormat, int width, int h
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     // Plain 3.3: glTexStorage2D needs 4.2 or an extension.
-    const GLenum format = internalFormat == GL_R8 ? GL_RED : internalFormat == GL_RG8 ? GL_RG : GL_RGBA;
+    const GLenum format = internalFormat == GL_R8 ? GL_RED
+        : internalFormat == GL_RG8                ? GL_RG
+        : internalFormat == kBgraTexture          ? GL_BGRA
+                                                  : GL_RGBA;
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), width, height, 0, format, GL_UNSIGNED_BYTE,
                  nullptr);
     return texture;
@@ -277,21 +276,12 @@ unsigned GLCompositorState::pooledTexture(unsigned internalFormat, int width, in
 void GLCompositorState::upload(unsigned texture, const std::uint8_t* data, int stride,
                                int bytesPerTexel, int width, int height, unsigned format)
 {
-    const GLsizeiptr size = GLsizeiptr(stride) * height;
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, m_uploadBuffer);
-    glBufferData(GL_PIXEL_UNPACK_BUFFER, size, nullptr, GL_STREAM_DRAW);
-    if (void* mapped = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, size,
-                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT)) {
-        std::memcpy(mapped, data, size_t(size));
-        glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, stride / bytesPerTexel);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, nullptr);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    } else {
-        qWarning() << "[GL] upload: pixel buffer object could not be mapped";
-    }
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    // Straight from the caller's memory: a software rasteriser copies it either way, and a pixel
+    // buffer object would only add a second copy.
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, stride / bytesPerTexel);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, data);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 GLCompositorState::RenderTarget* GLCompositorState::renderTarget(const QSize& size)
@@ -301,7 +291,7 @@ GLCompositorState::RenderTarget* GLCompositorState::renderTarget(const QSize& si
     if (it != m_targets.end())
         return &it.value();
     RenderTarget target;
-    target.texture = newTexture(GL_RGBA8, size.width(), size.height());
+    target.texture = newTexture(kBgraTexture, size.width(), size.height());
     glGenFramebuffers(1, &target.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
@@ -337,44 +327,12 @@ void GLCompositorState::beginTarget(PixelBuffer& buffer, const QSize& size, cons
     glEnable(GL_BLEND);
 }
 
-bool GLCompositorState::readBack(unsigned format, int width, int height, PixelBuffer& buffer,
-                                 int plane, int bytesPerTexel)
-{
-    const int stride = buffer.planeStride(plane);
-    const GLsizeiptr size = GLsizeiptr(stride) * height;
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, m_readBuffer);
-    glBufferData(GL_PIXEL_PACK_BUFFER, size, nullptr, GL_STREAM_READ);
-    glPixelStorei(GL_PACK_ROW_LENGTH, stride / bytesPerTexel);
-    glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, nullptr);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    // The picture is handed out only once the GPU has written it.
-    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    const GLenum waited = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceTimeoutNs);
-    glDeleteSync(fence);
-    bool ok = waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED;
-    if (ok) {
-        const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, size, GL_MAP_READ_BIT);
-        if (mapped) {
-            // The last row may end before the stride does.
-            const size_t bytes = size_t(stride) * (height - 1) + size_t(width) * bytesPerTexel;
-            std::memcpy(buffer.planeData(plane), mapped, bytes);
-            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-        } else {
-            ok = false;
-        }
-    }
-    if (!ok)
-        qWarning() << "[GL] read-back failed";
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    return ok;
-}
-
 void GLCompositorState::finishTarget(PixelBuffer& buffer, const QSize& size)
 {
     if (!m_current)
         return;
     glDisable(GL_BLEND);
-    if (readBack(GL_BGRA, size.width(), size.height(), buffer, 0, 4))
+    if (readRows(GL_BGRA, size.width(), size.height(), 4, buffer.planeData(0), buffer.planeStride(0)))
         m_current->holds = &buffer;
     m_current = nullptr;
 }
@@ -455,7 +413,7 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame)
     if (yuv) {
         texture = convertedTexture(frame);
     } else {
-        texture = pooledTexture(GL_RGBA8, buffer.width(), buffer.height());
+        texture = pooledTexture(kBgraTexture, buffer.width(), buffer.height());
         upload(texture, buffer.planeData(0), buffer.planeStride(0), 4, buffer.width(),
                buffer.height(), GL_BGRA);
     }
@@ -493,7 +451,7 @@ unsigned GLCompositorState::imageTexture(const QImage& image)
             glDeleteTextures(1, &texture);
         m_imageTextures.clear();
     }
-    const GLuint texture = newTexture(GL_RGBA8, image.width(), image.height());
+    const GLuint texture = newTexture(kBgraTexture, image.width(), image.height());
     upload(texture, image.constBits(), int(image.bytesPerLine()), 4, image.width(), image.height(),
            GL_BGRA);
     m_imageTextures.insert(image.cacheKey(), texture);
@@ -519,34 +477,57 @@ GLCompositorState::YuvTargets* GLCompositorState::yuvTargets(const QSize& size)
     auto it = m_yuvTargets.find(key);
     if (it != m_yuvTargets.end())
         return &it.value();
+    // A width that is not a multiple of 4 rounds up: the extra column lands in the rows' padding.
+    const int w = (size.width() + 3) / 4;
+    const int h = size.height() / 2;
     YuvTargets t;
-    t.luma = newTexture(GL_R8, size.width(), size.height());
-    t.cb = newTexture(GL_R8, size.width() / 2, size.height() / 2);
-    t.cr = newTexture(GL_R8, size.width() / 2, size.height() / 2);
-    glGenFramebuffers(1, &t.lumaFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.lumaFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.luma, 0);
-    const bool lumaOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glGenFramebuffers(1, &t.chromaFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.chromaFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.cb, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, t.cr, 0);
-    const GLenum drawBuffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glDrawBuffers(2, drawBuffers);
-    const bool chromaOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    GLenum drawBuffers[4];
+    for (int i = 0; i < 4; ++i) {
+        t.textures[i] = newTexture(i < 2 ? GL_RGBA8 : GL_RG8, w, h);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, t.textures[i], 0);
+        drawBuffers[i] = GL_COLOR_ATTACHMENT0 + i;
+    }
+    glDrawBuffers(4, drawBuffers);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     it = m_yuvTargets.insert(key, t);
-    if (!lumaOk || !chromaOk) {
+    if (!ok) {
         qWarning() << "[GL] Failed to create YUV targets" << size;
         return nullptr;
     }
     return &it.value();
 }
 
+bool GLCompositorState::readRows(unsigned format, int width, int height, int bytesPerTexel,
+                                 std::uint8_t* out, int rowBytes)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (rowBytes % bytesPerTexel == 0) {
+        // Into the buffer directly: glReadPixels to client memory returns once the pixels are
+        // there, with no fence and no copy out of a pixel buffer object.
+        glPixelStorei(GL_PACK_ROW_LENGTH, rowBytes / bytesPerTexel);
+        glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, out);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    } else {
+        const int packed = width * bytesPerTexel;
+        m_rowScratch.resize(std::size_t(packed) * std::size_t(height));
+        glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, m_rowScratch.data());
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out + std::ptrdiff_t(y) * rowBytes, m_rowScratch.data() + std::ptrdiff_t(y) * packed,
+                        std::size_t(packed));
+    }
+    const bool ok = glGetError() == GL_NO_ERROR;
+    if (!ok)
+        qWarning() << "[GL] read-back failed";
+    return ok;
+}
+
 bool GLCompositorState::convertToYuv(GPUFrame& frame, PixelBuffer& i420)
 {
     if (!m_ready || !makeCurrent())
         return false;
-    const QSize size(frame.width, frame.height);
     PixelBuffer& source = *frame.pixelBuffer;
     // The composed picture is usually still in its render target; otherwise upload it.
     GLuint texture = 0;
@@ -556,32 +537,45 @@ bool GLCompositorState::convertToYuv(GPUFrame& frame, PixelBuffer& i420)
     } else {
         for (TexturePool& pool : m_texturePool)
             pool.used = 0;
-        texture = pooledTexture(GL_RGBA8, source.width(), source.height());
+        texture = pooledTexture(kBgraTexture, source.width(), source.height());
         upload(texture, source.planeData(0), source.planeStride(0), 4, source.width(),
                source.height(), GL_BGRA);
     }
+    return convertTextureToYuv(texture, QSize(frame.width, frame.height), i420);
+}
+
+bool GLCompositorState::convertTextureToYuv(unsigned texture, const QSize& size, PixelBuffer& i420)
+{
     YuvTargets* t = yuvTargets(size);
     if (!t)
         return false;
+    const int w = (size.width() + 3) / 4;
+    const int h = size.height() / 2;
+    const int lumaStride = i420.planeStride(0);
+    if (4 * w > lumaStride || 2 * w > i420.planeStride(1) || 2 * w > i420.planeStride(2)) {
+        qWarning() << "[GL] I420 rows too short for the conversion" << size;
+        return false;
+    }
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBindVertexArray(m_emptyVao);
-    glBindFramebuffer(GL_FRAMEBUFFER, t->lumaFbo);
-    glViewport(0, 0, size.width(), size.height());
-    glUseProgram(m_lumaProgram);
+    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+    glViewport(0, 0, w, h);
+    glUseProgram(m_yuvPackProgram);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    bool ok = readBack(GL_RED, size.width(), size.height(), i420, 0, 1);
-    glBindFramebuffer(GL_FRAMEBUFFER, t->chromaFbo);
-    glViewport(0, 0, size.width() / 2, size.height() / 2);
-    glUseProgram(m_chromaProgram);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    ok = ok && readBack(GL_RED, size.width() / 2, size.height() / 2, i420, 1, 1);
-    glReadBuffer(GL_COLOR_ATTACHMENT1);
-    ok = ok && readBack(GL_RED, size.width() / 2, size.height() / 2, i420, 2, 1);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindVertexArray(0);
+    // Even luma rows, then odd ones, each two rows apart; then cb and cr.
+    bool ok = true;
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    ok = ok && readRows(GL_RGBA, w, h, 4, i420.planeData(0), 2 * lumaStride);
+    glReadBuffer(GL_COLOR_ATTACHMENT1);
+    ok = ok && readRows(GL_RGBA, w, h, 4, i420.planeData(0) + lumaStride, 2 * lumaStride);
+    glReadBuffer(GL_COLOR_ATTACHMENT2);
+    ok = ok && readRows(GL_RG, w, h, 2, i420.planeData(1), i420.planeStride(1));
+    glReadBuffer(GL_COLOR_ATTACHMENT3);
+    ok = ok && readRows(GL_RG, w, h, 2, i420.planeData(2), i420.planeStride(2));
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return ok;
 }

@@ -43,9 +43,10 @@ private:
         unsigned texture = 0;
         const PixelBuffer* holds = nullptr; // the buffer whose picture the texture still holds
     };
+    // The four targets of the one-pass conversion, a quarter of the width and half the height.
     struct YuvTargets {
-        unsigned lumaFbo = 0, luma = 0;
-        unsigned chromaFbo = 0, cb = 0, cr = 0;
+        unsigned fbo = 0;
+        unsigned textures[4] = {}; // luma of even rows, of odd rows (RGBA), cb, cr (RG)
     };
     struct TexturePool {
         std::vector<unsigned> textures;
@@ -68,8 +69,11 @@ private:
     // Draws a YUV frame into a pooled RGBA texture and returns it; the current target stays bound.
     unsigned convertedTexture(GPUFrame& frame);
     void drawQuad(unsigned program, const TransformUniforms& u);
-    bool readBack(unsigned format, int width, int height, PixelBuffer& buffer, int plane,
-                  int bytesPerTexel);
+    // Reads the bound framebuffer's read buffer into rows rowBytes apart.
+    bool readRows(unsigned format, int width, int height, int bytesPerTexel, std::uint8_t* out,
+                  int rowBytes);
+    // Converts the BGRA texture (width x height, both even) into the I420 buffer.
+    bool convertTextureToYuv(unsigned texture, const QSize& size, PixelBuffer& i420);
 
     std::unique_ptr<QOffscreenSurface> m_surface;
     std::unique_ptr<QOpenGLContext> m_context;
@@ -80,14 +84,14 @@ private:
     unsigned m_yuvPrograms[2] = {};   // NV12, I420 to RGBA
     unsigned m_convertFbo = 0;
     unsigned m_shadowProgram = 0, m_ringProgram = 0;
-    unsigned m_imageProgram = 0, m_lumaProgram = 0, m_chromaProgram = 0;
+    unsigned m_imageProgram = 0, m_yuvPackProgram = 0;
     unsigned m_vao = 0, m_quad = 0, m_indices = 0, m_emptyVao = 0;
     unsigned m_transformBlock = 0, m_cursorBlock = 0;
-    unsigned m_uploadBuffer = 0, m_readBuffer = 0;
     QMap<std::pair<int, int>, RenderTarget> m_targets;
     QMap<std::pair<int, int>, YuvTargets> m_yuvTargets;
     QMap<TextureKey, TexturePool> m_texturePool;
     QHash<qint64, unsigned> m_imageTextures;
+    std::vector<std::uint8_t> m_rowScratch;
     RenderTarget* m_current = nullptr;
     QSize m_currentSize;
 };

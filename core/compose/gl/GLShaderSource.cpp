@@ -229,30 +229,40 @@ const char* const kFullscreenVertex =
     "    gl_Position = vec4(p, 0.0, 1.0);\n"
     "}\n";
 
-// Limited-range BT.709 from the composed picture; texel (x, y) is row y from the top.
-const char* const kLumaFragment =
+// Limited-range BT.709 4:2:0 from the composed picture in one pass. A fragment covers four
+// columns of two rows (texel (x, y) is row y from the top): both rows' four lumas as RGBA and
+// the two chroma pairs under them, so the targets read back straight into the planes.
+const char* const kYuvPackFragment =
     "#version 330 core\n"
     "uniform sampler2D source;\n"
-    "out float luma;\n"
+    "layout(location = 0) out vec4 lumaTop;\n"
+    "layout(location = 1) out vec4 lumaBottom;\n"
+    "layout(location = 2) out vec2 cb;\n"
+    "layout(location = 3) out vec2 cr;\n"
+    "const vec3 kLuma = vec3(0.2126, 0.7152, 0.0722);\n"
+    "vec4 lumaCodes(vec3 a, vec3 b, vec3 c, vec3 d) {\n"
+    "    return (16.0 + 219.0 * vec4(dot(a, kLuma), dot(b, kLuma), dot(c, kLuma), dot(d, kLuma))) / 255.0;\n"
+    "}\n"
+    "vec2 chromaCodes(vec3 c) {\n"
+    "    float y = dot(c, kLuma);\n"
+    "    return (128.0 + 224.0 * vec2(c.b - y, c.r - y) / vec2(2.0 * (1.0 - 0.0722), 2.0 * (1.0 - 0.2126))) / 255.0;\n"
+    "}\n"
     "void main() {\n"
-    "    vec3 c = texelFetch(source, ivec2(gl_FragCoord.xy), 0).rgb;\n"
-    "    float y = dot(c, vec3(0.2126, 0.7152, 0.0722));\n"
-    "    luma = (16.0 + 219.0 * y) / 255.0;\n"
-    "}\n";
-
-const char* const kChromaFragment =
-    "#version 330 core\n"
-    "uniform sampler2D source;\n"
-    "layout(location = 0) out float cb;\n"
-    "layout(location = 1) out float cr;\n"
-    "void main() {\n"
-    "    ivec2 p = ivec2(gl_FragCoord.xy) * 2;\n"
-    "    vec3 c = (texelFetch(source, p, 0).rgb + texelFetch(source, p + ivec2(1, 0), 0).rgb\n"
-    "            + texelFetch(source, p + ivec2(0, 1), 0).rgb\n"
-    "            + texelFetch(source, p + ivec2(1, 1), 0).rgb) * 0.25;\n"
-    "    float y = dot(c, vec3(0.2126, 0.7152, 0.0722));\n"
-    "    cb = (128.0 + 224.0 * (c.b - y) / (2.0 * (1.0 - 0.0722))) / 255.0;\n"
-    "    cr = (128.0 + 224.0 * (c.r - y) / (2.0 * (1.0 - 0.2126))) / 255.0;\n"
+    "    ivec2 p = ivec2(gl_FragCoord.xy) * ivec2(4, 2);\n"
+    "    vec3 t0 = texelFetch(source, p, 0).rgb;\n"
+    "    vec3 t1 = texelFetch(source, p + ivec2(1, 0), 0).rgb;\n"
+    "    vec3 t2 = texelFetch(source, p + ivec2(2, 0), 0).rgb;\n"
+    "    vec3 t3 = texelFetch(source, p + ivec2(3, 0), 0).rgb;\n"
+    "    vec3 b0 = texelFetch(source, p + ivec2(0, 1), 0).rgb;\n"
+    "    vec3 b1 = texelFetch(source, p + ivec2(1, 1), 0).rgb;\n"
+    "    vec3 b2 = texelFetch(source, p + ivec2(2, 1), 0).rgb;\n"
+    "    vec3 b3 = texelFetch(source, p + ivec2(3, 1), 0).rgb;\n"
+    "    lumaTop = lumaCodes(t0, t1, t2, t3);\n"
+    "    lumaBottom = lumaCodes(b0, b1, b2, b3);\n"
+    "    vec2 left = chromaCodes((t0 + t1 + b0 + b1) * 0.25);\n"
+    "    vec2 right = chromaCodes((t2 + t3 + b2 + b3) * 0.25);\n"
+    "    cb = vec2(left.x, right.x);\n"
+    "    cr = vec2(left.y, right.y);\n"
     "}\n";
 
 #undef KORVANTA_GLSL_UNIFORMS

@@ -14,7 +14,7 @@ extern const char* const kShadowFragment;
 extern const char* const kRingFragment;
 extern const char* const kImageFragment;
 extern const char* const kFullscreenVertex;
-extern const char* const kLumaFragment;
-extern const char* const kChromaFragment;
+// Drawn over a quarter-width, half-height target with kFullscreenVertex.
+extern const char* const kYuvPackFragment;
 
 } // namespace GLShaderSource

@@ -284,31 +284,34 @@ TEST_P(Compositor, YuvForTheEncoderIsLimitedRangeBt709)
 
 TEST(CompositorBackends, YuvOfAComposedPictureAgrees)
 {
-    PixelBufferRef pattern = TestPictures::make(PixelBuffer::Format::BGRA8, 320, 180);
-    auto source = GPUFrame::createFromPixelBuffer(pattern.get(), 320, 180);
-    PixelBufferRef planes[2];
-    int i = 0;
-    for (Backend backend : {Backend::Cpu, Backend::OpenGL}) {
-        auto c = GPUCompositor::create(backend);
-        ASSERT_TRUE(c->initialize(QSize(320, 180)));
-        pinLoadedGlDrivers();
-        c->beginFrame(0, 0, 0, 1);
-        c->copyFrame(source.get());
-        planes[i] = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::I420, 320, 180));
-        ASSERT_TRUE(c->convertFrameToYUV420(c->endFrame(), planes[i].get()));
-        ++i;
-    }
-    int largest = 0;
-    for (int p = 0; p < 3; ++p) {
-        for (int y = 0; y < planes[0]->planeHeight(p); ++y) {
-            for (int x = 0; x < planes[0]->planeWidth(p); ++x) {
-                const int a = planes[0]->planeData(p)[y * planes[0]->planeStride(p) + x];
-                const int b = planes[1]->planeData(p)[y * planes[1]->planeStride(p) + x];
-                largest = std::max(largest, std::abs(a - b));
+    // The GL conversion writes four columns at a time: a width of 4k + 2 ends half-way in one.
+    for (const QSize size : {QSize(320, 180), QSize(318, 178)}) {
+        PixelBufferRef pattern = TestPictures::make(PixelBuffer::Format::BGRA8, size.width(), size.height());
+        auto source = GPUFrame::createFromPixelBuffer(pattern.get(), size.width(), size.height());
+        PixelBufferRef planes[2];
+        int i = 0;
+        for (Backend backend : {Backend::Cpu, Backend::OpenGL}) {
+            auto c = GPUCompositor::create(backend);
+            ASSERT_TRUE(c->initialize(size));
+            pinLoadedGlDrivers();
+            c->beginFrame(0, 0, 0, 1);
+            c->copyFrame(source.get());
+            planes[i] = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::I420, size.width(), size.height()));
+            ASSERT_TRUE(c->convertFrameToYUV420(c->endFrame(), planes[i].get()));
+            ++i;
+        }
+        int largest = 0;
+        for (int p = 0; p < 3; ++p) {
+            for (int y = 0; y < planes[0]->planeHeight(p); ++y) {
+                for (int x = 0; x < planes[0]->planeWidth(p); ++x) {
+                    const int a = planes[0]->planeData(p)[y * planes[0]->planeStride(p) + x];
+                    const int b = planes[1]->planeData(p)[y * planes[1]->planeStride(p) + x];
+                    largest = std::max(largest, std::abs(a - b));
+                }
             }
         }
+        EXPECT_LE(largest, 1) << size.width() << "x" << size.height();
     }
-    EXPECT_LE(largest, 1);
 }
 
 TEST(CompositorBackends, GlCompositorsOnSeveralThreadsKeepTheirOwnPictures)
