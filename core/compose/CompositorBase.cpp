@@ -130,13 +130,18 @@ void CompositorBase::composeLayer(const GPULayerInfo& layer)
 {
     if (!m_inFrame || !layer.frame || !layer.visible || !layer.frame->pixelBuffer)
         return;
+    GPUFrame& frame = *layer.frame;
+    const TransformUniforms u = UniformBuilder::forLayer(layer, frame, frame.pixelBuffer->size());
     if (layer.shadowEnabled) {
         TransformUniforms shadow;
-        if (UniformBuilder::forShadow(layer, shadow))
-            drawShadow(shadow);
+        if (UniformBuilder::forShadow(layer, shadow)) {
+            // Shadow pixels under the layer's opaque inside would be painted over at once. A
+            // BGRA picture may carry alpha; YUV ones never do.
+            const bool opaqueSource = frame.pixelBuffer->format() != PixelBuffer::Format::BGRA8;
+            drawShadow(shadow, UniformBuilder::opaqueInterior(layer, u, opaqueSource, m_outputSize));
+        }
     }
-    GPUFrame& frame = *layer.frame;
-    drawFrame(UniformBuilder::forLayer(layer, frame, frame.pixelBuffer->size()), frame);
+    drawFrame(u, frame);
 }
 
 void CompositorBase::copyFrame(GPUFrame* frame)

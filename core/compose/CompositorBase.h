@@ -54,7 +54,8 @@ protected:
     virtual void finishTarget(GPUFrame& target) = 0;
     // A BGRA, NV12 or I420 frame through the layer program.
     virtual void drawFrame(const TransformUniforms& u, GPUFrame& frame) = 0;
-    virtual void drawShadow(const TransformUniforms& u) = 0;
+    // The shadow, less the pixels of covered (maybe empty): a layer paints them opaque next.
+    virtual void drawShadow(const TransformUniforms& u, const QRect& covered) = 0;
     virtual void drawRing(const TransformUniforms& u, const CursorUniforms& cursor) = 0;
     // A straight-alpha ARGB32 image (cursor sprites).
     virtual void drawStraightImage(const TransformUniforms& u, const QImage& image) = 0;

@@ -271,7 +271,7 @@ const GPUCompositorCPU::ShadowMask& GPUCompositorCPU::shadowMask(const Transform
     return mask;
 }
 
-void GPUCompositorCPU::drawShadow(const TransformUniforms& u)
+void GPUCompositorCPU::drawShadow(const TransformUniforms& u, const QRect& covered)
 {
     if (!m_target)
         return;
@@ -281,13 +281,24 @@ void GPUCompositorCPU::drawShadow(const TransformUniforms& u)
     PixelBuffer& buffer = *m_target->pixelBuffer;
     const int rows = int(mask.alpha.size() / std::size_t(mask.boxWidth));
     forEachRow(rows, [&](int row) {
+        const int y = mask.y0 + row;
         const float* alpha = mask.alpha.data() + std::size_t(row) * mask.boxWidth;
-        std::uint8_t* line = buffer.planeData(0) + std::ptrdiff_t(mask.y0 + row) * buffer.planeStride(0)
+        std::uint8_t* line = buffer.planeData(0) + std::ptrdiff_t(y) * buffer.planeStride(0)
             + mask.x0 * 4;
-        for (int x = 0; x < mask.boxWidth; ++x) {
-            if (alpha[x] > 0.f)
-                blendPixel(line + x * 4, Vec4{0, 0, 0, alpha[x]}, Blend::Straight);
+        // Pixels a layer paints opaque next are left alone.
+        int skipFrom = mask.boxWidth, skipTo = mask.boxWidth;
+        if (y >= covered.top() && y <= covered.bottom()) {
+            skipFrom = std::clamp(covered.left() - mask.x0, 0, mask.boxWidth);
+            skipTo = std::clamp(covered.right() + 1 - mask.x0, skipFrom, mask.boxWidth);
         }
+        auto blendRange = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                if (alpha[x] > 0.f)
+                    blendPixel(line + x * 4, Vec4{0, 0, 0, alpha[x]}, Blend::Straight);
+            }
+        };
+        blendRange(0, skipFrom);
+        blendRange(skipTo, mask.boxWidth);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "compose/GPUFrame.h"
 #include "compose/GPULayerInfo.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -78,6 +79,48 @@ TransformUniforms UniformBuilder::forLayer(const GPULayerInfo& layer, const GPUF
     u.sourceRegion[2] = float(region.width());
     u.sourceRegion[3] = float(region.height());
     return u;
+}
+
+QRect UniformBuilder::opaqueInterior(const GPULayerInfo& layer, const TransformUniforms& u,
+                                    bool opaqueSource, const QSize& output)
+{
+    if (!opaqueSource || layer.rotation != 0 || layer.opacity < 1 || output.isEmpty())
+        return {};
+    if (std::fabs(u.zoomFactor - 1.f) >= 0.0001f) {
+        // The sampled point runs over centre +- half the region / zoom; outside the picture
+        // the layer is clear.
+        if (u.zoomFactor <= 0)
+            return {};
+        const bool regionSet = u.sourceRegion[2] > 0.0001f && u.sourceRegion[3] > 0.0001f;
+        for (int axis = 0; axis < 2; ++axis) {
+            const double origin = regionSet ? u.sourceRegion[axis] : 0;
+            const double extent = regionSet ? u.sourceRegion[2 + axis] : 1;
+            const double centre = origin + u.zoomCenter[axis] * extent;
+            const double half = 0.5 * extent / u.zoomFactor;
+            if (centre - half < 0 || centre + half > 1)
+                return {};
+        }
+    }
+    const double W = output.width();
+    const double H = output.height();
+    const double left = layer.rect.left() * W, right = layer.rect.right() * W;
+    const double top = layer.rect.top() * H, bottom = layer.rect.bottom() * H;
+    // The rounded corners take r of the height and r / aspect of the width at each end.
+    double insetX = 0, insetY = 0;
+    if (u.cornerRadius > 0.001f && u.cornerRectRatio > 0) {
+        const double w = u.cornerRectRatio;
+        const double r = w > 1 ? u.cornerRadius * 0.5 : u.cornerRadius * w * 0.5;
+        insetX = r / w * (right - left);
+        insetY = r * (bottom - top);
+    }
+    // Two pixels more on every side keep rounding at the quad's edge out.
+    const int x0 = std::max(0, int(std::ceil(left + insetX)) + 2);
+    const int x1 = std::min(output.width(), int(std::floor(right - insetX)) - 2);
+    const int y0 = std::max(0, int(std::ceil(top + insetY)) + 2);
+    const int y1 = std::min(output.height(), int(std::floor(bottom - insetY)) - 2);
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
 }
 
 bool UniformBuilder::forShadow(const GPULayerInfo& layer, TransformUniforms& out)

@@ -2,6 +2,7 @@
 
 #include "compose/TransformUniforms.h"
 
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 
@@ -20,6 +21,12 @@ public:
     // The layer over its frame, whose buffer is bufferSize (maybe larger than the picture).
     static TransformUniforms forLayer(const GPULayerInfo& layer, const GPUFrame& frame,
                                       const QSize& bufferSize);
+    // Output pixels that the layer drawn with u (from forLayer) paints fully opaque whatever lies
+    // below: its picture has no alpha (opaqueSource), it is unturned and fully opaque, its zoom
+    // samples only inside the picture, and the pixels are clear of its rounded corners and
+    // edges. Empty when that cannot be told.
+    static QRect opaqueInterior(const GPULayerInfo& layer, const TransformUniforms& u,
+                                bool opaqueSource, const QSize& output);
     // The layer's drop shadow; false when it has no area.
     static bool forShadow(const GPULayerInfo& layer, TransformUniforms& out);
     // A whole-target draw of the region (fractions of the frame) for a crop.

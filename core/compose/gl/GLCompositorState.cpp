@@ -422,12 +422,30 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame)
     drawQuad(m_layerPrograms[0][blur], u);
 }
 
-void GLCompositorState::drawShadow(const TransformUniforms& u)
+void GLCompositorState::drawShadow(const TransformUniforms& u, const QRect& covered)
 {
     if (!m_current)
         return;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    drawQuad(m_shadowProgram, u);
+    if (covered.isEmpty()) {
+        drawQuad(m_shadowProgram, u);
+        return;
+    }
+    // The bands above, below, left and right of the covered pixels; window row 0 is the top.
+    const int W = m_currentSize.width();
+    const int H = m_currentSize.height();
+    const QRect bands[] = {QRect(0, 0, W, covered.top()),
+                           QRect(0, covered.bottom() + 1, W, H - covered.bottom() - 1),
+                           QRect(0, covered.top(), covered.left(), covered.height()),
+                           QRect(covered.right() + 1, covered.top(), W - covered.right() - 1, covered.height())};
+    glEnable(GL_SCISSOR_TEST);
+    for (const QRect& band : bands) {
+        if (band.isEmpty())
+            continue;
+        glScissor(band.x(), band.y(), band.width(), band.height());
+        drawQuad(m_shadowProgram, u);
+    }
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void GLCompositorState::drawRing(const TransformUniforms& u, const CursorUniforms& cursor)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QMap>
+#include <QRect>
 #include <QOpenGLExtraFunctions>
 #include <QSize>
 
@@ -32,7 +33,7 @@ public:
     void beginTarget(PixelBuffer& target, const QSize& size, const float clearColor[4]);
     void finishTarget(PixelBuffer& target, const QSize& size);
     void drawFrame(const TransformUniforms& u, GPUFrame& frame);
-    void drawShadow(const TransformUniforms& u);
+    void drawShadow(const TransformUniforms& u, const QRect& covered);
     void drawRing(const TransformUniforms& u, const CursorUniforms& cursor);
     void drawImage(const TransformUniforms& u, const QImage& image, bool premultiplied);
     bool convertToYuv(GPUFrame& bgra, PixelBuffer& i420);

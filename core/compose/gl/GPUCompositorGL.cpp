@@ -63,9 +63,9 @@ void GPUCompositorGL::drawFrame(const TransformUniforms& u, GPUFrame& frame)
     m_glThread.async([this, u, shared] { m_gl->drawFrame(u, *shared); });
 }
 
-void GPUCompositorGL::drawShadow(const TransformUniforms& u)
+void GPUCompositorGL::drawShadow(const TransformUniforms& u, const QRect& covered)
 {
-    m_glThread.async([this, u] { m_gl->drawShadow(u); });
+    m_glThread.async([this, u, covered] { m_gl->drawShadow(u, covered); });
 }
 
 void GPUCompositorGL::drawRing(const TransformUniforms& u, const CursorUniforms& cursor)

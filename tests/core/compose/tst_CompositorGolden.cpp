@@ -129,6 +129,17 @@ const std::vector<Scene>& scenes()
         {"i420_radial_blur", [](GPUCompositor& c, Sources& s) {
              blurredLayer(c, s.i420.get(), Blur::Radial, QPointF(0.7, 0.3));
          }},
+        // The shadow is drawn only around the opaque inside of a YUV layer.
+        {"nv12_shadow_round_corners", [](GPUCompositor& c, Sources& s) {
+             GPULayerInfo l = layerOf(s.nv12.get(), kPadded);
+             l.cornerRadius = 0.15;
+             l.shadowEnabled = true;
+             l.shadowOffsetX = 0.03f;
+             l.shadowOffsetY = 0.04f;
+             l.shadowBlur = 0.05f;
+             l.shadowOpacity = 0.8f;
+             c.composeLayer(l);
+         }},
         {"rotation", [](GPUCompositor& c, Sources& s) {
              GPULayerInfo l = layerOf(s.bgra.get(), QRectF(0.2, 0.2, 0.6, 0.6));
              l.rotation = 12;

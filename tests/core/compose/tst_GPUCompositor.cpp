@@ -9,6 +9,7 @@
 #include "compose/GPULayerInfo.h"
 #include "compose/GPUMouseInfo.h"
 #include "compose/GPUSubtitleInfo.h"
+#include "compose/UniformBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,69 @@ TEST_P(Compositor, YuvForTheEncoderIsLimitedRangeBt709)
     EXPECT_EQ(yuv->planeData(2)[0], 240);
     PixelBufferRef nv12 = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::NV12VideoRange, 64, 32));
     EXPECT_FALSE(c->convertFrameToYUV420(red, nv12.get()));
+}
+
+// A layer's shadow is not drawn under its opaque inside: every pixel the compositor takes for
+// covered must come out opaque from the layer alone, and a zoom that samples outside the picture
+// (clear pixels) must give no such inside.
+TEST_P(Compositor, OpaqueInteriorIsPaintedOpaque)
+{
+    PixelBufferRef picture = TestPictures::make(PixelBuffer::Format::NV12VideoRange, 640, 360);
+    auto frame = GPUFrame::createFromPixelBuffer(picture.get(), 640, 360);
+    struct Case {
+        const char* name;
+        double cornerRadius;
+        float zoom;
+        QPointF centre;
+        float motionBlur;
+        QRectF region;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"rounded corners", 0.3, 1, {0.5, 0.5}, 0, {}, true},
+        {"zoom 2 at the centre", 0.1, 2, {0.5, 0.5}, 0, {}, true},
+        {"zoom 2 with motion blur", 0.1, 2, {0.3, 0.6}, 0.8f, {}, true},
+        {"zoom 2 in a region", 0.1, 2, {0.5, 0.5}, 0, {0, 0.5, 1, 0.5}, true},
+        {"zoom 2 at 0.9 shows past the edge", 0.1, 2, {0.9, 0.5}, 0, {}, false},
+        {"zoom 0.9 shows past every edge", 0.1, 0.9f, {0.5, 0.5}, 0, {}, false},
+    };
+    for (const Case& k : cases) {
+        GPULayerInfo layer;
+        layer.frame = frame.get();
+        layer.rect = QRectF(0.1, 0.15, 0.8, 0.7);
+        layer.cornerRadius = k.cornerRadius;
+        layer.cornerRectRatio = float(0.8 * 320 / (0.7 * 180));
+        layer.zoomFactor = k.zoom;
+        layer.zoomCenter = k.centre;
+        layer.motionBlurDir = QPointF(0.6, 0.8);
+        layer.motionBlurAmount = k.motionBlur;
+        layer.sourceRegion = k.region;
+        layer.mirrorHorizontal = true;
+        const QRect inside = UniformBuilder::opaqueInterior(
+            layer, UniformBuilder::forLayer(layer, *frame, picture->size()), true, QSize(320, 180));
+        EXPECT_EQ(!inside.isEmpty(), k.covers) << k.name;
+        auto c = make();
+        c->beginFrame(0, 0, 0, 0);
+        c->composeLayer(layer);
+        const QImage image = download(*c, c->endFrame());
+        int clear = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                clear += qAlpha(image.pixel(x, y)) != 255;
+        EXPECT_EQ(clear, 0) << k.name;
+    }
+    // A turned or see-through layer, or one whose picture may carry alpha, covers nothing.
+    GPULayerInfo layer;
+    layer.frame = frame.get();
+    layer.rect = QRectF(0.1, 0.1, 0.8, 0.8);
+    const TransformUniforms u = UniformBuilder::forLayer(layer, *frame, picture->size());
+    EXPECT_FALSE(UniformBuilder::opaqueInterior(layer, u, true, QSize(320, 180)).isEmpty());
+    EXPECT_TRUE(UniformBuilder::opaqueInterior(layer, u, false, QSize(320, 180)).isEmpty());
+    layer.opacity = 0.99f;
+    EXPECT_TRUE(UniformBuilder::opaqueInterior(layer, u, true, QSize(320, 180)).isEmpty());
+    layer.opacity = 1;
+    layer.rotation = 5;
+    EXPECT_TRUE(UniformBuilder::opaqueInterior(layer, u, true, QSize(320, 180)).isEmpty());
 }
 
 TEST(CompositorBackends, YuvOfAComposedPictureAgrees)
