@@ -1,5 +1,8 @@
 #include "compose/CpuShading.h"
 
+#include "capture/PixelBuffer.h"
+#include "compose/GPUFrame.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -128,37 +131,8 @@ inline void bilinearOf<4>(const Plane& p, float u, float v, float out[4])
 inline Vec4 sampleRaw(const Source& source, float sx, float sy)
 {
     float t[4];
-    if (!source.yuv) {
-        bilinearOf<4>(source.planes[0], sx, sy, t);
-        return {t[2], t[1], t[0], t[3]};
-    }
-    Vec4 raw;
-    bilinearOf<1>(source.planes[0], sx, sy, t);
-    raw.r = t[0];
-    if (source.chromaPlanes == 1) {
-        bilinearOf<2>(source.planes[1], sx, sy, t);
-        raw.g = t[0];
-        raw.b = t[1];
-    } else {
-        bilinearOf<1>(source.planes[1], sx, sy, t);
-        raw.g = t[0];
-        bilinearOf<1>(source.planes[2], sx, sy, t);
-        raw.b = t[0];
-    }
-    raw.a = 1.f;
-    return raw;
-}
-
-inline Vec4 finish(const Source& source, Vec4 raw)
-{
-    if (!source.yuv)
-        return raw;
-    const YuvConversion& c = source.conversion;
-    const float y = (raw.r - c.lumaOffset) * c.lumaScale;
-    const float cb = (raw.g - c.chromaOffset) * c.chromaScale;
-    const float cr = (raw.b - c.chromaOffset) * c.chromaScale;
-    return {clamp01(y + c.crToR * cr), clamp01(y + c.cbToG * cb + c.crToG * cr),
-            clamp01(y + c.cbToB * cb), 1.f};
+    bilinearOf<4>(source.planes[0], sx, sy, t);
+    return {t[2], t[1], t[0], t[3]};
 }
 
 inline bool inside01(float x, float y)
@@ -245,10 +219,94 @@ Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, f
     } else {
         raw = sampleRaw(source, s.x, s.y);
     }
-    Vec4 colour = finish(source, raw);
-    colour.a *= u.opacity * cornerMask(u, qx, qy);
-    return colour;
+    raw.a *= u.opacity * cornerMask(u, qx, qy);
+    return raw;
 }
+
+Source sourceOf(const GPUFrame& frame)
+{
+    const PixelBuffer& buffer = *frame.pixelBuffer;
+    auto planeOf = [&](int index, int channels) {
+        return Plane{buffer.planeData(index), buffer.planeStride(index), buffer.planeWidth(index),
+                     buffer.planeHeight(index), channels};
+    };
+    Source source;
+    switch (buffer.format()) {
+    case PixelBuffer::Format::BGRA8:
+        source.planes[0] = planeOf(0, 4);
+        break;
+    case PixelBuffer::Format::NV12VideoRange:
+    case PixelBuffer::Format::NV12FullRange:
+        source.yuv = true;
+        source.planes[0] = planeOf(0, 1);
+        source.planes[1] = planeOf(1, 2);
+        source.chromaPlanes = 1;
+        break;
+    case PixelBuffer::Format::I420:
+        source.yuv = true;
+        source.planes[0] = planeOf(0, 1);
+        source.planes[1] = planeOf(1, 1);
+        source.planes[2] = planeOf(2, 1);
+        source.chromaPlanes = 2;
+        break;
+    }
+    source.conversion = YuvConversion::forFrame(frame);
+    return source;
+}
+
+void yuvToBgra(const Source& source, std::uint8_t* out, int stride)
+{
+    forEachRow(source.planes[0].height,
+               [&](int y) { yuvToBgraRow(source, y, out + std::ptrdiff_t(y) * stride); });
+}
+
+namespace {
+#if defined(__SSE2__)
+// Four chroma texels (eight pixels) of a row with half-width chroma: the scalar store's maths,
+// lane by lane. cb and cr point at the texel left of the first one (the rows are padded).
+inline void storeEightPixels(const std::uint8_t* luma, const float* cb, const float* cr,
+                             const YuvConversion& c, std::uint8_t* out)
+{
+    const __m128 inv255 = _mm_set1_ps(1.f / 255.f);
+    const __m128 lumaOffset = _mm_set1_ps(c.lumaOffset), lumaScale = _mm_set1_ps(c.lumaScale);
+    const __m128 chromaOffset = _mm_set1_ps(c.chromaOffset), chromaScale = _mm_set1_ps(c.chromaScale);
+    const __m128 threeQuarters = _mm_set1_ps(0.75f), quarter = _mm_set1_ps(0.25f);
+    auto unitChroma = [&](__m128 code) {
+        return _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(code, inv255), chromaOffset), chromaScale);
+    };
+    const __m128 cbLeft = _mm_loadu_ps(cb), cbMid = _mm_loadu_ps(cb + 1), cbRight = _mm_loadu_ps(cb + 2);
+    const __m128 crLeft = _mm_loadu_ps(cr), crMid = _mm_loadu_ps(cr + 1), crRight = _mm_loadu_ps(cr + 2);
+    const __m128 cbEven = unitChroma(_mm_add_ps(cbLeft, _mm_mul_ps(_mm_sub_ps(cbMid, cbLeft), threeQuarters)));
+    const __m128 crEven = unitChroma(_mm_add_ps(crLeft, _mm_mul_ps(_mm_sub_ps(crMid, crLeft), threeQuarters)));
+    const __m128 cbOdd = unitChroma(_mm_add_ps(cbMid, _mm_mul_ps(_mm_sub_ps(cbRight, cbMid), quarter)));
+    const __m128 crOdd = unitChroma(_mm_add_ps(crMid, _mm_mul_ps(_mm_sub_ps(crRight, crMid), quarter)));
+    // Byte pairs (even, odd) of the luma row as 32-bit lanes.
+    const __m128i pairs = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma)),
+                                             _mm_setzero_si128());
+    auto unitLuma = [&](__m128i code) {
+        return _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(code), inv255), lumaOffset), lumaScale);
+    };
+    const __m128 yEven = unitLuma(_mm_and_si128(pairs, _mm_set1_epi32(0xff)));
+    const __m128 yOdd = unitLuma(_mm_srli_epi32(pairs, 8));
+    auto unorm8 = [](__m128 v) {
+        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.f));
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.f)), _mm_set1_ps(0.5f)));
+    };
+    auto pixels = [&](__m128 yv, __m128 cbv, __m128 crv) {
+        const __m128i b = unorm8(_mm_add_ps(yv, _mm_mul_ps(_mm_set1_ps(c.cbToB), cbv)));
+        const __m128i g = unorm8(_mm_add_ps(_mm_add_ps(yv, _mm_mul_ps(_mm_set1_ps(c.cbToG), cbv)),
+                                            _mm_mul_ps(_mm_set1_ps(c.crToG), crv)));
+        const __m128i r = unorm8(_mm_add_ps(yv, _mm_mul_ps(_mm_set1_ps(c.crToR), crv)));
+        return _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(g, 8)),
+                            _mm_or_si128(_mm_slli_epi32(r, 16), _mm_set1_epi32(int(0xff000000u))));
+    };
+    const __m128i even = pixels(yEven, cbEven, crEven);
+    const __m128i odd = pixels(yOdd, cbOdd, crOdd);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(even, odd));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi32(even, odd));
+}
+#endif
+} // namespace
 
 void yuvToBgraRow(const Source& source, int y, std::uint8_t* out)
 {
@@ -256,27 +314,34 @@ void yuvToBgraRow(const Source& source, int y, std::uint8_t* out)
     const Plane& chroma = source.planes[1];
     const YuvConversion& c = source.conversion;
     // Chroma filtered down the column first (the filter is separable), once per chroma texel
-    // instead of once per luma texel; cb and cr interleaved.
+    // instead of once per luma texel; cb and cr apart, each row with its edge texel repeated at
+    // both ends.
     const float v = (float(y) + 0.5f) * float(chroma.height) / float(luma.height) - 0.5f;
     const float fv = std::floor(v);
     const float ay = v - fv;
     const int r0 = std::clamp(int(fv), 0, chroma.height - 1);
     const int r1 = std::clamp(int(fv) + 1, 0, chroma.height - 1);
-    std::vector<float> column(std::size_t(chroma.width) * 2);
-    float* col = column.data();
-    auto filterDown = [&](const Plane& plane, int channels, int offset) {
-        const std::uint8_t* top = plane.data + std::ptrdiff_t(r0) * plane.stride;
-        const std::uint8_t* bottom = plane.data + std::ptrdiff_t(r1) * plane.stride;
-        for (int i = 0; i < plane.width * channels; ++i) {
-            const float t = float(top[i]);
-            col[2 * (i / channels) + offset + i % channels] = t + (float(bottom[i]) - t) * ay;
+    const int cw = chroma.width;
+    thread_local std::vector<float> columns;
+    columns.resize(2 * std::size_t(cw + 2));
+    float* cbRow = columns.data();
+    float* crRow = cbRow + cw + 2;
+    auto filterDown = [&](const Plane& plane, int channels, int offset, float* row) {
+        const std::uint8_t* top = plane.data + std::ptrdiff_t(r0) * plane.stride + offset;
+        const std::uint8_t* bottom = plane.data + std::ptrdiff_t(r1) * plane.stride + offset;
+        for (int k = 0; k < cw; ++k) {
+            const float t = float(top[k * channels]);
+            row[k + 1] = t + (float(bottom[k * channels]) - t) * ay;
         }
+        row[0] = row[1];
+        row[cw + 1] = row[cw];
     };
     if (source.chromaPlanes == 1) {
-        filterDown(chroma, 2, 0);
+        filterDown(chroma, 2, 0, cbRow);
+        filterDown(chroma, 2, 1, crRow);
     } else {
-        filterDown(chroma, 1, 0);
-        filterDown(source.planes[2], 1, 1);
+        filterDown(chroma, 1, 0, cbRow);
+        filterDown(source.planes[2], 1, 0, crRow);
     }
     const std::uint8_t* line = luma.data + std::ptrdiff_t(y) * luma.stride;
     auto store = [&](int x, float cbCode, float crCode) {
@@ -288,27 +353,30 @@ void yuvToBgraRow(const Source& source, int y, std::uint8_t* out)
         out[4 * x + 2] = toUnorm8(yv + c.crToR * cr);
         out[4 * x + 3] = 255;
     };
-    const int last = chroma.width - 1;
-    if (luma.width == 2 * chroma.width) {
+    if (luma.width == 2 * cw) {
         // Half-width chroma: luma texel 2k sits at chroma k - 0.25, texel 2k + 1 at k + 0.25, so
         // the weights are 3/4 and 1/4, exactly what the general case below works out.
-        for (int k = 0; k < chroma.width; ++k) {
-            const float* left = col + 2 * std::max(k - 1, 0);
-            const float* mid = col + 2 * k;
-            const float* right = col + 2 * std::min(k + 1, last);
-            store(2 * k, left[0] + (mid[0] - left[0]) * 0.75f, left[1] + (mid[1] - left[1]) * 0.75f);
-            store(2 * k + 1, mid[0] + (right[0] - mid[0]) * 0.25f, mid[1] + (right[1] - mid[1]) * 0.25f);
+        int k = 0;
+#if defined(__SSE2__)
+        for (; k + 4 <= cw; k += 4)
+            storeEightPixels(line + 2 * k, cbRow + k, crRow + k, c, out + 8 * k);
+#endif
+        for (; k < cw; ++k) {
+            const float* cbAt = cbRow + k; // left, mid, right
+            const float* crAt = crRow + k;
+            store(2 * k, cbAt[0] + (cbAt[1] - cbAt[0]) * 0.75f, crAt[0] + (crAt[1] - crAt[0]) * 0.75f);
+            store(2 * k + 1, cbAt[1] + (cbAt[2] - cbAt[1]) * 0.25f, crAt[1] + (crAt[2] - crAt[1]) * 0.25f);
         }
         return;
     }
-    const float kx = float(chroma.width) / float(luma.width);
+    const float kx = float(cw) / float(luma.width);
     for (int x = 0; x < luma.width; ++x) {
         const float h = (float(x) + 0.5f) * kx - 0.5f;
         const float fh = std::floor(h);
         const float ax = h - fh;
-        const int c0 = 2 * std::clamp(int(fh), 0, last);
-        const int c1 = 2 * std::clamp(int(fh) + 1, 0, last);
-        store(x, col[c0] + (col[c1] - col[c0]) * ax, col[c0 + 1] + (col[c1 + 1] - col[c0 + 1]) * ax);
+        const int c0 = std::clamp(int(fh), 0, cw - 1) + 1;
+        const int c1 = std::clamp(int(fh) + 1, 0, cw - 1) + 1;
+        store(x, cbRow[c0] + (cbRow[c1] - cbRow[c0]) * ax, crRow[c0] + (crRow[c1] - crRow[c0]) * ax);
     }
 }
 

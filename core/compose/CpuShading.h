@@ -4,7 +4,14 @@
 #include "compose/TransformUniforms.h"
 #include "compose/YuvConversion.h"
 
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
 #include <cstdint>
+#include <vector>
+
+class GPUFrame;
 
 // The fragment programs of the GL compositor written out for the processor. Colours are floats
 // 0..1 in r, g, b, a order; a fragment with alpha < 0 is discarded.
@@ -23,7 +30,7 @@ struct Plane {
     int channels = 4;
 };
 
-// What a layer samples: BGRA, or luma with NV12 or I420 chroma.
+// A picture's planes: BGRA, or luma with NV12 or I420 chroma.
 struct Source {
     bool yuv = false;
     Plane planes[3];
@@ -36,10 +43,39 @@ inline std::uint8_t toUnorm8(float v)
     return std::uint8_t((v < 0.f ? 0.f : v > 1.f ? 1.f : v) * 255.f + 0.5f);
 }
 
-// Row y of a YUV source as BGRA bytes: luma of the texel, chroma filtered linearly at the
-// texel's centre. Blurred layers sample that picture, so each tap reads one texture, not three.
-void yuvToBgraRow(const Source& source, int y, std::uint8_t* out);
+// Runs rows [0, rows) in bands on the global thread pool.
+template <typename RowFunction>
+void forEachRow(int rows, const RowFunction& row)
+{
+    const int bands = std::clamp(QThread::idealThreadCount(), 1, 32);
+    if (rows < 64 || bands == 1) {
+        for (int y = 0; y < rows; ++y)
+            row(y);
+        return;
+    }
+    std::vector<int> starts;
+    const int step = (rows + bands - 1) / bands;
+    for (int y = 0; y < rows; y += step)
+        starts.push_back(y);
+    QtConcurrent::blockingMap(starts, [&](int start) {
+        const int end = std::min(rows, start + step);
+        for (int y = start; y < end; ++y)
+            row(y);
+    });
+}
 
+// The planes of the frame's buffer, with its YUV conversion.
+Source sourceOf(const GPUFrame& frame);
+
+// Row y of a YUV source as BGRA bytes: luma of the texel, chroma filtered linearly at the
+// texel's centre.
+void yuvToBgraRow(const Source& source, int y, std::uint8_t* out);
+// The whole YUV source as BGRA rows stride bytes apart, rows in parallel. Both compositors
+// draw YUV layers from that picture: every tap reads one texture, not three, and the GL and the
+// CPU compositor sample the very same texels.
+void yuvToBgra(const Source& source, std::uint8_t* out, int stride);
+
+// A layer over a BGRA source.
 Vec4 layerFragment(const TransformUniforms& u, const Source& source, float tx, float ty);
 Vec4 shadowFragment(const TransformUniforms& u, float tx, float ty);
 Vec4 ringFragment(const CursorUniforms& c, float tx, float ty);

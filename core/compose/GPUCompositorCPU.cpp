@@ -4,8 +4,6 @@
 #include "compose/CpuShading.h"
 #include "compose/GPUFrame.h"
 
-#include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -80,27 +78,6 @@ inline void blendPixel(std::uint8_t* px, const Vec4& c, Blend blend)
 #endif
 }
 
-// Runs rows [0, rows) in bands on the global thread pool.
-template <typename RowFunction>
-void forEachRow(int rows, const RowFunction& row)
-{
-    const int bands = std::clamp(QThread::idealThreadCount(), 1, 32);
-    if (rows < 64 || bands == 1) {
-        for (int y = 0; y < rows; ++y)
-            row(y);
-        return;
-    }
-    std::vector<int> starts;
-    const int step = (rows + bands - 1) / bands;
-    for (int y = 0; y < rows; y += step)
-        starts.push_back(y);
-    QtConcurrent::blockingMap(starts, [&](int start) {
-        const int end = std::min(rows, start + step);
-        for (int y = start; y < end; ++y)
-            row(y);
-    });
-}
-
 // Pixels [x0, x1) x [y0, y1) of the target that the placed quad may cover.
 struct Box {
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
@@ -170,12 +147,6 @@ void rasterize(GPUFrame& target, const TransformUniforms& u, Blend blend, const 
     });
 }
 
-Plane planeOf(const PixelBuffer& buffer, int index, int channels)
-{
-    return Plane{buffer.planeData(index), buffer.planeStride(index), buffer.planeWidth(index),
-                 buffer.planeHeight(index), channels};
-}
-
 Plane planeOf(const QImage& image)
 {
     return Plane{image.constBits(), int(image.bytesPerLine()), image.width(), image.height(), 4};
@@ -211,37 +182,15 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame)
 {
     if (!m_target)
         return;
-    const PixelBuffer& buffer = *frame.pixelBuffer;
-    Source source;
-    switch (buffer.format()) {
-    case PixelBuffer::Format::BGRA8:
-        source.planes[0] = planeOf(buffer, 0, 4);
-        break;
-    case PixelBuffer::Format::NV12VideoRange:
-    case PixelBuffer::Format::NV12FullRange:
-        source.yuv = true;
-        source.planes[0] = planeOf(buffer, 0, 1);
-        source.planes[1] = planeOf(buffer, 1, 2);
-        source.chromaPlanes = 1;
-        break;
-    case PixelBuffer::Format::I420:
-        source.yuv = true;
-        source.planes[0] = planeOf(buffer, 0, 1);
-        source.planes[1] = planeOf(buffer, 1, 1);
-        source.planes[2] = planeOf(buffer, 2, 1);
-        source.chromaPlanes = 2;
-        break;
-    }
-    source.conversion = YuvConversion::forFrame(frame);
-    // A blurred YUV layer is converted to BGRA first, as the GL compositor does.
-    if (source.yuv && (u.motionBlurAmount > 0.001f || u.blurAmount > 0.001f)) {
-        const Plane bgra{nullptr, buffer.width() * 4, buffer.width(), buffer.height(), 4};
-        m_converted.resize(std::size_t(bgra.stride) * std::size_t(bgra.height));
-        std::uint8_t* out = m_converted.data();
-        forEachRow(bgra.height, [&](int y) { yuvToBgraRow(source, y, out + std::ptrdiff_t(y) * bgra.stride); });
+    Source source = sourceOf(frame);
+    if (source.yuv) {
+        // Drawn from its BGRA picture, as the GL compositor draws it.
+        const int width = source.planes[0].width;
+        const int height = source.planes[0].height;
+        m_converted.resize(std::size_t(width) * 4 * std::size_t(height));
+        yuvToBgra(source, m_converted.data(), width * 4);
         source = Source{};
-        source.planes[0] = bgra;
-        source.planes[0].data = out;
+        source.planes[0] = Plane{m_converted.data(), width * 4, width, height, 4};
     }
     rasterize(*m_target, u, Blend::Straight,
               [&](float qx, float qy) { return layerFragment(u, source, qx, qy); });

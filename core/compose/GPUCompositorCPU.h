@@ -36,6 +36,6 @@ private:
     GPUFrame* m_target = nullptr;
     std::array<ShadowMask, 4> m_shadowMasks;
     size_t m_nextShadowMask = 0;
-    // A blurred YUV layer's picture as BGRA, made once per draw.
+    // A YUV layer's picture as BGRA, made once per draw.
     std::vector<std::uint8_t> m_converted;
 };

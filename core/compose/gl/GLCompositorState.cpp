@@ -2,7 +2,7 @@
 
 #include "capture/PixelBuffer.h"
 #include "compose/GPUFrame.h"
-#include "compose/YuvConversion.h"
+#include "compose/CpuShading.h"
 #include "compose/gl/GLShaderSource.h"
 
 #include <QDebug>
@@ -48,16 +48,13 @@ GLCompositorState::GLCompositorState() = default;
 GLCompositorState::~GLCompositorState()
 {
     if (m_context && makeCurrent()) {
-        for (unsigned program : {m_layerPrograms[0][0], m_layerPrograms[0][1], m_layerPrograms[0][2],
-                                 m_layerPrograms[1][0], m_layerPrograms[2][0], m_yuvPrograms[0],
-                                 m_yuvPrograms[1], m_shadowProgram,
+        for (unsigned program : {m_layerPrograms[0], m_layerPrograms[1], m_layerPrograms[2], m_shadowProgram,
                                  m_ringProgram, m_imageProgram, m_yuvPackProgram}) {
             if (program)
                 glDeleteProgram(program);
         }
         GLuint buffers[] = {m_quad, m_indices, m_transformBlock, m_cursorBlock};
         glDeleteBuffers(4, buffers);
-        glDeleteFramebuffers(1, &m_convertFbo);
         GLuint vaos[] = {m_vao, m_emptyVao};
         glDeleteVertexArrays(2, vaos);
         for (const RenderTarget& t : std::as_const(m_targets)) {
@@ -123,27 +120,13 @@ bool GLCompositorState::setUp()
     m_softwareRenderer = renderer.contains("llvmpipe") || renderer.contains("softpipe")
         || renderer.contains("swrast");
 
-    for (int yuv = 0; yuv < 3; ++yuv) {
-        for (int blur = 0; blur < 3; ++blur) {
-            if (yuv && blur)
-                continue;
-            const QByteArray source = QByteArray("#version 330 core\n#define LAYER_YUV ")
-                + QByteArray::number(yuv) + "\n#define LAYER_BLUR " + QByteArray::number(blur)
-                + "\n" + GLShaderSource::kLayerFragment;
-            m_layerPrograms[yuv][blur] = buildProgram(GLShaderSource::kVertex, source,
-                                                      yuv ? "YUV" : "RGBA");
-            if (!m_layerPrograms[yuv][blur])
-                return false;
-        }
-    }
-    for (int yuv = 0; yuv < 2; ++yuv) {
-        const QByteArray source = QByteArray("#version 330 core\n#define LAYER_YUV ")
-            + QByteArray::number(yuv + 1) + "\n" + GLShaderSource::kYuvFragment;
-        m_yuvPrograms[yuv] = buildProgram(GLShaderSource::kFullscreenVertex, source, "YUV");
-        if (!m_yuvPrograms[yuv])
+    for (int blur = 0; blur < 3; ++blur) {
+        const QByteArray source = QByteArray("#version 330 core\n#define LAYER_BLUR ")
+            + QByteArray::number(blur) + "\n" + GLShaderSource::kLayerFragment;
+        m_layerPrograms[blur] = buildProgram(GLShaderSource::kVertex, source, "layer");
+        if (!m_layerPrograms[blur])
             return false;
     }
-    glGenFramebuffers(1, &m_convertFbo);
     m_shadowProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kShadowFragment, "shadow");
     m_ringProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kRingFragment, "cursor");
     m_imageProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kImageFragment, "image");
@@ -348,78 +331,28 @@ void GLCompositorState::drawQuad(unsigned program, const TransformUniforms& u)
     glBindVertexArray(0);
 }
 
-void GLCompositorState::bindYuvPlanes(GPUFrame& frame, unsigned program)
-{
-    PixelBuffer& buffer = *frame.pixelBuffer;
-    const bool nv12 = buffer.format() != PixelBuffer::Format::I420;
-    GLuint textures[PixelBuffer::kMaxPlanes] = {};
-    // Uploads bind on the active unit, so every plane is uploaded before any is bound.
-    for (int plane = 0; plane < buffer.planeCount(); ++plane) {
-        const bool pairs = nv12 && plane == 1;
-        const int w = buffer.planeWidth(plane);
-        const int h = buffer.planeHeight(plane);
-        const GLuint texture = pooledTexture(pairs ? GL_RG8 : GL_R8, w, h);
-        upload(texture, buffer.planeData(plane), buffer.planeStride(plane), pairs ? 2 : 1, w, h,
-               pairs ? GL_RG : GL_RED);
-        textures[plane] = texture;
-    }
-    for (int plane = 0; plane < buffer.planeCount(); ++plane) {
-        glActiveTexture(GL_TEXTURE0 + plane);
-        glBindTexture(GL_TEXTURE_2D, textures[plane]);
-    }
-    glActiveTexture(GL_TEXTURE0);
-    const YuvConversion c = YuvConversion::forFrame(frame);
-    glUseProgram(program);
-    glUniform4f(glGetUniformLocation(program, "yuvRange"), c.lumaOffset, c.lumaScale,
-                c.chromaOffset, c.chromaScale);
-    glUniform4f(glGetUniformLocation(program, "yuvMatrix"), c.crToR, c.cbToG, c.crToG, c.cbToB);
-}
-
-unsigned GLCompositorState::convertedTexture(GPUFrame& frame)
-{
-    PixelBuffer& buffer = *frame.pixelBuffer;
-    // Made before the planes are bound: a new texture binds on the active unit.
-    const GLuint rgba = pooledTexture(GL_RGBA8, buffer.width(), buffer.height());
-    bindYuvPlanes(frame, m_yuvPrograms[buffer.format() == PixelBuffer::Format::I420 ? 1 : 0]);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_convertFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rgba, 0);
-    glViewport(0, 0, buffer.width(), buffer.height());
-    glDisable(GL_BLEND);
-    glBindVertexArray(m_emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    glEnable(GL_BLEND);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_current->fbo);
-    glViewport(0, 0, m_currentSize.width(), m_currentSize.height());
-    return rgba;
-}
-
 void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame)
 {
     if (!m_current)
         return;
     PixelBuffer& buffer = *frame.pixelBuffer;
     const int blur = u.motionBlurAmount > 0.001f ? 1 : u.blurAmount > 0.001f ? 2 : 0;
-    const bool yuv = buffer.format() != PixelBuffer::Format::BGRA8;
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (yuv && !blur) {
-        // One tap per pixel: sampled from the planes, as cheap as converting them first.
-        const unsigned program = m_layerPrograms[buffer.format() == PixelBuffer::Format::I420 ? 2 : 1][0];
-        bindYuvPlanes(frame, program);
-        drawQuad(program, u);
-        return;
-    }
-    GLuint texture = 0;
-    if (yuv) {
-        texture = convertedTexture(frame);
-    } else {
-        texture = pooledTexture(kBgraTexture, buffer.width(), buffer.height());
+    const GLuint texture = pooledTexture(kBgraTexture, buffer.width(), buffer.height());
+    if (buffer.format() == PixelBuffer::Format::BGRA8) {
         upload(texture, buffer.planeData(0), buffer.planeStride(0), 4, buffer.width(),
                buffer.height(), GL_BGRA);
+    } else {
+        // Converted on the processor with the CPU twin's own code: the texels are the same, and
+        // the rows convert in parallel for less than a conversion pass costs a software rasteriser.
+        const int stride = buffer.width() * 4;
+        m_converted.resize(std::size_t(stride) * std::size_t(buffer.height()));
+        CpuShading::yuvToBgra(CpuShading::sourceOf(frame), m_converted.data(), stride);
+        upload(texture, m_converted.data(), stride, 4, buffer.width(), buffer.height(), GL_BGRA);
     }
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
-    drawQuad(m_layerPrograms[0][blur], u);
+    drawQuad(m_layerPrograms[blur], u);
 }
 
 void GLCompositorState::drawShadow(const TransformUniforms& u, const QRect& covered)

@@ -65,10 +65,6 @@ private:
     void upload(unsigned texture, const std::uint8_t* data, int stride, int bytesPerTexel,
                 int width, int height, unsigned format);
     unsigned imageTexture(const QImage& image);
-    // Uploads a YUV frame's planes to units 0..2 and sets program's conversion uniforms.
-    void bindYuvPlanes(GPUFrame& frame, unsigned program);
-    // Draws a YUV frame into a pooled RGBA texture and returns it; the current target stays bound.
-    unsigned convertedTexture(GPUFrame& frame);
     void drawQuad(unsigned program, const TransformUniforms& u);
     // Reads the bound framebuffer's read buffer into rows rowBytes apart.
     bool readRows(unsigned format, int width, int height, int bytesPerTexel, std::uint8_t* out,
@@ -80,10 +76,7 @@ private:
     std::unique_ptr<QOpenGLContext> m_context;
     bool m_ready = false;
     bool m_softwareRenderer = false;
-    // [RGBA, NV12, I420][no blur, directional, radial]; blurred YUV layers are converted first.
-    unsigned m_layerPrograms[3][3] = {};
-    unsigned m_yuvPrograms[2] = {};   // NV12, I420 to RGBA
-    unsigned m_convertFbo = 0;
+    unsigned m_layerPrograms[3] = {}; // no blur, directional, radial
     unsigned m_shadowProgram = 0, m_ringProgram = 0;
     unsigned m_imageProgram = 0, m_yuvPackProgram = 0;
     unsigned m_vao = 0, m_quad = 0, m_indices = 0, m_emptyVao = 0;
@@ -93,6 +86,7 @@ private:
     QMap<TextureKey, TexturePool> m_texturePool;
     QHash<qint64, unsigned> m_imageTextures;
     std::vector<std::uint8_t> m_rowScratch;
+    std::vector<std::uint8_t> m_converted; // a YUV layer's picture as BGRA
     RenderTarget* m_current = nullptr;
     QSize m_currentSize;
 };

@@ -22,22 +22,6 @@ namespace GLShaderSource {
     "    vec2 padding1;\n"                                                                         \
     "} U;\n"
 
-// The planes of a layer's picture and how its YUV turns into RGB.
-#define KORVANTA_GLSL_YUV_INPUTS                                                                   \
-    "uniform sampler2D tex0;\n"                                                                    \
-    "uniform sampler2D tex1;\n"                                                                    \
-    "uniform sampler2D tex2;\n"                                                                    \
-    "uniform vec4 yuvRange;\n"  /* luma offset, luma scale, chroma offset, chroma scale */         \
-    "uniform vec4 yuvMatrix;\n" /* cr->r, cb->g, cr->g, cb->b */                                   \
-    "vec4 yuvToRgb(float luma, vec2 chroma) {\n"                                                   \
-    "    float y = (luma - yuvRange.x) * yuvRange.y;\n"                                            \
-    "    float cb = (chroma.x - yuvRange.z) * yuvRange.w;\n"                                       \
-    "    float cr = (chroma.y - yuvRange.z) * yuvRange.w;\n"                                       \
-    "    return vec4(clamp(y + yuvMatrix.x * cr, 0.0, 1.0),\n"                                     \
-    "                clamp(y + yuvMatrix.y * cb + yuvMatrix.z * cr, 0.0, 1.0),\n"                  \
-    "                clamp(y + yuvMatrix.w * cb, 0.0, 1.0), 1.0);\n"                               \
-    "}\n"
-
 // y is turned over so that row 0 of the framebuffer is the top of the canvas and reads back
 // top-down.
 const char* const kVertex =
@@ -54,7 +38,7 @@ const char* const kVertex =
 
 const char* const kLayerFragment =
     KORVANTA_GLSL_UNIFORMS
-    KORVANTA_GLSL_YUV_INPUTS
+    "uniform sampler2D tex0;\n"
     "in vec2 vTexCoord;\n"
     "out vec4 fragColor;\n"
     "float step3(float e0, float e1, float x) {\n"
@@ -76,22 +60,7 @@ const char* const kLayerFragment =
     "    return 1.0 - step3(-e, e, distance(p, c) - r);\n"
     "}\n"
     "bool inside01(vec2 s) { return s.x >= 0.0 && s.x <= 1.0 && s.y >= 0.0 && s.y <= 1.0; }\n"
-    "vec4 sampleRaw(vec2 s) {\n"
-    "#if LAYER_YUV == 1\n"
-    "    return vec4(texture(tex0, s).r, texture(tex1, s).rg, 1.0);\n"
-    "#elif LAYER_YUV == 2\n"
-    "    return vec4(texture(tex0, s).r, texture(tex1, s).r, texture(tex2, s).r, 1.0);\n"
-    "#else\n"
-    "    return texture(tex0, s);\n"
-    "#endif\n"
-    "}\n"
-    "vec4 finish(vec4 raw) {\n"
-    "#if LAYER_YUV\n"
-    "    return yuvToRgb(raw.r, raw.gb);\n"
-    "#else\n"
-    "    return raw;\n"
-    "#endif\n"
-    "}\n"
+    "vec4 sampleRaw(vec2 s) { return texture(tex0, s); }\n"
     "void main() {\n"
     "    vec2 q = vTexCoord;\n"
     "    vec2 t = q;\n"
@@ -138,36 +107,8 @@ const char* const kLayerFragment =
     "#else\n"
     "    raw = sampleRaw(s);\n"
     "#endif\n"
-    "    vec4 colour = finish(raw);\n"
-    "    colour.a *= U.opacity * cornerMask(q);\n"
-    "    fragColor = colour;\n"
-    "}\n";
-
-// A YUV picture as RGBA, one texel per luma texel: chroma filtered linearly at the texel's centre
-// with clamped edges, in float as the CPU twin does.
-const char* const kYuvFragment =
-    KORVANTA_GLSL_YUV_INPUTS
-    "out vec4 fragColor;\n"
-    "vec4 linearAt(sampler2D t, vec2 s) {\n"
-    "    ivec2 size = textureSize(t, 0);\n"
-    "    vec2 x = s * vec2(size) - 0.5;\n"
-    "    vec2 f = floor(x);\n"
-    "    vec2 a = x - f;\n"
-    "    ivec2 i0 = clamp(ivec2(f), ivec2(0), size - 1);\n"
-    "    ivec2 i1 = clamp(ivec2(f) + 1, ivec2(0), size - 1);\n"
-    "    vec4 top = mix(texelFetch(t, i0, 0), texelFetch(t, ivec2(i1.x, i0.y), 0), a.x);\n"
-    "    vec4 bottom = mix(texelFetch(t, ivec2(i0.x, i1.y), 0), texelFetch(t, i1, 0), a.x);\n"
-    "    return mix(top, bottom, a.y);\n"
-    "}\n"
-    "void main() {\n"
-    "    ivec2 p = ivec2(gl_FragCoord.xy);\n"
-    "    vec2 s = (vec2(p) + 0.5) / vec2(textureSize(tex0, 0));\n"
-    "#if LAYER_YUV == 1\n"
-    "    vec2 chroma = linearAt(tex1, s).rg;\n"
-    "#else\n"
-    "    vec2 chroma = vec2(linearAt(tex1, s).r, linearAt(tex2, s).r);\n"
-    "#endif\n"
-    "    fragColor = yuvToRgb(texelFetch(tex0, p, 0).r, chroma);\n"
+    "    raw.a *= U.opacity * cornerMask(q);\n"
+    "    fragColor = raw;\n"
     "}\n";
 
 const char* const kShadowFragment =

@@ -4,12 +4,9 @@
 namespace GLShaderSource {
 
 extern const char* const kVertex;
-// Compiled with LAYER_YUV 0 (RGBA), 1 (NV12) or 2 (I420) and LAYER_BLUR 0 (none), 1 (directional)
-// or 2 (radial). Blurred YUV layers are converted by kYuvFragment first and drawn as RGBA, so that
-// every tap reads one texture.
+// A layer over an RGBA texture (YUV pictures are converted on the processor first, as the CPU
+// twin does), compiled with LAYER_BLUR 0 (none), 1 (directional) or 2 (radial).
 extern const char* const kLayerFragment;
-// Compiled with LAYER_YUV 1 (NV12) or 2 (I420); drawn over the whole picture with kFullscreenVertex.
-extern const char* const kYuvFragment;
 extern const char* const kShadowFragment;
 extern const char* const kRingFragment;
 extern const char* const kImageFragment;

@@ -47,6 +47,15 @@ GPULayerInfo layerOf(GPUFrame* frame, QRectF rect)
 
 const QRectF kPadded(0.1, 0.1, 0.8, 0.8);
 
+void withShadow(GPULayerInfo& layer, QPointF offset, float blur, float opacity)
+{
+    layer.shadowEnabled = true;
+    layer.shadowOffsetX = float(offset.x());
+    layer.shadowOffsetY = float(offset.y());
+    layer.shadowBlur = blur;
+    layer.shadowOpacity = opacity;
+}
+
 CursorImagePaths builtInCursors()
 {
     const QString dir = qEnvironmentVariable("KORVANTA_SOURCE_DIR") + "/core/resources/mouse/000/";
@@ -98,11 +107,7 @@ const std::vector<Scene>& scenes()
         {"shadow", [](GPUCompositor& c, Sources& s) {
              GPULayerInfo l = layerOf(s.bgra.get(), QRectF(0.15, 0.15, 0.6, 0.6));
              l.cornerRadius = 0.2;
-             l.shadowEnabled = true;
-             l.shadowOffsetX = 0.02f;
-             l.shadowOffsetY = 0.03f;
-             l.shadowBlur = 0.05f;
-             l.shadowOpacity = 0.6f;
+             withShadow(l, QPointF(0.02, 0.03), 0.05f, 0.6f);
              c.composeLayer(l);
          }},
         {"zoom2_centre", [](GPUCompositor& c, Sources& s) {
@@ -130,14 +135,12 @@ const std::vector<Scene>& scenes()
              blurredLayer(c, s.i420.get(), Blur::Radial, QPointF(0.7, 0.3));
          }},
         // The shadow is drawn only around the opaque inside of a YUV layer.
-        {"nv12_shadow_round_corners", [](GPUCompositor& c, Sources& s) {
-             GPULayerInfo l = layerOf(s.nv12.get(), kPadded);
+        {"nv12_zoomed_shadow_round_corners", [](GPUCompositor& c, Sources& s) {
+             GPULayerInfo l = layerOf(s.nv12.get(), QRectF(0.12, 0.1, 0.7, 0.75));
              l.cornerRadius = 0.15;
-             l.shadowEnabled = true;
-             l.shadowOffsetX = 0.03f;
-             l.shadowOffsetY = 0.04f;
-             l.shadowBlur = 0.05f;
-             l.shadowOpacity = 0.8f;
+             l.zoomFactor = 1.6f;
+             l.zoomCenter = QPointF(0.4, 0.55);
+             withShadow(l, QPointF(0.03, 0.04), 0.05f, 0.8f);
              c.composeLayer(l);
          }},
         {"rotation", [](GPUCompositor& c, Sources& s) {

@@ -283,6 +283,43 @@ TEST_P(Compositor, YuvForTheEncoderIsLimitedRangeBt709)
     EXPECT_FALSE(c->convertFrameToYUV420(red, nv12.get()));
 }
 
+// YUV pictures are drawn from their BGRA conversion, made four chroma columns at a time with the
+// rest one by one: every column of a picture shown 1:1 holds the conversion of its own texel.
+TEST_P(Compositor, YuvPicturesConvertEveryColumn)
+{
+    constexpr int kWidth = 44, kHeight = 8; // 22 chroma columns: five groups of four and two more
+    PixelBufferRef buffer = PixelBufferRef::adopt(
+        PixelBuffer::create(PixelBuffer::Format::NV12VideoRange, kWidth, kHeight));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            buffer->planeData(0)[y * buffer->planeStride(0) + x] = std::uint8_t(20 + 4 * x + y);
+    for (int y = 0; y < kHeight / 2; ++y) {
+        for (int x = 0; x < kWidth / 2; ++x) {
+            buffer->planeData(1)[y * buffer->planeStride(1) + 2 * x] = 90;
+            buffer->planeData(1)[y * buffer->planeStride(1) + 2 * x + 1] = 170;
+        }
+    }
+    auto frame = GPUFrame::createFromPixelBuffer(buffer.get(), kWidth, kHeight);
+    auto c = make(QSize(kWidth, kHeight));
+    c->beginFrame(0, 0, 0, 1);
+    c->copyFrame(frame.get());
+    const QImage image = download(*c, c->endFrame());
+    // Limited-range BT.709.
+    const double cb = (90 - 128) / 224.0, cr = (170 - 128) / 224.0;
+    int largest = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const double luma = (20 + 4 * x + y - 16) / 219.0;
+            const double rgb[3] = {luma + 1.5748 * cr, luma - 0.1873 * cb - 0.4681 * cr, luma + 1.8556 * cb};
+            const QRgb pixel = image.pixel(x, y);
+            const int got[3] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+            for (int i = 0; i < 3; ++i)
+                largest = std::max(largest, std::abs(got[i] - int(std::lround(std::clamp(rgb[i], 0.0, 1.0) * 255))));
+        }
+    }
+    EXPECT_LE(largest, 1);
+}
+
 // A layer's shadow is not drawn under its opaque inside: every pixel the compositor takes for
 // covered must come out opaque from the layer alone, and a zoom that samples outside the picture
 // (clear pixels) must give no such inside.
