@@ -135,10 +135,16 @@ Run composeFrames(GPUCompositor::Backend backend, bool toYuv, int frames, GPUFra
         c->renderMouse(GPUMouseInfo{float(0.05 + 0.9 * mouse.x()), float(0.05 + 0.9 * mouse.y()), 1.f,
                                     i % 30 < 5, true, true, 0});
         c->renderSubtitle(caption);
+        // YUV as an encoder takes it: straight from the frame, with no BGRA picture.
+        if (toYuv) {
+            if (!c->endFrameToYUV420(yuv.get()))
+                return run;
+            continue;
+        }
         GPUFrame* out = c->endFrame();
-        if (!out || (toYuv && !c->convertFrameToYUV420(out, yuv.get())))
+        if (!out)
             return run;
-        if (i == g_saveFrame && backend == GPUCompositor::Backend::OpenGL && !toYuv) {
+        if (i == g_saveFrame && backend == GPUCompositor::Backend::OpenGL) {
             QImage image;
             if (c->downloadFrameToQImage(out, image))
                 image.save(g_savePath);

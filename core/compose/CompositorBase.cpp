@@ -26,6 +26,14 @@ bool holdsOnlyOurReference(const GPUFrame& frame)
     return frame.pixelBuffer && frame.pixelBuffer->referenceCount() == 1;
 }
 
+// An I420 buffer that can take a picture of that size: both sides even, none larger than the
+// buffer's.
+bool fitsYuv420(const QSize& size, const PixelBuffer* i420)
+{
+    return i420 && i420->format() == PixelBuffer::Format::I420 && size.width() % 2 == 0
+        && size.height() % 2 == 0 && i420->width() >= size.width() && i420->height() >= size.height();
+}
+
 void copyRows(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride,
               int rowBytes, int rows)
 {
@@ -164,6 +172,20 @@ GPUFrame* CompositorBase::endFrame()
         m_inFrame = false;
     }
     return m_current;
+}
+
+bool CompositorBase::endFrameToYUV420(PixelBuffer* i420)
+{
+    if (!m_initialized || !m_inFrame || !fitsYuv420(m_outputSize, i420))
+        return false;
+    m_inFrame = false;
+    return finishTargetToYuv(*m_current, *i420);
+}
+
+bool CompositorBase::finishTargetToYuv(GPUFrame& target, PixelBuffer& i420)
+{
+    finishTarget(target);
+    return convertToYuv(target, i420);
 }
 
 void* CompositorBase::getNativeOutputHandle() const
@@ -347,10 +369,9 @@ bool CompositorBase::downloadFrameToQImage(GPUFrame* frame, QImage& out)
 
 bool CompositorBase::convertFrameToYUV420(GPUFrame* frame, PixelBuffer* i420)
 {
-    if (!m_initialized || m_inFrame || !frame || !frame->pixelBuffer || !i420
+    if (!m_initialized || m_inFrame || !frame || !frame->pixelBuffer
         || frame->pixelBuffer->format() != PixelBuffer::Format::BGRA8
-        || i420->format() != PixelBuffer::Format::I420 || frame->width % 2 || frame->height % 2
-        || i420->width() < frame->width || i420->height() < frame->height)
+        || !fitsYuv420(QSize(frame->width, frame->height), i420))
         return false;
     return convertToYuv(*frame, *i420);
 }

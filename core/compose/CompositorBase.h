@@ -37,6 +37,7 @@ public:
                                    bool bold, bool italic, float maxWidth) override;
     void copyFrame(GPUFrame* frame) override;
     GPUFrame* endFrame() override;
+    bool endFrameToYUV420(PixelBuffer* i420) override;
     QSize outputSize() const override { return m_outputSize; }
     void* getNativeOutputHandle() const override;
     std::unique_ptr<GPUFrame> createFrameFromHWFrame(void* avFrame, int width, int height) override;
@@ -52,6 +53,9 @@ protected:
     virtual void beginTarget(GPUFrame& target, const float clearColor[4]) = 0;
     // Finishes the drawing; the picture is in the target's pixel buffer afterwards.
     virtual void finishTarget(GPUFrame& target) = 0;
+    // Finishes the drawing into the I420 buffer only; by default the picture is read back and
+    // converted.
+    virtual bool finishTargetToYuv(GPUFrame& target, PixelBuffer& i420);
     // A BGRA, NV12 or I420 frame through the layer program.
     virtual void drawFrame(const TransformUniforms& u, GPUFrame& frame) = 0;
     // The shadow, less the pixels of covered (maybe empty): a layer paints them opaque next.

@@ -72,6 +72,12 @@ public:
     // takes its own reference to the buffer: a buffer somebody else holds is never drawn into
     // again. The pointer stays valid until the second size change after it, or destruction.
     virtual GPUFrame* endFrame() = 0;
+    // Finishes the frame into an I420 buffer only, as endFrame then convertFrameToYUV420 would,
+    // for a consumer that wants nothing but YUV (an encoder): the GL compositor then reads no
+    // BGRA picture back. The output's BGRA buffer does not hold this picture. False, with the
+    // frame left open, on bad arguments (i420 not I420 or smaller than the output, an odd
+    // output size) or outside a frame.
+    virtual bool endFrameToYUV420(PixelBuffer* i420) = 0;
     virtual QSize outputSize() const = 0;
     // The machine is too weak for full-size preview.
     virtual bool isLowEndGPU() const = 0;

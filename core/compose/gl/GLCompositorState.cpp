@@ -320,6 +320,18 @@ void GLCompositorState::finishTarget(PixelBuffer& buffer, const QSize& size)
     m_current = nullptr;
 }
 
+bool GLCompositorState::finishTargetToYuv(const QSize& size, PixelBuffer& i420)
+{
+    if (!m_current)
+        return false;
+    RenderTarget* target = m_current;
+    m_current = nullptr;
+    glDisable(GL_BLEND);
+    // The texture holds the picture, but no buffer does.
+    target->holds = nullptr;
+    return convertTextureToYuv(target->texture, size, i420);
+}
+
 void GLCompositorState::drawQuad(unsigned program, const TransformUniforms& u)
 {
     glBindBuffer(GL_UNIFORM_BUFFER, m_transformBlock);

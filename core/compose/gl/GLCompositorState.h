@@ -32,6 +32,8 @@ public:
 
     void beginTarget(PixelBuffer& target, const QSize& size, const float clearColor[4]);
     void finishTarget(PixelBuffer& target, const QSize& size);
+    // Finishes the drawing straight into the I420 buffer, with no BGRA read-back.
+    bool finishTargetToYuv(const QSize& size, PixelBuffer& i420);
     void drawFrame(const TransformUniforms& u, GPUFrame& frame);
     void drawShadow(const TransformUniforms& u, const QRect& covered);
     void drawRing(const TransformUniforms& u, const CursorUniforms& cursor);

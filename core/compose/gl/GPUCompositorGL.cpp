@@ -57,6 +57,13 @@ void GPUCompositorGL::finishTarget(GPUFrame& target)
     m_glThread.sync([&] { m_gl->finishTarget(*target.pixelBuffer, QSize(target.width, target.height)); });
 }
 
+bool GPUCompositorGL::finishTargetToYuv(GPUFrame& target, PixelBuffer& i420)
+{
+    bool ok = false;
+    m_glThread.sync([&] { ok = m_gl->finishTargetToYuv(QSize(target.width, target.height), i420); });
+    return ok;
+}
+
 void GPUCompositorGL::drawFrame(const TransformUniforms& u, GPUFrame& frame)
 {
     auto shared = shareFrame(frame);

@@ -383,6 +383,44 @@ TEST_P(Compositor, OpaqueInteriorIsPaintedOpaque)
     EXPECT_TRUE(UniformBuilder::opaqueInterior(layer, u, true, QSize(320, 180)).isEmpty());
 }
 
+// An encoder that wants only YUV ends the frame straight into I420: the same planes as the BGRA
+// picture converted afterwards.
+TEST_P(Compositor, FrameEndsStraightIntoYuv)
+{
+    PixelBufferRef picture = TestPictures::make(PixelBuffer::Format::NV12VideoRange, 640, 360);
+    auto frame = GPUFrame::createFromPixelBuffer(picture.get(), 640, 360);
+    auto c = make();
+    auto draw = [&] {
+        c->beginFrame(0.2f, 0.3f, 0.4f, 1);
+        GPULayerInfo layer;
+        layer.frame = frame.get();
+        layer.rect = QRectF(0.1, 0.1, 0.7, 0.8);
+        layer.cornerRadius = 0.2;
+        layer.zoomFactor = 1.4f;
+        c->composeLayer(layer);
+    };
+    auto i420 = [] { return PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::I420, 320, 180)); };
+    PixelBufferRef converted = i420(), direct = i420();
+    draw();
+    ASSERT_TRUE(c->convertFrameToYUV420(c->endFrame(), converted.get()));
+    draw();
+    // A buffer that cannot take the picture leaves the frame open.
+    PixelBufferRef small = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::I420, 160, 90));
+    PixelBufferRef nv12 = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::NV12VideoRange, 320, 180));
+    EXPECT_FALSE(c->endFrameToYUV420(small.get()));
+    EXPECT_FALSE(c->endFrameToYUV420(nv12.get()));
+    EXPECT_FALSE(c->endFrameToYUV420(nullptr));
+    ASSERT_TRUE(c->endFrameToYUV420(direct.get()));
+    EXPECT_FALSE(c->endFrameToYUV420(direct.get())) << "no frame is open any more";
+    int largest = 0;
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < converted->planeHeight(p); ++y)
+            for (int x = 0; x < converted->planeWidth(p); ++x)
+                largest = std::max(largest, std::abs(converted->planeData(p)[y * converted->planeStride(p) + x]
+                                                     - direct->planeData(p)[y * direct->planeStride(p) + x]));
+    EXPECT_EQ(largest, 0);
+}
+
 TEST(CompositorBackends, YuvOfAComposedPictureAgrees)
 {
     // The GL conversion writes four columns at a time: a width of 4k + 2 ends half-way in one.
