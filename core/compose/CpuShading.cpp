@@ -140,16 +140,14 @@ inline bool inside01(float x, float y)
     return x >= 0.f && x <= 1.f && y >= 0.f && y <= 1.f;
 }
 
-// exp(-falloff tau^2) of each tap, worked out once rather than at every pixel.
+// The weight of each tap, worked out once rather than at every pixel.
 template <int Count, int Falloff>
 const float* tapWeights()
 {
     static const auto weights = [] {
         std::array<float, Count> w{};
-        for (int k = 0; k < Count; ++k) {
-            const float tau = float(k) / float(Count - 1) - 0.5f;
-            w[k] = std::exp(-float(Falloff) * tau * tau);
-        }
+        for (int k = 0; k < Count; ++k)
+            w[k] = blurTapWeight(Count, Falloff, k);
         return w;
     }();
     return weights.data();
@@ -164,8 +162,7 @@ Vec4 blurred(const Source& source, const Position& position)
     Vec4 sum;
     float weights = 0;
     for (int k = 0; k < Count; ++k) {
-        const float tau = float(k) / float(Count - 1) - 0.5f;
-        const Vec2 p = position(tau);
+        const Vec2 p = position(blurTapPosition(Count, k));
         if (!inside01(p.x, p.y))
             continue;
         const float w = tapWeight[k];
@@ -203,7 +200,7 @@ Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, f
     Vec4 raw;
     if (u.motionBlurAmount > 0.001f) {
         const float amount = u.motionBlurAmount * 0.15f;
-        raw = blurred<16, 6>(source, [&](float tau) {
+        raw = blurred<kDirectionalTaps, kDirectionalFalloff>(source, [&](float tau) {
             return Vec2{s.x + u.motionBlurDir[0] * amount * tau, s.y + u.motionBlurDir[1] * amount * tau};
         });
     } else if (u.blurAmount > 0.001f) {
@@ -213,7 +210,7 @@ Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, f
         const float nx = len > 1e-6f ? dx / len : 0.f;
         const float ny = len > 1e-6f ? dy / len : 0.f;
         const float amount = u.blurAmount * 0.1f * len;
-        raw = blurred<12, 8>(source, [&](float tau) {
+        raw = blurred<kRadialTaps, kRadialFalloff>(source, [&](float tau) {
             return Vec2{s.x - nx * amount * tau, s.y - ny * amount * tau};
         });
     } else {
@@ -221,6 +218,17 @@ Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, f
     }
     raw.a *= u.opacity * cornerMask(u, qx, qy);
     return raw;
+}
+
+float blurTapPosition(int count, int k)
+{
+    return float(k) / float(count - 1) - 0.5f;
+}
+
+float blurTapWeight(int count, int falloff, int k)
+{
+    const float tau = blurTapPosition(count, k);
+    return std::exp(-float(falloff) * tau * tau);
 }
 
 Source sourceOf(const GPUFrame& frame)

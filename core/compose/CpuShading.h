@@ -75,6 +75,13 @@ void yuvToBgraRow(const Source& source, int y, std::uint8_t* out);
 // CPU compositor sample the very same texels.
 void yuvToBgra(const Source& source, std::uint8_t* out, int stride);
 
+// The blur taps: Count taps at tau = k / (Count - 1) - 0.5, weighed exp(-falloff tau^2);
+// directional blur 16 taps with falloff 6, radial 12 with falloff 8.
+constexpr int kDirectionalTaps = 16, kDirectionalFalloff = 6;
+constexpr int kRadialTaps = 12, kRadialFalloff = 8;
+float blurTapPosition(int count, int k);
+float blurTapWeight(int count, int falloff, int k);
+
 // A layer over a BGRA source.
 Vec4 layerFragment(const TransformUniforms& u, const Source& source, float tx, float ty);
 Vec4 shadowFragment(const TransformUniforms& u, float tx, float ty);

@@ -34,6 +34,20 @@ struct QuadVertex {
 static_assert(sizeof(QuadVertex) == 32);
 
 // Quad with v = 0 at the top: texture row 0 is the picture's top row.
+// "#define BLUR_TAPS TAP(tau, weight) ..." for the layer program with that blur, numbers as the
+// CPU twin has them (nine digits give a float back exactly).
+QByteArray blurTaps(int blur)
+{
+    QByteArray taps = "#define BLUR_TAPS";
+    const int count = blur == 1 ? CpuShading::kDirectionalTaps : CpuShading::kRadialTaps;
+    const int falloff = blur == 1 ? CpuShading::kDirectionalFalloff : CpuShading::kRadialFalloff;
+    for (int k = 0; blur && k < count; ++k) {
+        taps += " TAP(" + QByteArray::number(CpuShading::blurTapPosition(count, k), 'g', 9) + ", "
+            + QByteArray::number(CpuShading::blurTapWeight(count, falloff, k), 'g', 9) + ")";
+    }
+    return taps + "\n";
+}
+
 constexpr QuadVertex kQuad[4] = {
     {{-1, -1, 0}, 0, {0, 1}, {0, 0}},
     {{-1, 1, 0}, 0, {0, 0}, {0, 0}},
@@ -122,7 +136,7 @@ bool GLCompositorState::setUp()
 
     for (int blur = 0; blur < 3; ++blur) {
         const QByteArray source = QByteArray("#version 330 core\n#define LAYER_BLUR ")
-            + QByteArray::number(blur) + "\n" + GLShaderSource::kLayerFragment;
+            + QByteArray::number(blur) + "\n" + blurTaps(blur) + GLShaderSource::kLayerFragment;
         m_layerPrograms[blur] = buildProgram(GLShaderSource::kVertex, source, "layer");
         if (!m_layerPrograms[blur])
             return false;
