@@ -262,10 +262,12 @@ Source sourceOf(const GPUFrame& frame)
     return source;
 }
 
-void yuvToBgra(const Source& source, std::uint8_t* out, int stride)
+void yuvToBgra(const Source& source, std::uint8_t* out, int stride, int first, int end)
 {
-    forEachRow(source.planes[0].height,
-               [&](int y) { yuvToBgraRow(source, y, out + std::ptrdiff_t(y) * stride); });
+    forEachRow(end - first, [&](int row) {
+        const int y = first + row;
+        yuvToBgraRow(source, y, out + std::ptrdiff_t(y) * stride);
+    });
 }
 
 namespace {

@@ -70,10 +70,10 @@ Source sourceOf(const GPUFrame& frame);
 // Row y of a YUV source as BGRA bytes: luma of the texel, chroma filtered linearly at the
 // texel's centre.
 void yuvToBgraRow(const Source& source, int y, std::uint8_t* out);
-// The whole YUV source as BGRA rows stride bytes apart, rows in parallel. Both compositors
-// draw YUV layers from that picture: every tap reads one texture, not three, and the GL and the
-// CPU compositor sample the very same texels.
-void yuvToBgra(const Source& source, std::uint8_t* out, int stride);
+// Rows [first, end) of the YUV source as BGRA rows stride bytes apart (out is row 0), rows in
+// parallel. Both compositors draw YUV layers from that picture: every tap reads one texture, not
+// three, and the GL and the CPU compositor sample the very same texels.
+void yuvToBgra(const Source& source, std::uint8_t* out, int stride, int first, int end);
 
 // The blur taps: Count taps at tau = k / (Count - 1) - 0.5, weighed exp(-falloff tau^2);
 // directional blur 16 taps with falloff 6, radial 12 with falloff 8.

@@ -3,6 +3,7 @@
 #include "capture/PixelBuffer.h"
 #include "compose/CpuShading.h"
 #include "compose/GPUFrame.h"
+#include "compose/UniformBuilder.h"
 
 
 #include <algorithm>
@@ -188,7 +189,8 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame)
         const int width = source.planes[0].width;
         const int height = source.planes[0].height;
         m_converted.resize(std::size_t(width) * 4 * std::size_t(height));
-        yuvToBgra(source, m_converted.data(), width * 4);
+        const auto [first, end] = UniformBuilder::sampledRows(u, height);
+        yuvToBgra(source, m_converted.data(), width * 4, first, end);
         source = Source{};
         source.planes[0] = Plane{m_converted.data(), width * 4, width, height, 4};
     }

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QSize>
 
+#include <utility>
+
 class GPUFrame;
 struct GPULayerInfo;
 
@@ -27,6 +29,9 @@ public:
     // edges. Empty when that cannot be told.
     static QRect opaqueInterior(const GPULayerInfo& layer, const TransformUniforms& u,
                                 bool opaqueSource, const QSize& output);
+    // Rows [first, end) of a picture bufferRows high that the layer program drawing with u can
+    // sample, blur and filtering included: a YUV picture needs only those converted.
+    static std::pair<int, int> sampledRows(const TransformUniforms& u, int bufferRows);
     // The layer's drop shadow; false when it has no area.
     static bool forShadow(const GPULayerInfo& layer, TransformUniforms& out);
     // A whole-target draw of the region (fractions of the frame) for a crop.

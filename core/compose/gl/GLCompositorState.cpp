@@ -3,6 +3,7 @@
 #include "capture/PixelBuffer.h"
 #include "compose/GPUFrame.h"
 #include "compose/CpuShading.h"
+#include "compose/UniformBuilder.h"
 #include "compose/gl/GLShaderSource.h"
 
 #include <QDebug>
@@ -271,13 +272,14 @@ unsigned GLCompositorState::pooledTexture(unsigned internalFormat, int width, in
 }
 
 void GLCompositorState::upload(unsigned texture, const std::uint8_t* data, int stride,
-                               int bytesPerTexel, int width, int height, unsigned format)
+                               int bytesPerTexel, const QRect& area, unsigned format)
 {
     // Straight from the caller's memory: a software rasteriser copies it either way, and a pixel
     // buffer object would only add a second copy.
     glPixelStorei(GL_UNPACK_ROW_LENGTH, stride / bytesPerTexel);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, data);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, area.x(), area.y(), area.width(), area.height(), format,
+                    GL_UNSIGNED_BYTE, data);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
@@ -365,15 +367,19 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame)
     const int blur = u.motionBlurAmount > 0.001f ? 1 : u.blurAmount > 0.001f ? 2 : 0;
     const GLuint texture = pooledTexture(kBgraTexture, buffer.width(), buffer.height());
     if (buffer.format() == PixelBuffer::Format::BGRA8) {
-        upload(texture, buffer.planeData(0), buffer.planeStride(0), 4, buffer.width(),
-               buffer.height(), GL_BGRA);
+        upload(texture, buffer.planeData(0), buffer.planeStride(0), 4,
+               QRect(0, 0, buffer.width(), buffer.height()), GL_BGRA);
     } else {
         // Converted on the processor with the CPU twin's own code: the texels are the same, and
         // the rows convert in parallel for less than a conversion pass costs a software rasteriser.
+        // Only the rows the layer can sample are converted and uploaded.
         const int stride = buffer.width() * 4;
         m_converted.resize(std::size_t(stride) * std::size_t(buffer.height()));
-        CpuShading::yuvToBgra(CpuShading::sourceOf(frame), m_converted.data(), stride);
-        upload(texture, m_converted.data(), stride, 4, buffer.width(), buffer.height(), GL_BGRA);
+        const auto [first, end] = UniformBuilder::sampledRows(u, buffer.height());
+        CpuShading::yuvToBgra(CpuShading::sourceOf(frame), m_converted.data(), stride, first, end);
+        if (end > first)
+            upload(texture, m_converted.data() + std::ptrdiff_t(first) * stride, stride, 4,
+                   QRect(0, first, buffer.width(), end - first), GL_BGRA);
     }
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
@@ -429,8 +435,8 @@ unsigned GLCompositorState::imageTexture(const QImage& image)
         m_imageTextures.clear();
     }
     const GLuint texture = newTexture(kBgraTexture, image.width(), image.height());
-    upload(texture, image.constBits(), int(image.bytesPerLine()), 4, image.width(), image.height(),
-           GL_BGRA);
+    upload(texture, image.constBits(), int(image.bytesPerLine()), 4,
+           QRect(0, 0, image.width(), image.height()), GL_BGRA);
     m_imageTextures.insert(image.cacheKey(), texture);
     return texture;
 }
@@ -515,8 +521,8 @@ bool GLCompositorState::convertToYuv(GPUFrame& frame, PixelBuffer& i420)
         for (TexturePool& pool : m_texturePool)
             pool.used = 0;
         texture = pooledTexture(kBgraTexture, source.width(), source.height());
-        upload(texture, source.planeData(0), source.planeStride(0), 4, source.width(),
-               source.height(), GL_BGRA);
+        upload(texture, source.planeData(0), source.planeStride(0), 4,
+               QRect(0, 0, source.width(), source.height()), GL_BGRA);
     }
     return convertTextureToYuv(texture, QSize(frame.width, frame.height), i420);
 }

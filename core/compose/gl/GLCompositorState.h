@@ -64,8 +64,9 @@ private:
     YuvTargets* yuvTargets(const QSize& size);
     unsigned newTexture(unsigned internalFormat, int width, int height);
     unsigned pooledTexture(unsigned internalFormat, int width, int height);
+    // Rows of area come from data on, stride bytes apart.
     void upload(unsigned texture, const std::uint8_t* data, int stride, int bytesPerTexel,
-                int width, int height, unsigned format);
+                const QRect& area, unsigned format);
     unsigned imageTexture(const QImage& image);
     void drawQuad(unsigned program, const TransformUniforms& u);
     // Reads the bound framebuffer's read buffer into rows rowBytes apart.

@@ -2,6 +2,7 @@
 #include "GlDriverPin.h"
 #include "TestPictures.h"
 
+#include "compose/CpuShading.h"
 #include "compose/CursorImagePaths.h"
 #include "compose/GPUClickEffectInfo.h"
 #include "compose/GPUCompositor.h"
@@ -318,6 +319,55 @@ TEST_P(Compositor, YuvPicturesConvertEveryColumn)
         }
     }
     EXPECT_LE(largest, 1);
+}
+
+// A YUV layer has only the rows it can sample converted: zoomed, blurred or cut to a region, it
+// must still draw exactly what the whole picture converted beforehand draws.
+TEST_P(Compositor, YuvLayerConvertsEveryRowItSamples)
+{
+    PixelBufferRef nv12 = TestPictures::make(PixelBuffer::Format::NV12VideoRange, 640, 360, 368);
+    PixelBufferRef bgra = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::BGRA8, 640, 368));
+    auto yuvFrame = GPUFrame::createFromPixelBuffer(nv12.get(), 640, 360);
+    const CpuShading::Source source = CpuShading::sourceOf(*yuvFrame);
+    CpuShading::yuvToBgra(source, bgra->planeData(0), bgra->planeStride(0), 0, 368);
+    auto bgraFrame = GPUFrame::createFromPixelBuffer(bgra.get(), 640, 360);
+    struct Case {
+        const char* name;
+        float zoom;
+        QPointF centre;
+        QPointF motion;
+        float motionBlur, radialBlur;
+        QRectF region;
+    };
+    const Case cases[] = {
+        {"zoom 2 near the top", 2, {0.4, 0.2}, {}, 0, 0, {}},
+        {"zoom 2.5 near the bottom", 2.5f, {0.6, 0.85}, {}, 0, 0, {}},
+        {"zoom out", 0.8f, {0.5, 0.5}, {}, 0, 0, {}},
+        {"upward motion blur", 2, {0.5, 0.3}, {0.2, -0.98}, 1, 0, {}},
+        {"radial blur off centre", 1.8f, {0.3, 0.75}, {}, 0, 0.9f, {}},
+        {"lower half zoomed", 1.5f, {0.5, 0.6}, {}, 0, 0, {0, 0.5, 1, 0.5}},
+    };
+    for (const Case& k : cases) {
+        // A compositor of its own each time: no rows left over from another draw.
+        auto draw = [&](GPUFrame* frame) {
+            auto c = make();
+            c->beginFrame(0, 0, 0, 1);
+            GPULayerInfo layer;
+            layer.frame = frame;
+            layer.rect = QRectF(0.05, 0.05, 0.9, 0.9);
+            layer.zoomFactor = k.zoom;
+            layer.zoomCenter = k.centre;
+            layer.motionBlurDir = k.motion;
+            layer.motionBlurAmount = k.motionBlur;
+            layer.blurAmount = k.radialBlur;
+            layer.sourceRegion = k.region;
+            c->composeLayer(layer);
+            return download(*c, c->endFrame());
+        };
+        const TestPictures::Difference d = TestPictures::compare(draw(yuvFrame.get()), draw(bgraFrame.get()), 0);
+        EXPECT_EQ(d.pixels, 0) << k.name << ": largest difference " << d.largest << " first at "
+                               << d.firstAt.toStdString();
+    }
 }
 
 // A layer's shadow is not drawn under its opaque inside: every pixel the compositor takes for
