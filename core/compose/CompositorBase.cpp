@@ -140,16 +140,17 @@ void CompositorBase::composeLayer(const GPULayerInfo& layer)
         return;
     GPUFrame& frame = *layer.frame;
     const TransformUniforms u = UniformBuilder::forLayer(layer, frame, frame.pixelBuffer->size());
+    // Pixels the layer paints opaque whatever is below. A BGRA picture may carry alpha; YUV
+    // ones never do.
+    const bool opaqueSource = frame.pixelBuffer->format() != PixelBuffer::Format::BGRA8;
+    const QRect opaque = UniformBuilder::opaqueInterior(layer, u, opaqueSource, m_outputSize);
     if (layer.shadowEnabled) {
         TransformUniforms shadow;
-        if (UniformBuilder::forShadow(layer, shadow)) {
-            // Shadow pixels under the layer's opaque inside would be painted over at once. A
-            // BGRA picture may carry alpha; YUV ones never do.
-            const bool opaqueSource = frame.pixelBuffer->format() != PixelBuffer::Format::BGRA8;
-            drawShadow(shadow, UniformBuilder::opaqueInterior(layer, u, opaqueSource, m_outputSize));
-        }
+        // Shadow pixels under the opaque inside would be painted over at once.
+        if (UniformBuilder::forShadow(layer, shadow))
+            drawShadow(shadow, opaque);
     }
-    drawFrame(u, frame);
+    drawFrame(u, frame, opaque);
 }
 
 void CompositorBase::copyFrame(GPUFrame* frame)
@@ -218,7 +219,7 @@ GPUFrame* CompositorBase::cropFrame(GPUFrame* frame, const QSize& sourceSize, co
                         double(rect.height()) / sourceSize.height() * ky);
     const float clear[4] = {0, 0, 0, 0};
     beginTarget(*m_cropTarget, clear);
-    drawFrame(UniformBuilder::forCrop(*frame, region), *frame);
+    drawFrame(UniformBuilder::forCrop(*frame, region), *frame, QRect());
     finishTarget(*m_cropTarget);
     return m_cropTarget.get();
 }

@@ -57,7 +57,8 @@ protected:
     // converted.
     virtual bool finishTargetToYuv(GPUFrame& target, PixelBuffer& i420);
     // A BGRA, NV12 or I420 frame through the layer program.
-    virtual void drawFrame(const TransformUniforms& u, GPUFrame& frame) = 0;
+    // opaque (maybe empty): pixels the layer is sure to paint opaque, with nothing to blend.
+    virtual void drawFrame(const TransformUniforms& u, GPUFrame& frame, const QRect& opaque) = 0;
     // The shadow, less the pixels of covered (maybe empty): a layer paints them opaque next.
     virtual void drawShadow(const TransformUniforms& u, const QRect& covered) = 0;
     virtual void drawRing(const TransformUniforms& u, const CursorUniforms& cursor) = 0;

@@ -179,8 +179,9 @@ void GPUCompositorCPU::finishTarget(GPUFrame&)
     m_target = nullptr;
 }
 
-void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame)
+void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, const QRect&)
 {
+    // Opaque fragments are stored without blending anyway.
     if (!m_target)
         return;
     Source source = sourceOf(frame);

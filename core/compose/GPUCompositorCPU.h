@@ -17,7 +17,7 @@ protected:
     bool setUpBackend(const QSize& outputSize) override;
     void beginTarget(GPUFrame& target, const float clearColor[4]) override;
     void finishTarget(GPUFrame& target) override;
-    void drawFrame(const TransformUniforms& u, GPUFrame& frame) override;
+    void drawFrame(const TransformUniforms& u, GPUFrame& frame, const QRect& opaque) override;
     void drawShadow(const TransformUniforms& u, const QRect& covered) override;
     void drawRing(const TransformUniforms& u, const CursorUniforms& cursor) override;
     void drawStraightImage(const TransformUniforms& u, const QImage& image) override;

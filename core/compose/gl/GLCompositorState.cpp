@@ -63,7 +63,8 @@ GLCompositorState::GLCompositorState() = default;
 GLCompositorState::~GLCompositorState()
 {
     if (m_context && makeCurrent()) {
-        for (unsigned program : {m_layerPrograms[0], m_layerPrograms[1], m_layerPrograms[2], m_shadowProgram,
+        for (unsigned program : {m_layerPrograms[0][0], m_layerPrograms[1][0], m_layerPrograms[2][0],
+                                 m_layerPrograms[0][1], m_layerPrograms[1][1], m_layerPrograms[2][1], m_shadowProgram,
                                  m_ringProgram, m_imageProgram, m_yuvPackProgram}) {
             if (program)
                 glDeleteProgram(program);
@@ -136,11 +137,14 @@ bool GLCompositorState::setUp()
         || renderer.contains("swrast");
 
     for (int blur = 0; blur < 3; ++blur) {
-        const QByteArray source = QByteArray("#version 330 core\n#define LAYER_BLUR ")
-            + QByteArray::number(blur) + "\n" + blurTaps(blur) + GLShaderSource::kLayerFragment;
-        m_layerPrograms[blur] = buildProgram(GLShaderSource::kVertex, source, "layer");
-        if (!m_layerPrograms[blur])
-            return false;
+        for (int opaque = 0; opaque < 2; ++opaque) {
+            const QByteArray source = QByteArray("#version 330 core\n#define LAYER_BLUR ")
+                + QByteArray::number(blur) + "\n#define LAYER_OPAQUE " + QByteArray::number(opaque)
+                + "\n" + blurTaps(blur) + GLShaderSource::kLayerFragment;
+            m_layerPrograms[blur][opaque] = buildProgram(GLShaderSource::kVertex, source, "layer");
+            if (!m_layerPrograms[blur][opaque])
+                return false;
+        }
     }
     m_shadowProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kShadowFragment, "shadow");
     m_ringProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kRingFragment, "cursor");
@@ -359,7 +363,7 @@ void GLCompositorState::drawQuad(unsigned program, const TransformUniforms& u)
     glBindVertexArray(0);
 }
 
-void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame)
+void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame, const QRect& opaque)
 {
     if (!m_current)
         return;
@@ -384,7 +388,39 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame)
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
-    drawQuad(m_layerPrograms[blur], u);
+    if (opaque.isEmpty()) {
+        drawQuad(m_layerPrograms[blur][0], u);
+        return;
+    }
+    // Inside, the fragments are opaque and clear of the corners: written without blending or
+    // the corner mask, which is what blending them gives; the rasteriser can also drop what
+    // lay under whole tiles there.
+    glDisable(GL_BLEND);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(opaque.x(), opaque.y(), opaque.width(), opaque.height());
+    drawQuad(m_layerPrograms[blur][1], u);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    drawAround(opaque, m_layerPrograms[blur][0], u);
+}
+
+void GLCompositorState::drawAround(const QRect& inside, unsigned program, const TransformUniforms& u)
+{
+    // Window row 0 is the top of the canvas.
+    const int W = m_currentSize.width();
+    const int H = m_currentSize.height();
+    const QRect bands[] = {QRect(0, 0, W, inside.top()),
+                           QRect(0, inside.bottom() + 1, W, H - inside.bottom() - 1),
+                           QRect(0, inside.top(), inside.left(), inside.height()),
+                           QRect(inside.right() + 1, inside.top(), W - inside.right() - 1, inside.height())};
+    glEnable(GL_SCISSOR_TEST);
+    for (const QRect& band : bands) {
+        if (band.isEmpty())
+            continue;
+        glScissor(band.x(), band.y(), band.width(), band.height());
+        drawQuad(program, u);
+    }
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void GLCompositorState::drawShadow(const TransformUniforms& u, const QRect& covered)
@@ -392,25 +428,10 @@ void GLCompositorState::drawShadow(const TransformUniforms& u, const QRect& cove
     if (!m_current)
         return;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (covered.isEmpty()) {
+    if (covered.isEmpty())
         drawQuad(m_shadowProgram, u);
-        return;
-    }
-    // The bands above, below, left and right of the covered pixels; window row 0 is the top.
-    const int W = m_currentSize.width();
-    const int H = m_currentSize.height();
-    const QRect bands[] = {QRect(0, 0, W, covered.top()),
-                           QRect(0, covered.bottom() + 1, W, H - covered.bottom() - 1),
-                           QRect(0, covered.top(), covered.left(), covered.height()),
-                           QRect(covered.right() + 1, covered.top(), W - covered.right() - 1, covered.height())};
-    glEnable(GL_SCISSOR_TEST);
-    for (const QRect& band : bands) {
-        if (band.isEmpty())
-            continue;
-        glScissor(band.x(), band.y(), band.width(), band.height());
-        drawQuad(m_shadowProgram, u);
-    }
-    glDisable(GL_SCISSOR_TEST);
+    else
+        drawAround(covered, m_shadowProgram, u);
 }
 
 void GLCompositorState::drawRing(const TransformUniforms& u, const CursorUniforms& cursor)

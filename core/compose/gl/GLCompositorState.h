@@ -34,7 +34,7 @@ public:
     void finishTarget(PixelBuffer& target, const QSize& size);
     // Finishes the drawing straight into the I420 buffer, with no BGRA read-back.
     bool finishTargetToYuv(const QSize& size, PixelBuffer& i420);
-    void drawFrame(const TransformUniforms& u, GPUFrame& frame);
+    void drawFrame(const TransformUniforms& u, GPUFrame& frame, const QRect& opaque);
     void drawShadow(const TransformUniforms& u, const QRect& covered);
     void drawRing(const TransformUniforms& u, const CursorUniforms& cursor);
     void drawImage(const TransformUniforms& u, const QImage& image, bool premultiplied);
@@ -69,6 +69,8 @@ private:
                 const QRect& area, unsigned format);
     unsigned imageTexture(const QImage& image);
     void drawQuad(unsigned program, const TransformUniforms& u);
+    // The quad in the bands of the target around inside (top, bottom, left, right).
+    void drawAround(const QRect& inside, unsigned program, const TransformUniforms& u);
     // Reads the bound framebuffer's read buffer into rows rowBytes apart.
     bool readRows(unsigned format, int width, int height, int bytesPerTexel, std::uint8_t* out,
                   int rowBytes);
@@ -79,7 +81,8 @@ private:
     std::unique_ptr<QOpenGLContext> m_context;
     bool m_ready = false;
     bool m_softwareRenderer = false;
-    unsigned m_layerPrograms[3] = {}; // no blur, directional, radial
+    // [no blur, directional, radial][blended with its corners, opaque inside]
+    unsigned m_layerPrograms[3][2] = {};
     unsigned m_shadowProgram = 0, m_ringProgram = 0;
     unsigned m_imageProgram = 0, m_yuvPackProgram = 0;
     unsigned m_vao = 0, m_quad = 0, m_indices = 0, m_emptyVao = 0;

@@ -98,7 +98,9 @@ const char* const kLayerFragment =
     "#else\n"
     "    raw = sampleRaw(s);\n"
     "#endif\n"
+    "#if !LAYER_OPAQUE\n"
     "    raw.a *= U.opacity * cornerMask(q);\n"
+    "#endif\n"
     "    fragColor = raw;\n"
     "}\n";
 

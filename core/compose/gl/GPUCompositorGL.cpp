@@ -64,10 +64,10 @@ bool GPUCompositorGL::finishTargetToYuv(GPUFrame& target, PixelBuffer& i420)
     return ok;
 }
 
-void GPUCompositorGL::drawFrame(const TransformUniforms& u, GPUFrame& frame)
+void GPUCompositorGL::drawFrame(const TransformUniforms& u, GPUFrame& frame, const QRect& opaque)
 {
     auto shared = shareFrame(frame);
-    m_glThread.async([this, u, shared] { m_gl->drawFrame(u, *shared); });
+    m_glThread.async([this, u, shared, opaque] { m_gl->drawFrame(u, *shared, opaque); });
 }
 
 void GPUCompositorGL::drawShadow(const TransformUniforms& u, const QRect& covered)
