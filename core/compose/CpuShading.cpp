@@ -220,11 +220,6 @@ Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, f
     return raw;
 }
 
-float blurTapPosition(int count, int k)
-{
-    return float(k) / float(count - 1) - 0.5f;
-}
-
 float blurTapWeight(int count, int falloff, int k)
 {
     const float tau = blurTapPosition(count, k);

@@ -79,7 +79,10 @@ void yuvToBgra(const Source& source, std::uint8_t* out, int stride, int first, i
 // directional blur 16 taps with falloff 6, radial 12 with falloff 8.
 constexpr int kDirectionalTaps = 16, kDirectionalFalloff = 6;
 constexpr int kRadialTaps = 12, kRadialFalloff = 8;
-float blurTapPosition(int count, int k);
+inline float blurTapPosition(int count, int k)
+{
+    return float(k) / float(count - 1) - 0.5f;
+}
 float blurTapWeight(int count, int falloff, int k);
 
 // A layer over a BGRA source.
