@@ -123,43 +123,66 @@ QRect UniformBuilder::opaqueInterior(const GPULayerInfo& layer, const TransformU
     return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
 }
 
-std::pair<int, int> UniformBuilder::sampledRows(const TransformUniforms& u, int bufferRows)
+namespace {
+// The span [lo, hi] along one axis (0 across, 1 down) of the picture that the layer program's
+// taps reach, for the points it samples at all; false when it cannot be told.
+bool tapSpan(const TransformUniforms& u, int axis, double& lo, double& hi)
 {
-    // The sampled point's v over the quad, as the layer program works it out.
+    // The sampled point over the quad, as the layer program works it out.
     const bool regionSet = u.sourceRegion[2] > 0.0001f && u.sourceRegion[3] > 0.0001f;
-    const double top = regionSet ? u.sourceRegion[1] : 0;
-    const double height = regionSet ? u.sourceRegion[3] : 1;
-    double v0 = top, v1 = top + height;
-    double centre = regionSet ? top + u.zoomCenter[1] * height : u.zoomCenter[1];
+    const double origin = regionSet ? u.sourceRegion[axis] : 0;
+    const double extent = regionSet ? u.sourceRegion[2 + axis] : 1;
+    lo = origin;
+    hi = origin + extent;
+    const double centre = regionSet ? origin + u.zoomCenter[axis] * extent : u.zoomCenter[axis];
     if (std::fabs(u.zoomFactor - 1.f) >= 0.0001f) {
         if (!(std::fabs(u.zoomFactor) > 1e-6))
-            return {0, bufferRows};
-        const double middle = top + 0.5 * height;
-        const double a = centre + (v0 - middle) / u.zoomFactor;
-        const double b = centre + (v1 - middle) / u.zoomFactor;
-        v0 = std::min(a, b);
-        v1 = std::max(a, b);
+            return false;
+        const double middle = origin + 0.5 * extent;
+        const double a = centre + (lo - middle) / u.zoomFactor;
+        const double b = centre + (hi - middle) / u.zoomFactor;
+        lo = std::min(a, b);
+        hi = std::max(a, b);
     }
     // Points outside the picture are not sampled.
-    v0 = std::max(v0, 0.0);
-    v1 = std::min(v1, 1.0);
+    lo = std::max(lo, 0.0);
+    hi = std::min(hi, 1.0);
     if (u.motionBlurAmount > 0.001f) {
-        const double reach = std::fabs(u.motionBlurDir[1]) * u.motionBlurAmount * 0.15 * 0.5;
-        v0 -= reach;
-        v1 += reach;
+        const double reach = std::fabs(u.motionBlurDir[axis]) * u.motionBlurAmount * 0.15 * 0.5;
+        lo -= reach;
+        hi += reach;
     } else if (u.blurAmount > 0.001f) {
         // Taps run along the line to the centre, at most blur * 0.05 of the distance.
         const double k = u.blurAmount * 0.1 * 0.5;
-        const double reach = k * std::max(std::fabs(v0 - centre), std::fabs(v1 - centre));
-        v0 -= reach;
-        v1 += reach;
+        const double reach = k * std::max(std::fabs(lo - centre), std::fabs(hi - centre));
+        lo -= reach;
+        hi += reach;
     }
-    if (!std::isfinite(v0) || !std::isfinite(v1))
+    return std::isfinite(lo) && std::isfinite(hi);
+}
+} // namespace
+
+std::pair<int, int> UniformBuilder::sampledRows(const TransformUniforms& u, int bufferRows)
+{
+    double v0 = 0, v1 = 1;
+    if (!tapSpan(u, 1, v0, v1))
         return {0, bufferRows};
     // Linear filtering reads the row above and below; two more keep rounding out.
     const int first = int(std::floor(std::max(v0, 0.0) * bufferRows - 0.5)) - 2;
     const int end = int(std::floor(std::min(v1, 1.0) * bufferRows - 0.5)) + 4;
     return {std::clamp(first, 0, bufferRows), std::clamp(end, 0, bufferRows)};
+}
+
+bool UniformBuilder::blurTapsInside(const TransformUniforms& u)
+{
+    // A margin far above float rounding: a tap just outside must never be taken for one inside.
+    constexpr double kMargin = 1e-4;
+    for (int axis = 0; axis < 2; ++axis) {
+        double lo = 0, hi = 1;
+        if (!tapSpan(u, axis, lo, hi) || lo < kMargin || hi > 1 - kMargin)
+            return false;
+    }
+    return true;
 }
 
 bool UniformBuilder::forShadow(const GPULayerInfo& layer, TransformUniforms& out)

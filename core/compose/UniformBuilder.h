@@ -32,6 +32,9 @@ public:
     // Rows [first, end) of a picture bufferRows high that the layer program drawing with u can
     // sample, blur and filtering included: a YUV picture needs only those converted.
     static std::pair<int, int> sampledRows(const TransformUniforms& u, int bufferRows);
+    // Every blur tap of every point the layer samples lies inside the picture: the program
+    // need not test each one.
+    static bool blurTapsInside(const TransformUniforms& u);
     // The layer's drop shadow; false when it has no area.
     static bool forShadow(const GPULayerInfo& layer, TransformUniforms& out);
     // A whole-target draw of the region (fractions of the frame) for a crop.

@@ -63,8 +63,11 @@ GLCompositorState::GLCompositorState() = default;
 GLCompositorState::~GLCompositorState()
 {
     if (m_context && makeCurrent()) {
-        for (unsigned program : {m_layerPrograms[0][0], m_layerPrograms[1][0], m_layerPrograms[2][0],
-                                 m_layerPrograms[0][1], m_layerPrograms[1][1], m_layerPrograms[2][1], m_shadowProgram,
+        for (const auto& byBlur : m_layerPrograms)
+            for (const auto& byOpacity : byBlur)
+                for (unsigned program : byOpacity)
+                    glDeleteProgram(program);
+        for (unsigned program : {m_shadowProgram,
                                  m_ringProgram, m_imageProgram, m_yuvPackProgram}) {
             if (program)
                 glDeleteProgram(program);
@@ -138,12 +141,16 @@ bool GLCompositorState::setUp()
 
     for (int blur = 0; blur < 3; ++blur) {
         for (int opaque = 0; opaque < 2; ++opaque) {
-            const QByteArray source = QByteArray("#version 330 core\n#define LAYER_BLUR ")
-                + QByteArray::number(blur) + "\n#define LAYER_OPAQUE " + QByteArray::number(opaque)
-                + "\n" + blurTaps(blur) + GLShaderSource::kLayerFragment;
-            m_layerPrograms[blur][opaque] = buildProgram(GLShaderSource::kVertex, source, "layer");
-            if (!m_layerPrograms[blur][opaque])
-                return false;
+            for (int inside = 0; inside < 2; ++inside) {
+                const QByteArray source = QByteArray("#version 330 core\n#define LAYER_BLUR ")
+                    + QByteArray::number(blur) + "\n#define LAYER_OPAQUE " + QByteArray::number(opaque)
+                    + "\n#define LAYER_TAPS_INSIDE " + QByteArray::number(inside) + "\n"
+                    + blurTaps(blur) + GLShaderSource::kLayerFragment;
+                unsigned& program = m_layerPrograms[blur][opaque][inside];
+                program = buildProgram(GLShaderSource::kVertex, source, "layer");
+                if (!program)
+                    return false;
+            }
         }
     }
     m_shadowProgram = buildProgram(GLShaderSource::kVertex, GLShaderSource::kShadowFragment, "shadow");
@@ -388,8 +395,10 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame, c
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
+    const auto& programs = m_layerPrograms[blur];
+    const int inside = blur && UniformBuilder::blurTapsInside(u) ? 1 : 0;
     if (opaque.isEmpty()) {
-        drawQuad(m_layerPrograms[blur][0], u);
+        drawQuad(programs[0][inside], u);
         return;
     }
     // Inside, the fragments are opaque and clear of the corners: written without blending or
@@ -398,10 +407,10 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame, c
     glDisable(GL_BLEND);
     glEnable(GL_SCISSOR_TEST);
     glScissor(opaque.x(), opaque.y(), opaque.width(), opaque.height());
-    drawQuad(m_layerPrograms[blur][1], u);
+    drawQuad(programs[1][inside], u);
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
-    drawAround(opaque, m_layerPrograms[blur][0], u);
+    drawAround(opaque, programs[0][inside], u);
 }
 
 void GLCompositorState::drawAround(const QRect& inside, unsigned program, const TransformUniforms& u)

@@ -81,8 +81,9 @@ private:
     std::unique_ptr<QOpenGLContext> m_context;
     bool m_ready = false;
     bool m_softwareRenderer = false;
-    // [no blur, directional, radial][blended with its corners, opaque inside]
-    unsigned m_layerPrograms[3][2] = {};
+    // [no blur, directional, radial][blended with its corners, opaque inside][taps tested,
+    // every tap inside]
+    unsigned m_layerPrograms[3][2][2] = {};
     unsigned m_shadowProgram = 0, m_ringProgram = 0;
     unsigned m_imageProgram = 0, m_yuvPackProgram = 0;
     unsigned m_vao = 0, m_quad = 0, m_indices = 0, m_emptyVao = 0;

@@ -471,6 +471,62 @@ TEST_P(Compositor, FrameEndsStraightIntoYuv)
     EXPECT_EQ(largest, 0);
 }
 
+// The GL layer program leaves out its per-tap test when every blur tap is known to fall inside the
+// picture: whenever that is claimed, no tap of any sampled point may fall outside.
+TEST(UniformBuilderTaps, BlurTapsInsideOnlyWhenEveryTapIs)
+{
+    struct Case {
+        float zoom;
+        QPointF centre;
+        QPointF motion;
+        float motionBlur, radialBlur;
+    };
+    const Case cases[] = {
+        {2, {0.5, 0.5}, {0.6, 0.8}, 0.5f, 0},   {2, {0.27, 0.5}, {1, 0}, 0.5f, 0},
+        {2, {0.3, 0.7}, {0.6, -0.8}, 1, 0},     {1.5f, {0.5, 0.5}, {}, 0, 0.8f},
+        {1.5f, {0.35, 0.5}, {}, 0, 1},          {1, {0.5, 0.5}, {0, 1}, 0.3f, 0},
+        {0.9f, {0.5, 0.5}, {1, 0}, 0.4f, 0},    {3, {0.2, 0.8}, {}, 0, 1},
+    };
+    int claimed = 0;
+    for (const Case& k : cases) {
+        GPULayerInfo layer;
+        layer.rect = QRectF(0, 0, 1, 1);
+        layer.zoomFactor = k.zoom;
+        layer.zoomCenter = k.centre;
+        layer.motionBlurDir = k.motion;
+        layer.motionBlurAmount = k.motionBlur;
+        layer.blurAmount = k.radialBlur;
+        GPUFrame frame;
+        frame.width = 640;
+        frame.height = 360;
+        const TransformUniforms u = UniformBuilder::forLayer(layer, frame, QSize(640, 360));
+        if (!UniformBuilder::blurTapsInside(u))
+            continue;
+        ++claimed;
+        int outside = 0;
+        for (int i = 0; i <= 64; ++i) {
+            for (int j = 0; j <= 64; ++j) {
+                const double c[2] = {u.zoomCenter[0], u.zoomCenter[1]};
+                const double s[2] = {c[0] + (i / 64.0 - 0.5) / u.zoomFactor, c[1] + (j / 64.0 - 0.5) / u.zoomFactor};
+                if (s[0] < 0 || s[0] > 1 || s[1] < 0 || s[1] > 1)
+                    continue; // not sampled at all
+                for (int tap = 0; tap < 16; ++tap) {
+                    const double tau = tap / 15.0 - 0.5;
+                    double p[2];
+                    for (int a = 0; a < 2; ++a)
+                        p[a] = u.motionBlurAmount > 0.001f
+                            ? s[a] + u.motionBlurDir[a] * u.motionBlurAmount * 0.15 * tau
+                            : s[a] - (s[a] - c[a]) * u.blurAmount * 0.1 * tau;
+                    outside += p[0] < 0 || p[0] > 1 || p[1] < 0 || p[1] > 1;
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0) << "zoom " << k.zoom << " at " << k.centre.x() << ", " << k.centre.y();
+    }
+    EXPECT_GT(claimed, 0);
+    EXPECT_LT(claimed, int(std::size(cases)));
+}
+
 TEST(CompositorBackends, YuvOfAComposedPictureAgrees)
 {
     // The GL conversion writes four columns at a time: a width of 4k + 2 ends half-way in one.
