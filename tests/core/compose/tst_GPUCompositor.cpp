@@ -321,6 +321,27 @@ TEST_P(Compositor, YuvPicturesConvertEveryColumn)
     EXPECT_LE(largest, 1);
 }
 
+// A zoomed layer with a directional or a radial blur, over rect.
+struct ZoomBlur {
+    float zoom;
+    QPointF centre;
+    QPointF motion;
+    float motionBlur, radialBlur;
+
+    GPULayerInfo layer(GPUFrame* frame, QRectF rect) const
+    {
+        GPULayerInfo l;
+        l.frame = frame;
+        l.rect = rect;
+        l.zoomFactor = zoom;
+        l.zoomCenter = centre;
+        l.motionBlurDir = motion;
+        l.motionBlurAmount = motionBlur;
+        l.blurAmount = radialBlur;
+        return l;
+    }
+};
+
 // A YUV layer has only the rows it can sample converted: zoomed, blurred or cut to a region, it
 // must still draw exactly what the whole picture converted beforehand draws.
 TEST_P(Compositor, YuvLayerConvertsEveryRowItSamples)
@@ -333,33 +354,23 @@ TEST_P(Compositor, YuvLayerConvertsEveryRowItSamples)
     auto bgraFrame = GPUFrame::createFromPixelBuffer(bgra.get(), 640, 360);
     struct Case {
         const char* name;
-        float zoom;
-        QPointF centre;
-        QPointF motion;
-        float motionBlur, radialBlur;
+        ZoomBlur zoom;
         QRectF region;
     };
     const Case cases[] = {
-        {"zoom 2 near the top", 2, {0.4, 0.2}, {}, 0, 0, {}},
-        {"zoom 2.5 near the bottom", 2.5f, {0.6, 0.85}, {}, 0, 0, {}},
-        {"zoom out", 0.8f, {0.5, 0.5}, {}, 0, 0, {}},
-        {"upward motion blur", 2, {0.5, 0.3}, {0.2, -0.98}, 1, 0, {}},
-        {"radial blur off centre", 1.8f, {0.3, 0.75}, {}, 0, 0.9f, {}},
-        {"lower half zoomed", 1.5f, {0.5, 0.6}, {}, 0, 0, {0, 0.5, 1, 0.5}},
+        {"zoom 2 near the top", {2, {0.4, 0.2}, {}, 0, 0}, {}},
+        {"zoom 2.5 near the bottom", {2.5f, {0.6, 0.85}, {}, 0, 0}, {}},
+        {"zoom out", {0.8f, {0.5, 0.5}, {}, 0, 0}, {}},
+        {"upward motion blur", {2, {0.5, 0.3}, {0.2, -0.98}, 1, 0}, {}},
+        {"radial blur off centre", {1.8f, {0.3, 0.75}, {}, 0, 0.9f}, {}},
+        {"lower half zoomed", {1.5f, {0.5, 0.6}, {}, 0, 0}, {0, 0.5, 1, 0.5}},
     };
     for (const Case& k : cases) {
         // A compositor of its own each time: no rows left over from another draw.
         auto draw = [&](GPUFrame* frame) {
             auto c = make();
             c->beginFrame(0, 0, 0, 1);
-            GPULayerInfo layer;
-            layer.frame = frame;
-            layer.rect = QRectF(0.05, 0.05, 0.9, 0.9);
-            layer.zoomFactor = k.zoom;
-            layer.zoomCenter = k.centre;
-            layer.motionBlurDir = k.motion;
-            layer.motionBlurAmount = k.motionBlur;
-            layer.blurAmount = k.radialBlur;
+            GPULayerInfo layer = k.zoom.layer(frame, QRectF(0.05, 0.05, 0.9, 0.9));
             layer.sourceRegion = k.region;
             c->composeLayer(layer);
             return download(*c, c->endFrame());
@@ -475,27 +486,15 @@ TEST_P(Compositor, FrameEndsStraightIntoYuv)
 // picture: whenever that is claimed, no tap of any sampled point may fall outside.
 TEST(UniformBuilderTaps, BlurTapsInsideOnlyWhenEveryTapIs)
 {
-    struct Case {
-        float zoom;
-        QPointF centre;
-        QPointF motion;
-        float motionBlur, radialBlur;
-    };
-    const Case cases[] = {
+    const ZoomBlur cases[] = {
         {2, {0.5, 0.5}, {0.6, 0.8}, 0.5f, 0},   {2, {0.27, 0.5}, {1, 0}, 0.5f, 0},
         {2, {0.3, 0.7}, {0.6, -0.8}, 1, 0},     {1.5f, {0.5, 0.5}, {}, 0, 0.8f},
         {1.5f, {0.35, 0.5}, {}, 0, 1},          {1, {0.5, 0.5}, {0, 1}, 0.3f, 0},
         {0.9f, {0.5, 0.5}, {1, 0}, 0.4f, 0},    {3, {0.2, 0.8}, {}, 0, 1},
     };
     int claimed = 0;
-    for (const Case& k : cases) {
-        GPULayerInfo layer;
-        layer.rect = QRectF(0, 0, 1, 1);
-        layer.zoomFactor = k.zoom;
-        layer.zoomCenter = k.centre;
-        layer.motionBlurDir = k.motion;
-        layer.motionBlurAmount = k.motionBlur;
-        layer.blurAmount = k.radialBlur;
+    for (const ZoomBlur& k : cases) {
+        const GPULayerInfo layer = k.layer(nullptr, QRectF(0, 0, 1, 1));
         GPUFrame frame;
         frame.width = 640;
         frame.height = 360;
