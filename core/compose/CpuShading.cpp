@@ -257,11 +257,11 @@ Source sourceOf(const GPUFrame& frame)
     return source;
 }
 
-void yuvToBgra(const Source& source, std::uint8_t* out, int stride, int first, int end)
+void yuvToBgra(const Source& source, std::uint8_t* out, int stride, const QRect& area)
 {
-    forEachRow(end - first, [&](int row) {
-        const int y = first + row;
-        yuvToBgraRow(source, y, out + std::ptrdiff_t(y) * stride);
+    forEachRow(area.height(), [&](int row) {
+        const int y = area.top() + row;
+        yuvToBgraRow(source, y, area.left(), area.right() + 1, out + std::ptrdiff_t(y) * stride);
     });
 }
 
@@ -313,11 +313,17 @@ inline void storeEightPixels(const std::uint8_t* luma, const float* cb, const fl
 #endif
 } // namespace
 
-void yuvToBgraRow(const Source& source, int y, std::uint8_t* out)
+void yuvToBgraRow(const Source& source, int y, int x0, int x1, std::uint8_t* out)
 {
     const Plane& luma = source.planes[0];
     const Plane& chroma = source.planes[1];
     const YuvConversion& c = source.conversion;
+    const int cw = chroma.width;
+    const bool halfWidth = luma.width == 2 * cw;
+    // Chroma texels [k0, k1) cover the pixels: pixels 2k and 2k + 1 of half-width chroma read
+    // texels k - 1 to k + 1.
+    const int k0 = halfWidth ? x0 / 2 : 0;
+    const int k1 = halfWidth ? (x1 + 1) / 2 : cw;
     // Chroma filtered down the column first (the filter is separable), once per chroma texel
     // instead of once per luma texel; cb and cr apart, each row with its edge texel repeated at
     // both ends.
@@ -326,20 +332,23 @@ void yuvToBgraRow(const Source& source, int y, std::uint8_t* out)
     const float ay = v - fv;
     const int r0 = std::clamp(int(fv), 0, chroma.height - 1);
     const int r1 = std::clamp(int(fv) + 1, 0, chroma.height - 1);
-    const int cw = chroma.width;
     thread_local std::vector<float> columns;
     columns.resize(2 * std::size_t(cw + 2));
     float* cbRow = columns.data();
     float* crRow = cbRow + cw + 2;
+    const int from = halfWidth ? std::max(k0 - 1, 0) : 0;
+    const int to = halfWidth ? std::min(k1 + 1, cw) : cw;
     auto filterDown = [&](const Plane& plane, int channels, int offset, float* row) {
         const std::uint8_t* top = plane.data + std::ptrdiff_t(r0) * plane.stride + offset;
         const std::uint8_t* bottom = plane.data + std::ptrdiff_t(r1) * plane.stride + offset;
-        for (int k = 0; k < cw; ++k) {
+        for (int k = from; k < to; ++k) {
             const float t = float(top[k * channels]);
             row[k + 1] = t + (float(bottom[k * channels]) - t) * ay;
         }
-        row[0] = row[1];
-        row[cw + 1] = row[cw];
+        if (from == 0)
+            row[0] = row[1];
+        if (to == cw)
+            row[cw + 1] = row[cw];
     };
     if (source.chromaPlanes == 1) {
         filterDown(chroma, 2, 0, cbRow);
@@ -358,15 +367,16 @@ void yuvToBgraRow(const Source& source, int y, std::uint8_t* out)
         out[4 * x + 2] = toUnorm8(yv + c.crToR * cr);
         out[4 * x + 3] = 255;
     };
-    if (luma.width == 2 * cw) {
+    if (halfWidth) {
         // Half-width chroma: luma texel 2k sits at chroma k - 0.25, texel 2k + 1 at k + 0.25, so
-        // the weights are 3/4 and 1/4, exactly what the general case below works out.
-        int k = 0;
+        // the weights are 3/4 and 1/4, exactly what the general case below works out. Whole
+        // pairs are converted, so a pixel either side of the area may be converted too.
+        int k = k0;
 #if defined(__SSE2__)
-        for (; k + 4 <= cw; k += 4)
+        for (; k + 4 <= k1; k += 4)
             storeEightPixels(line + 2 * k, cbRow + k, crRow + k, c, out + 8 * k);
 #endif
-        for (; k < cw; ++k) {
+        for (; k < k1; ++k) {
             const float* cbAt = cbRow + k; // left, mid, right
             const float* crAt = crRow + k;
             store(2 * k, cbAt[0] + (cbAt[1] - cbAt[0]) * 0.75f, crAt[0] + (crAt[1] - crAt[0]) * 0.75f);
@@ -375,7 +385,7 @@ void yuvToBgraRow(const Source& source, int y, std::uint8_t* out)
         return;
     }
     const float kx = float(cw) / float(luma.width);
-    for (int x = 0; x < luma.width; ++x) {
+    for (int x = x0; x < x1; ++x) {
         const float h = (float(x) + 0.5f) * kx - 0.5f;
         const float fh = std::floor(h);
         const float ax = h - fh;

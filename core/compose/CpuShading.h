@@ -4,6 +4,7 @@
 #include "compose/TransformUniforms.h"
 #include "compose/YuvConversion.h"
 
+#include <QRect>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -67,13 +68,13 @@ void forEachRow(int rows, const RowFunction& row)
 // The planes of the frame's buffer, with its YUV conversion.
 Source sourceOf(const GPUFrame& frame);
 
-// Row y of a YUV source as BGRA bytes: luma of the texel, chroma filtered linearly at the
-// texel's centre.
-void yuvToBgraRow(const Source& source, int y, std::uint8_t* out);
-// Rows [first, end) of the YUV source as BGRA rows stride bytes apart (out is row 0), rows in
+// Pixels [x0, x1) of row y of a YUV source as BGRA bytes at out + 4 x: luma of the texel,
+// chroma filtered linearly at the texel's centre.
+void yuvToBgraRow(const Source& source, int y, int x0, int x1, std::uint8_t* out);
+// The area of the YUV source as BGRA rows stride bytes apart (out is pixel (0, 0)), rows in
 // parallel. Both compositors draw YUV layers from that picture: every tap reads one texture, not
 // three, and the GL and the CPU compositor sample the very same texels.
-void yuvToBgra(const Source& source, std::uint8_t* out, int stride, int first, int end);
+void yuvToBgra(const Source& source, std::uint8_t* out, int stride, const QRect& area);
 
 // The blur taps: Count taps at tau = k / (Count - 1) - 0.5, weighed exp(-falloff tau^2);
 // directional blur 16 taps with falloff 6, radial 12 with falloff 8.

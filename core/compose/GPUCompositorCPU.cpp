@@ -190,8 +190,7 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, co
         const int width = source.planes[0].width;
         const int height = source.planes[0].height;
         m_converted.resize(std::size_t(width) * 4 * std::size_t(height));
-        const auto [first, end] = UniformBuilder::sampledRows(u, height);
-        yuvToBgra(source, m_converted.data(), width * 4, first, end);
+        yuvToBgra(source, m_converted.data(), width * 4, UniformBuilder::sampledTexels(u, QSize(width, height)));
         source = Source{};
         source.planes[0] = Plane{m_converted.data(), width * 4, width, height, 4};
     }

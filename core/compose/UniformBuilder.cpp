@@ -162,15 +162,22 @@ bool tapSpan(const TransformUniforms& u, int axis, double& lo, double& hi)
 }
 } // namespace
 
-std::pair<int, int> UniformBuilder::sampledRows(const TransformUniforms& u, int bufferRows)
+QRect UniformBuilder::sampledTexels(const TransformUniforms& u, const QSize& buffer)
 {
-    double v0 = 0, v1 = 1;
-    if (!tapSpan(u, 1, v0, v1))
-        return {0, bufferRows};
-    // Linear filtering reads the row above and below; two more keep rounding out.
-    const int first = int(std::floor(std::max(v0, 0.0) * bufferRows - 0.5)) - 2;
-    const int end = int(std::floor(std::min(v1, 1.0) * bufferRows - 0.5)) + 4;
-    return {std::clamp(first, 0, bufferRows), std::clamp(end, 0, bufferRows)};
+    const QRect all(QPoint(0, 0), buffer);
+    int first[2], end[2];
+    for (int axis = 0; axis < 2; ++axis) {
+        const int texels = axis ? buffer.height() : buffer.width();
+        double lo = 0, hi = 1;
+        if (!tapSpan(u, axis, lo, hi))
+            return all;
+        // Linear filtering reads the texel before and after; two more keep rounding out.
+        first[axis] = std::clamp(int(std::floor(std::max(lo, 0.0) * texels - 0.5)) - 2, 0, texels);
+        end[axis] = std::clamp(int(std::floor(std::min(hi, 1.0) * texels - 0.5)) + 4, 0, texels);
+        if (end[axis] <= first[axis])
+            return {};
+    }
+    return QRect(QPoint(first[0], first[1]), QPoint(end[0] - 1, end[1] - 1));
 }
 
 bool UniformBuilder::blurTapsInside(const TransformUniforms& u)

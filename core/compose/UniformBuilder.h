@@ -6,8 +6,6 @@
 #include <QRectF>
 #include <QSize>
 
-#include <utility>
-
 class GPUFrame;
 struct GPULayerInfo;
 
@@ -29,9 +27,10 @@ public:
     // edges. Empty when that cannot be told.
     static QRect opaqueInterior(const GPULayerInfo& layer, const TransformUniforms& u,
                                 bool opaqueSource, const QSize& output);
-    // Rows [first, end) of a picture bufferRows high that the layer program drawing with u can
-    // sample, blur and filtering included: a YUV picture needs only those converted.
-    static std::pair<int, int> sampledRows(const TransformUniforms& u, int bufferRows);
+    // The texels of a picture of that buffer size that the layer program drawing with u can
+    // sample, blur and filtering included (maybe empty): a YUV picture needs only those
+    // converted.
+    static QRect sampledTexels(const TransformUniforms& u, const QSize& buffer);
     // Every blur tap of every point the layer samples lies inside the picture: the program
     // need not test each one.
     static bool blurTapsInside(const TransformUniforms& u);

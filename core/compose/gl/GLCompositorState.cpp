@@ -383,14 +383,14 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame, c
     } else {
         // Converted on the processor with the CPU twin's own code: the texels are the same, and
         // the rows convert in parallel for less than a conversion pass costs a software rasteriser.
-        // Only the rows the layer can sample are converted and uploaded.
+        // Only the texels the layer can sample are converted and uploaded.
         const int stride = buffer.width() * 4;
         m_converted.resize(std::size_t(stride) * std::size_t(buffer.height()));
-        const auto [first, end] = UniformBuilder::sampledRows(u, buffer.height());
-        CpuShading::yuvToBgra(CpuShading::sourceOf(frame), m_converted.data(), stride, first, end);
-        if (end > first)
-            upload(texture, m_converted.data() + std::ptrdiff_t(first) * stride, stride, 4,
-                   QRect(0, first, buffer.width(), end - first), GL_BGRA);
+        const QRect area = UniformBuilder::sampledTexels(u, buffer.size());
+        CpuShading::yuvToBgra(CpuShading::sourceOf(frame), m_converted.data(), stride, area);
+        if (!area.isEmpty())
+            upload(texture, m_converted.data() + std::ptrdiff_t(area.top()) * stride + area.left() * 4,
+                   stride, 4, area, GL_BGRA);
     }
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);

@@ -342,15 +342,15 @@ struct ZoomBlur {
     }
 };
 
-// A YUV layer has only the rows it can sample converted: zoomed, blurred or cut to a region, it
-// must still draw exactly what the whole picture converted beforehand draws.
+// A YUV layer has only the texels it can sample converted: zoomed, blurred, mirrored or cut to a
+// region, it must still draw exactly what the whole picture converted beforehand draws.
 TEST_P(Compositor, YuvLayerConvertsEveryRowItSamples)
 {
     PixelBufferRef nv12 = TestPictures::make(PixelBuffer::Format::NV12VideoRange, 640, 360, 368);
     PixelBufferRef bgra = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::BGRA8, 640, 368));
     auto yuvFrame = GPUFrame::createFromPixelBuffer(nv12.get(), 640, 360);
     const CpuShading::Source source = CpuShading::sourceOf(*yuvFrame);
-    CpuShading::yuvToBgra(source, bgra->planeData(0), bgra->planeStride(0), 0, 368);
+    CpuShading::yuvToBgra(source, bgra->planeData(0), bgra->planeStride(0), QRect(0, 0, 640, 368));
     auto bgraFrame = GPUFrame::createFromPixelBuffer(bgra.get(), 640, 360);
     struct Case {
         const char* name;
@@ -364,6 +364,8 @@ TEST_P(Compositor, YuvLayerConvertsEveryRowItSamples)
         {"upward motion blur", {2, {0.5, 0.3}, {0.2, -0.98}, 1, 0}, {}},
         {"radial blur off centre", {1.8f, {0.3, 0.75}, {}, 0, 0.9f}, {}},
         {"lower half zoomed", {1.5f, {0.5, 0.6}, {}, 0, 0}, {0, 0.5, 1, 0.5}},
+        {"right part zoomed, sideways blur", {1.7f, {0.3, 0.5}, {0.9, 0.3}, 0.8f, 0}, {0.4, 0.1, 0.5, 0.8}},
+        {"zoom 2 at the left edge, radial blur", {2, {0.2, 0.5}, {}, 0, 1}, {}},
     };
     for (const Case& k : cases) {
         // A compositor of its own each time: no rows left over from another draw.
@@ -372,6 +374,7 @@ TEST_P(Compositor, YuvLayerConvertsEveryRowItSamples)
             c->beginFrame(0, 0, 0, 1);
             GPULayerInfo layer = k.zoom.layer(frame, QRectF(0.05, 0.05, 0.9, 0.9));
             layer.sourceRegion = k.region;
+            layer.mirrorHorizontal = k.zoom.centre.x() < 0.35;
             c->composeLayer(layer);
             return download(*c, c->endFrame());
         };
