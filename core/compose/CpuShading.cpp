@@ -395,6 +395,106 @@ void yuvToBgraRow(const Source& source, int y, int x0, int x1, std::uint8_t* out
     }
 }
 
+namespace {
+constexpr float kKr = 0.2126f, kKb = 0.0722f, kKg = 1.f - kKr - kKb;
+
+#if defined(__SSE2__)
+// Four lanes clamped and rounded as toUnorm8 does, as four bytes.
+inline std::int32_t unorm8x4(__m128 v)
+{
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.f));
+    const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.f)), _mm_set1_ps(0.5f)));
+    return _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(words, words), words));
+}
+
+inline __m128 lumaOf(__m128 r, __m128 g, __m128 b)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(kKr), r), _mm_mul_ps(_mm_set1_ps(kKg), g)),
+                      _mm_mul_ps(_mm_set1_ps(kKb), b));
+}
+
+// The lumas of four BGRA pixels.
+inline std::int32_t lumaCodes(const std::uint8_t* pixels)
+{
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i byte = _mm_set1_epi32(0xff);
+    auto channel = [&](int shift) {
+        return _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(p, shift), byte)), _mm_set1_ps(255.f));
+    };
+    const __m128 y = lumaOf(channel(16), channel(8), channel(0));
+    return unorm8x4(_mm_div_ps(_mm_add_ps(_mm_set1_ps(16.f), _mm_mul_ps(_mm_set1_ps(219.f), y)), _mm_set1_ps(255.f)));
+}
+
+// B, G, R, A sums of the 2 x 2 block of pixels starting at column 2 i of both rows, as floats.
+inline __m128 blockSums(const std::uint8_t* top, const std::uint8_t* bottom)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), zero);
+    const __m128i columns = _mm_add_epi16(t, b);
+    const __m128i sums = _mm_add_epi16(columns, _mm_srli_si128(columns, 8));
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(sums, zero));
+}
+#endif
+
+inline std::uint8_t lumaCode(const std::uint8_t* px)
+{
+    const float y = kKr * (px[2] / 255.f) + kKg * (px[1] / 255.f) + kKb * (px[0] / 255.f);
+    return toUnorm8((16.f + 219.f * y) / 255.f);
+}
+} // namespace
+
+void bgraToYuv420Rows(const std::uint8_t* top, const std::uint8_t* bottom, int width,
+                      std::uint8_t* lumaTop, std::uint8_t* lumaBottom, std::uint8_t* cbOut,
+                      std::uint8_t* crOut)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= width; x += 4) {
+        const std::int32_t a = lumaCodes(top + 4 * x);
+        const std::int32_t b = lumaCodes(bottom + 4 * x);
+        std::memcpy(lumaTop + x, &a, 4);
+        std::memcpy(lumaBottom + x, &b, 4);
+    }
+#endif
+    for (; x < width; ++x) {
+        lumaTop[x] = lumaCode(top + 4 * x);
+        lumaBottom[x] = lumaCode(bottom + 4 * x);
+    }
+    int cx = 0;
+#if defined(__SSE2__)
+    for (; 2 * cx + 8 <= width; cx += 4) {
+        // Four blocks' B, G, R, A sums, turned into each channel's sums of the four blocks.
+        __m128 b = blockSums(top + 8 * cx, bottom + 8 * cx);
+        __m128 g = blockSums(top + 8 * cx + 8, bottom + 8 * cx + 8);
+        __m128 r = blockSums(top + 8 * cx + 16, bottom + 8 * cx + 16);
+        __m128 a = blockSums(top + 8 * cx + 24, bottom + 8 * cx + 24);
+        _MM_TRANSPOSE4_PS(b, g, r, a);
+        b = _mm_div_ps(b, _mm_set1_ps(4.f * 255.f));
+        g = _mm_div_ps(g, _mm_set1_ps(4.f * 255.f));
+        r = _mm_div_ps(r, _mm_set1_ps(4.f * 255.f));
+        const __m128 y = lumaOf(r, g, b);
+        const __m128 half = _mm_set1_ps(128.f), scale = _mm_set1_ps(224.f), levels = _mm_set1_ps(255.f);
+        const __m128 cb = _mm_div_ps(_mm_add_ps(half, _mm_div_ps(_mm_mul_ps(scale, _mm_sub_ps(b, y)),
+                                                                 _mm_set1_ps(2.f * (1.f - kKb)))), levels);
+        const __m128 cr = _mm_div_ps(_mm_add_ps(half, _mm_div_ps(_mm_mul_ps(scale, _mm_sub_ps(r, y)),
+                                                                 _mm_set1_ps(2.f * (1.f - kKr)))), levels);
+        const std::int32_t cbBytes = unorm8x4(cb), crBytes = unorm8x4(cr);
+        std::memcpy(cbOut + cx, &cbBytes, 4);
+        std::memcpy(crOut + cx, &crBytes, 4);
+    }
+#endif
+    for (; 2 * cx + 2 <= width; ++cx) {
+        const int i = 8 * cx;
+        const float b = float(top[i] + top[i + 4] + bottom[i] + bottom[i + 4]) / (4.f * 255.f);
+        const float g = float(top[i + 1] + top[i + 5] + bottom[i + 1] + bottom[i + 5]) / (4.f * 255.f);
+        const float r = float(top[i + 2] + top[i + 6] + bottom[i + 2] + bottom[i + 6]) / (4.f * 255.f);
+        const float y = kKr * r + kKg * g + kKb * b;
+        cbOut[cx] = toUnorm8((128.f + 224.f * (b - y) / (2.f * (1.f - kKb))) / 255.f);
+        crOut[cx] = toUnorm8((128.f + 224.f * (r - y) / (2.f * (1.f - kKr))) / 255.f);
+    }
+}
+
 Vec4 shadowFragment(const TransformUniforms& u, float tx, float ty)
 {
     const float su = std::max(1.f - 2.f * u.shadowBlurU, 0.0001f);

@@ -86,6 +86,12 @@ inline float blurTapPosition(int count, int k)
 }
 float blurTapWeight(int count, int falloff, int k);
 
+// Rows 2 cy and 2 cy + 1 of a BGRA picture width pixels wide (width even) as limited-range
+// BT.709: their lumas and the row of 4:2:0 chroma under them.
+void bgraToYuv420Rows(const std::uint8_t* top, const std::uint8_t* bottom, int width,
+                      std::uint8_t* lumaTop, std::uint8_t* lumaBottom, std::uint8_t* cb,
+                      std::uint8_t* cr);
+
 // A layer over a BGRA source.
 Vec4 layerFragment(const TransformUniforms& u, const Source& source, float tx, float ty);
 Vec4 shadowFragment(const TransformUniforms& u, float tx, float ty);

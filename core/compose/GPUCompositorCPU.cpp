@@ -281,32 +281,12 @@ void GPUCompositorCPU::drawPremultipliedImage(const TransformUniforms& u, const 
 bool GPUCompositorCPU::convertToYuv(GPUFrame& bgra, PixelBuffer& i420)
 {
     const PixelBuffer& src = *bgra.pixelBuffer;
-    const int W = bgra.width;
-    const int H = bgra.height;
-    constexpr float kr = 0.2126f, kb = 0.0722f, kg = 1.f - kr - kb;
-    auto luma = [&](float r, float g, float b) { return kr * r + kg * g + kb * b; };
-    forEachRow(H / 2, [&](int cy) {
-        for (int dy = 0; dy < 2; ++dy) {
-            const std::uint8_t* line = src.planeData(0) + std::ptrdiff_t(2 * cy + dy) * src.planeStride(0);
-            std::uint8_t* out = i420.planeData(0) + std::ptrdiff_t(2 * cy + dy) * i420.planeStride(0);
-            for (int x = 0; x < W; ++x) {
-                const float y = luma(line[4 * x + 2] / 255.f, line[4 * x + 1] / 255.f, line[4 * x] / 255.f);
-                out[x] = toUnorm8((16.f + 219.f * y) / 255.f);
-            }
-        }
-        const std::uint8_t* l0 = src.planeData(0) + std::ptrdiff_t(2 * cy) * src.planeStride(0);
-        const std::uint8_t* l1 = l0 + src.planeStride(0);
-        std::uint8_t* u = i420.planeData(1) + std::ptrdiff_t(cy) * i420.planeStride(1);
-        std::uint8_t* v = i420.planeData(2) + std::ptrdiff_t(cy) * i420.planeStride(2);
-        for (int cx = 0; cx < W / 2; ++cx) {
-            const int i = 8 * cx;
-            const float b = (l0[i] + l0[i + 4] + l1[i] + l1[i + 4]) / (4.f * 255.f);
-            const float g = (l0[i + 1] + l0[i + 5] + l1[i + 1] + l1[i + 5]) / (4.f * 255.f);
-            const float r = (l0[i + 2] + l0[i + 6] + l1[i + 2] + l1[i + 6]) / (4.f * 255.f);
-            const float y = luma(r, g, b);
-            u[cx] = toUnorm8((128.f + 224.f * (b - y) / (2.f * (1.f - kb))) / 255.f);
-            v[cx] = toUnorm8((128.f + 224.f * (r - y) / (2.f * (1.f - kr))) / 255.f);
-        }
+    forEachRow(bgra.height / 2, [&](int cy) {
+        const std::uint8_t* top = src.planeData(0) + std::ptrdiff_t(2 * cy) * src.planeStride(0);
+        std::uint8_t* luma = i420.planeData(0) + std::ptrdiff_t(2 * cy) * i420.planeStride(0);
+        bgraToYuv420Rows(top, top + src.planeStride(0), bgra.width, luma, luma + i420.planeStride(0),
+                         i420.planeData(1) + std::ptrdiff_t(cy) * i420.planeStride(1),
+                         i420.planeData(2) + std::ptrdiff_t(cy) * i420.planeStride(2));
     });
     return true;
 }
