@@ -75,6 +75,8 @@ void VideoComposer::setError(const QString& text)
 
 void VideoComposer::cleanup()
 {
+    // The worker uses the encoders and the file: it stops first.
+    m_worker.stop();
     m_activeCues = nullptr;
     m_ownedCues.reset();
     m_subtitleRendererReady = false;
@@ -841,6 +843,7 @@ bool VideoComposer::startCompose()
     loadExportSubtitles();
 
     DecoderLayerFrameProvider provider(&m_decoders);
+    m_worker.start();
     qInfo() << "[Compositor] GPU 合成开始";
     for (const EncodeSegment& segment : segments) {
         if (m_cancelRequested)
@@ -855,6 +858,10 @@ bool VideoComposer::startCompose()
         m_endSignalled = true;
         emit composingCancelled();
         return false;
+    }
+    if (!m_worker.finish()) {
+        m_lastError = m_worker.error();
+        return failRun(path);
     }
     if (!m_encoder.flush()) {
         m_lastError = m_encoder.lastError();
@@ -884,9 +891,11 @@ bool VideoComposer::composeSegment(const EncodeSegment& segment, LayerFrameProvi
                       << " 时间范围(s):" << segment.startFrame / double(fps) << (segment.endFrame + 1) / double(fps)
                       << " 速度:" << segment.speed;
     const bool withSound = m_sound.hasStream();
-    if (withSound)
-        m_sound.beginSegment(segment.sourceStartMs, segment.startFrame * 1000 / fps, segment.sourceEndMs,
-                             segment.speed);
+    if (withSound && !postSound([segment, fps](AudioProcessor2& sound) {
+            sound.beginSegment(segment.sourceStartMs, segment.startFrame * 1000 / fps, segment.sourceEndMs,
+                               segment.speed);
+        }))
+        return false;
     for (qint64 c = segment.startFrame; c <= segment.endFrame && !m_cancelRequested; ++c) {
         const qint64 k = c - segment.startFrame; // from 0: the slice's first frame is its start
         const qint64 sourceMs = segment.sourceStartMs + qint64(k * 1000.0 / fps * segment.speed);
@@ -897,28 +906,43 @@ bool VideoComposer::composeSegment(const EncodeSegment& segment, LayerFrameProvi
         }
         if (withSound) {
             const qint64 done = k + 1;
+            qint64 soundMs = -1;
             if (done % fps == 0)
-                m_sound.processOnce(qint64(segment.speed * 1000), segment.speed);
+                soundMs = qint64(segment.speed * 1000);
             else if (c == segment.endFrame)
-                m_sound.processOnce(qint64(segment.speed * ((done % fps) * 1000 / fps)), segment.speed);
-            if (m_sound.writeFailed()) {
-                m_lastError = m_sound.lastError();
+                soundMs = qint64(segment.speed * ((done % fps) * 1000 / fps));
+            if (soundMs >= 0 && !postSound([soundMs, speed = segment.speed](AudioProcessor2& sound) {
+                    sound.processOnce(soundMs, speed);
+                }))
                 return false;
-            }
         }
         m_currentFrame = c;
         m_progress = double(c + 1) / double(m_totalFrames);
         if ((c + 1) % 30 == 0 || c + 1 == m_totalFrames)
             emit progressUpdated(m_progress, c + 1, m_totalFrames);
     }
-    if (withSound && !m_cancelRequested) {
-        m_sound.endSegment();
-        if (m_sound.writeFailed()) {
-            m_lastError = m_sound.lastError();
-            return false;
-        }
-    }
+    if (withSound && !m_cancelRequested)
+        return postSound([](AudioProcessor2& sound) { sound.endSegment(); });
     return true;
+}
+
+bool VideoComposer::postToWorker(EncodeWorker::Task task)
+{
+    if (m_worker.post(std::move(task)))
+        return true;
+    m_lastError = m_worker.error();
+    return false;
+}
+
+bool VideoComposer::postSound(std::function<void(AudioProcessor2&)> step)
+{
+    return postToWorker([this, step = std::move(step)](QString& error) {
+        step(m_sound);
+        if (!m_sound.writeFailed())
+            return true;
+        error = m_sound.lastError();
+        return false;
+    });
 }
 
 bool VideoComposer::composeOneVideoFrame(qint64 frameIndex, qint64 sourceMs, qint64 timelineMs,
@@ -931,10 +955,19 @@ bool VideoComposer::composeOneVideoFrame(qint64 frameIndex, qint64 sourceMs, qin
     }
     QElapsedTimer timer;
     timer.start();
-    if (!m_encoder.encodeGPUFrame(composed.frame, frameIndex)) {
-        m_lastError = m_encoder.lastError();
+    // The YUV pass runs here, on the compositor's thread; x264 takes the picture on the worker.
+    const PixelBufferRef yuv = m_encoder.convertToYuv(composed.frame);
+    if (!yuv) {
+        setError(QStringLiteral("GPU 帧无法转换为 YUV"));
         return false;
     }
+    if (!postToWorker([this, yuv, frameIndex](QString& error) {
+            if (m_encoder.encodeYuvFrame(yuv.get(), frameIndex))
+                return true;
+            error = m_encoder.lastError();
+            return false;
+        }))
+        return false;
     m_fetchUs += composed.fetchUs;
     m_composeUs += composed.composeUs;
     m_encodeUs += microsecondsSince(timer);

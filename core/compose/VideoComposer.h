@@ -3,6 +3,7 @@
 #include "compose/AudioProcessor2.h"
 #include "compose/ComposerConfig.h"
 #include "compose/EncodeSegment.h"
+#include "compose/EncodeWorker.h"
 #include "compose/FrameComposeParams.h"
 #include "compose/GPULayerInfo.h"
 #include "compose/LayerComposeInfo.h"
@@ -19,6 +20,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,7 +32,7 @@ class SubtitleListModel;
 struct AVFormatContext;
 
 // Turns a project into pictures: single frames for the preview, or a whole export into one
-// MP4 file (H.264 and AAC) on the caller's thread. Each frame is drawn by the compositor:
+// MP4 file (H.264 and AAC), composed on the caller's thread while a worker thread encodes. Each frame is drawn by the compositor:
 // background, the recorded layers placed by their snapshots (camera styles, canvas padding,
 // crop), then the cursor and the subtitle. Frame k of a kept slice shows source time
 // start + k·1000/fps·speed, from k = 0, and the slice's sound starts with its first frame.
@@ -123,6 +125,9 @@ private:
     bool closeOutputFile(bool writeTrailer);
     bool composeSegment(const EncodeSegment& segment, LayerFrameProvider& provider);
     bool composeOneVideoFrame(qint64 frameIndex, qint64 sourceMs, qint64 timelineMs, LayerFrameProvider& provider);
+    // Queues sound work on the encode worker; false (with the error) once the worker failed.
+    bool postSound(std::function<void(AudioProcessor2&)> step);
+    bool postToWorker(EncodeWorker::Task task);
     // Ends a failed run: one error signal, and the partial file is deleted.
     bool failRun(const QString& path);
 
@@ -133,6 +138,9 @@ private:
     VideoDecoderManager m_decoders;
     VideoEncoderManager m_encoder;
     AudioProcessor2 m_sound;
+    // Encodes the pictures and the sound in order while the next frames are composed; it
+    // alone touches the encoders and the file between the header and the drain.
+    EncodeWorker m_worker{8};
     AVFormatContext* m_output = nullptr;
     bool m_outputOpened = false;
     MouseTrackRenderer m_cursor;

@@ -44,12 +44,16 @@ public:
     // Encodes a compositor output frame: through the compositor's YUV pass when there is a
     // compositor, else by a read-back.
     bool encodeGPUFrame(GPUFrame* frame, qint64 pts);
+    // The compositor's YUV pass of an output frame into a pooled I420 buffer (on the
+    // compositor's thread); empty when there is no compositor or the pass fails. The buffer
+    // can then go to encodeYuvFrame on another thread.
+    PixelBufferRef convertToYuv(GPUFrame* frame);
     // The hardware path; never active here, so it reports failure.
     bool encodeVideoFrameHW(GPUFrame* frame, qint64 pts);
     // An image with bytes in B, G, R, A order (Format_ARGB32/RGB32), at least width x height.
     bool encodeVideoFrame(const QImage& image, qint64 pts);
-    // A limited-range I420 picture of the encoder's size.
-    bool encodeYuvFrame(const PixelBuffer* i420, qint64 pts);
+    // A limited-range I420 picture of the encoder's size, handed to x264 without a copy.
+    bool encodeYuvFrame(PixelBuffer* i420, qint64 pts);
     bool downloadGPUFrame(GPUFrame* frame, QImage& image);
     // True at once: the software encoder is the only one.
     bool initSoftwareEncoderFallback();
@@ -84,7 +88,8 @@ private:
     FrameScaler m_scaler;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
-    PixelBufferPool m_yuvPool{2};
+    // Pictures between the compositor and x264: the export queues a few.
+    PixelBufferPool m_yuvPool{10};
     int m_encoderType = VideoEncoderType_Software;
     bool m_hardwareActive = false;
 };
