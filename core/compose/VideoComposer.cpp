@@ -8,6 +8,7 @@
 #include "compose/GPUFrame.h"
 #include "compose/GPUSubtitleInfo.h"
 #include "compose/LayerPlacement.h"
+#include "compose/ParallelCompositor.h"
 #include "project/CameraClipListModel.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +89,7 @@ void VideoComposer::cleanup()
     m_sound.cleanup();
     m_encoder.cleanup();
     m_decoders.cleanup();
+    m_parallel = nullptr;
     m_compositor.reset();
     closeOutputFile(false);
 }
@@ -197,16 +200,29 @@ bool VideoComposer::updateCursor()
     return m_compositor->setCursorImagesFromPaths(paths);
 }
 
-bool VideoComposer::initGPUPipeline()
+int VideoComposer::exportLanes()
 {
-    m_compositor = GPUCompositor::create(m_config.composeMode == 1 ? GPUCompositor::Backend::OpenGL
-                                                                   : GPUCompositor::Backend::Cpu);
+    return std::clamp(QThread::idealThreadCount() / 5, 1, 4);
+}
+
+bool VideoComposer::initGPUPipeline(int lanes)
+{
+    const auto backend = m_config.composeMode == 1 ? GPUCompositor::Backend::OpenGL : GPUCompositor::Backend::Cpu;
+    m_parallel = nullptr;
+    if (lanes > 0) {
+        auto parallel = std::make_unique<ParallelCompositor>(backend, lanes);
+        m_parallel = parallel.get();
+        m_compositor = std::move(parallel);
+    } else {
+        m_compositor = GPUCompositor::create(backend);
+    }
     if (!m_compositor) {
         qWarning() << "[Compositor] 无法创建 GPU 合成器";
         return false;
     }
     if (!m_compositor->initialize(QSize(m_config.width, m_config.height))) {
         qWarning() << "[Compositor] GPU 合成器初始化失败";
+        m_parallel = nullptr;
         m_compositor.reset();
         m_subtitleRendererReady = false;
         return false;
@@ -463,7 +479,7 @@ QRectF VideoComposer::getCameraLayerOutputSquareRect(const LayerSnapshot& snapsh
 // ---- one frame -----------------------------------------------------------------------------
 
 VideoComposer::ComposeResult VideoComposer::composeFrameCore(const FrameComposeParams& params,
-                                                             LayerFrameProvider& provider)
+                                                             LayerFrameProvider& provider, bool endFrame)
 {
     ComposeResult result;
     QElapsedTimer timer;
@@ -504,7 +520,8 @@ VideoComposer::ComposeResult VideoComposer::composeFrameCore(const FrameComposeP
     // The switch is read from the project at every frame, so hiding captions shows at once.
     if (!params.layersOnly && m_subtitleRendererReady && m_activeCues && project && project->subtitle().enabled)
         renderSubtitleGPU(params.sourceMs);
-    result.frame = m_compositor->endFrame();
+    if (endFrame)
+        result.frame = m_compositor->endFrame();
     result.composeUs = microsecondsSince(timer);
     return result;
 }
@@ -804,12 +821,12 @@ bool VideoComposer::startCompose()
                       << (m_config.composeMode == 1 ? "GPU" : "CPU");
 
     // Without a usable GPU the processor's compositor draws the same frames.
-    if (initGPUPipeline()) {
+    if (initGPUPipeline(exportLanes())) {
         qInfo() << "[Compositor] GPU 流水线已启用";
     } else {
         qWarning() << "[Compositor] GPU 流水线失败，回退 CPU";
         m_config.composeMode = 0;
-        if (!initGPUPipeline()) {
+        if (!initGPUPipeline(exportLanes())) {
             cleanup();
             setError(QStringLiteral("GPU 合成失败"));
             m_composing = false;
@@ -948,20 +965,22 @@ bool VideoComposer::postSound(std::function<void(AudioProcessor2&)> step)
 bool VideoComposer::composeOneVideoFrame(qint64 frameIndex, qint64 sourceMs, qint64 timelineMs,
                                          LayerFrameProvider& provider)
 {
-    const ComposeResult composed = composeFrameCore(exportParams(sourceMs, timelineMs), provider);
-    if (!composed.frame) {
-        setError(QStringLiteral("GPU 合成失败"));
-        return false;
-    }
+    // The frame is recorded here and drawn, with its YUV pass, on the next free compositor;
+    // the worker encodes the frames in their order as they become ready.
+    const ComposeResult composed = composeFrameCore(exportParams(sourceMs, timelineMs), provider, false);
     QElapsedTimer timer;
     timer.start();
-    // The YUV pass runs here, on the compositor's thread; x264 takes the picture on the worker.
-    const PixelBufferRef yuv = m_encoder.convertToYuv(composed.frame);
+    const PixelBufferRef yuv = m_encoder.acquireYuvBuffer();
     if (!yuv) {
         setError(QStringLiteral("GPU 帧无法转换为 YUV"));
         return false;
     }
-    if (!postToWorker([this, yuv, frameIndex](QString& error) {
+    const std::shared_future<bool> drawn = m_parallel->submitYuvFrame(yuv);
+    if (!postToWorker([this, yuv, drawn, frameIndex](QString& error) {
+            if (!drawn.get()) {
+                error = QStringLiteral("GPU 合成失败");
+                return false;
+            }
             if (m_encoder.encodeYuvFrame(yuv.get(), frameIndex))
                 return true;
             error = m_encoder.lastError();

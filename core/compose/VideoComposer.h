@@ -25,6 +25,7 @@
 #include <vector>
 
 class GPUCompositor;
+class ParallelCompositor;
 class GPUFrame;
 class LayerFrameProvider;
 class SubtitleLayoutManager;
@@ -46,7 +47,8 @@ public:
 
     // Preview set-up and services.
     bool init(const ComposerConfig& config);
-    bool initGPUPipeline();
+    // lanes > 0 makes a ParallelCompositor of that many compositors (the export's).
+    bool initGPUPipeline(int lanes = 0);
     bool updateCanvasSize();
     bool updateBackground();
     bool updateCursor();
@@ -107,7 +109,11 @@ private:
 
     void setError(const QString& text);
     void cleanup();
-    ComposeResult composeFrameCore(const FrameComposeParams& params, LayerFrameProvider& provider);
+    // Draws one frame; endFrame false leaves it open for the parallel compositor's submit.
+    ComposeResult composeFrameCore(const FrameComposeParams& params, LayerFrameProvider& provider,
+                                   bool endFrame = true);
+    // Compositors drawing export frames side by side: a fifth of the processors, 1 to 4.
+    static int exportLanes();
     GPULayerInfo buildGPULayerInfo(const LayerSnapshot& snapshot, GPUFrame* frame, qint64 mouseTimeMs,
                                    qint64 timelineMs, const FrameComposeParams& params);
     // Zoom of a screen layer at this frame, from its animator; remembered per screen.
@@ -135,6 +141,7 @@ private:
     QString m_lastError;
     QSize m_compositionSize;
     std::unique_ptr<GPUCompositor> m_compositor;
+    ParallelCompositor* m_parallel = nullptr; // m_compositor during an export
     VideoDecoderManager m_decoders;
     VideoEncoderManager m_encoder;
     AudioProcessor2 m_sound;

@@ -149,20 +149,15 @@ bool VideoEncoderManager::encodeGPUFrame(GPUFrame* frame, qint64 pts)
         QImage image;
         return downloadGPUFrame(frame, image) && encodeVideoFrame(image, pts);
     }
-    const PixelBufferRef yuv = convertToYuv(frame);
-    if (!yuv)
+    const PixelBufferRef yuv = acquireYuvBuffer();
+    if (!yuv || !compositor->convertFrameToYUV420(frame, yuv.get()))
         return fail(QStringLiteral("GPU 帧无法转换为 YUV"));
     return encodeYuvFrame(yuv.get(), pts);
 }
 
-PixelBufferRef VideoEncoderManager::convertToYuv(GPUFrame* frame)
+PixelBufferRef VideoEncoderManager::acquireYuvBuffer()
 {
-    if (!compositor || !frame || !frame->isValid())
-        return {};
-    PixelBufferRef yuv = m_yuvPool.acquire(PixelBuffer::Format::I420, width, height);
-    if (!yuv || !compositor->convertFrameToYUV420(frame, yuv.get()))
-        return {};
-    return yuv;
+    return m_yuvPool.acquire(PixelBuffer::Format::I420, width, height);
 }
 
 bool VideoEncoderManager::encodeVideoFrameHW(GPUFrame*, qint64)

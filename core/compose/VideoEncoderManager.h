@@ -44,10 +44,9 @@ public:
     // Encodes a compositor output frame: through the compositor's YUV pass when there is a
     // compositor, else by a read-back.
     bool encodeGPUFrame(GPUFrame* frame, qint64 pts);
-    // The compositor's YUV pass of an output frame into a pooled I420 buffer (on the
-    // compositor's thread); empty when there is no compositor or the pass fails. The buffer
-    // can then go to encodeYuvFrame on another thread.
-    PixelBufferRef convertToYuv(GPUFrame* frame);
+    // A pooled I420 buffer of the encoder's size for the compositor's YUV pass; empty when
+    // out of memory.
+    PixelBufferRef acquireYuvBuffer();
     // The hardware path; never active here, so it reports failure.
     bool encodeVideoFrameHW(GPUFrame* frame, qint64 pts);
     // An image with bytes in B, G, R, A order (Format_ARGB32/RGB32), at least width x height.
