@@ -87,8 +87,8 @@ private:
     FrameScaler m_scaler;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
-    // Pictures between the compositor and x264: the export queues a few.
-    PixelBufferPool m_yuvPool{10};
+    // Pictures between the compositors and x264: the export keeps about ten in flight.
+    PixelBufferPool m_yuvPool{12};
     int m_encoderType = VideoEncoderType_Software;
     bool m_hardwareActive = false;
 };
