@@ -31,7 +31,6 @@ public:
     bool finish();
     // Drops what is still queued, waits for the running task and stops the thread.
     void stop();
-    bool isRunning() const { return m_thread.joinable(); }
     QString error() const;
 
 private:

@@ -25,18 +25,20 @@
 #include <vector>
 
 class GPUCompositor;
-class ParallelCompositor;
 class GPUFrame;
+class ParallelCompositor;
 class LayerFrameProvider;
 class SubtitleLayoutManager;
 class SubtitleListModel;
 struct AVFormatContext;
 
 // Turns a project into pictures: single frames for the preview, or a whole export into one
-// MP4 file (H.264 and AAC), composed on the caller's thread while a worker thread encodes. Each frame is drawn by the compositor:
-// background, the recorded layers placed by their snapshots (camera styles, canvas padding,
-// crop), then the cursor and the subtitle. Frame k of a kept slice shows source time
-// start + k·1000/fps·speed, from k = 0, and the slice's sound starts with its first frame.
+// MP4 file (H.264 and AAC). An export decodes and records its frames on the caller's thread,
+// draws them on several compositors side by side and encodes them on a worker thread, so the
+// stages overlap. Each frame is drawn by the compositor: background, the recorded layers
+// placed by their snapshots (camera styles, canvas padding, crop), then the cursor and the
+// subtitle. Frame k of a kept slice shows source time start + k·1000/fps·speed, from k = 0,
+// and the slice's sound starts with its first frame.
 class VideoComposer : public QObject
 {
     Q_OBJECT
