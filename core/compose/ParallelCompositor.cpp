@@ -81,8 +81,7 @@ std::shared_future<bool> ParallelCompositor::submitYuvFrame(const PixelBufferRef
     const bool queued = lane.queue->async([calls = std::move(m_recording), compositor, i420, drawn] {
         for (const Call& call : calls)
             call(*compositor);
-        GPUFrame* frame = compositor->endFrame();
-        drawn->set_value(frame && compositor->convertFrameToYUV420(frame, i420.get()));
+        drawn->set_value(compositor->endFrameToYUV420(i420.get()));
     });
     m_recording.clear();
     if (!queued)
@@ -217,10 +216,8 @@ void ParallelCompositor::copyFrame(GPUFrame* frame)
         record([held](GPUCompositor& c) { c.copyFrame(held.get()); });
 }
 
-GPUFrame* ParallelCompositor::endFrame()
+void ParallelCompositor::playOnFirst()
 {
-    if (m_lanes.empty())
-        return nullptr;
     drain();
     if (m_inFrame) {
         for (const Call& call : m_recording)
@@ -228,7 +225,22 @@ GPUFrame* ParallelCompositor::endFrame()
         m_recording.clear();
         m_inFrame = false;
     }
+}
+
+GPUFrame* ParallelCompositor::endFrame()
+{
+    if (m_lanes.empty())
+        return nullptr;
+    playOnFirst();
     return first().endFrame();
+}
+
+bool ParallelCompositor::endFrameToYUV420(PixelBuffer* i420)
+{
+    if (m_lanes.empty())
+        return false;
+    playOnFirst();
+    return first().endFrameToYUV420(i420);
 }
 
 QSize ParallelCompositor::outputSize() const

@@ -52,6 +52,7 @@ public:
                                    bool italic, float maxWidth) override;
     void copyFrame(GPUFrame* frame) override;
     GPUFrame* endFrame() override;
+    bool endFrameToYUV420(PixelBuffer* i420) override;
     QSize outputSize() const override;
     bool isLowEndGPU() const override;
     void* getNativeOutputHandle() const override;
@@ -74,6 +75,8 @@ private:
     // Runs a set-up call on every compositor; true when it held for all.
     bool all(const std::function<bool(GPUCompositor&)>& call);
     void record(Call call);
+    // Draws the frame recorded since beginFrame on the first compositor, as a single one would.
+    void playOnFirst();
     GPUCompositor& first() const { return *m_lanes.front().compositor; }
 
     std::vector<Lane> m_lanes;
