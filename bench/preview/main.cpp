@@ -105,13 +105,15 @@ int main(int argc, char** argv)
     QObject::connect(
         &preview, &Preview::previewFrameReady, &preview,
         [&](Preview::Frame frame) {
+            // Shown when it arrives: reading its barcode comes after.
+            const qint64 arrivedUs = nowUs();
             if (!frame || !frame->pixelBuffer)
                 return;
             const QImage image(frame->pixelBuffer->planeData(0), frame->width, frame->height,
                                frame->pixelBuffer->planeStride(0), QImage::Format_RGB32);
             const std::optional<qint64> barcode = TimeBarcode::read(image, fixture.screenRectIn(image.size()));
             QMutexLocker lock(&mutex);
-            shown.push_back({nowUs(), frame->ptsMs, barcode.value_or(-1)});
+            shown.push_back({arrivedUs, frame->ptsMs, barcode.value_or(-1)});
         },
         Qt::DirectConnection);
 
