@@ -19,6 +19,7 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <atomic>
@@ -97,6 +98,7 @@ int main(int argc, char** argv)
 
     Preview preview;
     QMutex mutex;
+    QWaitCondition frameArrived;
     std::vector<Shown> shown;
     std::atomic<qint64> clockSourceMs{0};
     std::atomic<bool> recording{false};
@@ -114,6 +116,7 @@ int main(int argc, char** argv)
             const std::optional<qint64> barcode = TimeBarcode::read(image, fixture.screenRectIn(image.size()));
             QMutexLocker lock(&mutex);
             shown.push_back({arrivedUs, frame->ptsMs, barcode.value_or(-1)});
+            frameArrived.wakeAll();
         },
         Qt::DirectConnection);
 
@@ -216,11 +219,15 @@ int main(int argc, char** argv)
         timer.start();
         preview.peekFrameByMs(target);
         bool arrived = false;
-        while (!arrived && timer.elapsed() < 2000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        {
+            // Waits without spinning: a busy core here would slow the engine it measures.
             QMutexLocker lock(&mutex);
-            for (const Shown& s : shown)
-                arrived = arrived || s.clockSourceMs == target;
+            while (!arrived && timer.elapsed() < 2000) {
+                for (const Shown& s : shown)
+                    arrived = arrived || s.clockSourceMs == target;
+                if (!arrived)
+                    frameArrived.wait(&mutex, QDeadlineTimer(2000 - timer.elapsed()));
+            }
         }
         seekMs.push_back(arrived ? double(timer.nsecsElapsed()) / 1e6 : 2000.0);
         waitEvents(40);

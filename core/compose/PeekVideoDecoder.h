@@ -10,4 +10,13 @@ class PeekVideoDecoder : public VideoDecoder
 public:
     // The first frame at or after source time ms; empty when there is none.
     DecodeFrame peekFrameByMs(qint64 ms);
+
+private:
+    // Whether decoding on from where the last request stopped reaches target (stream time
+    // base) without passing a key frame a seek would land on.
+    bool reachesByDecodingOn(qint64 target) const;
+
+    // Stream time base; AV_NOPTS_VALUE when the next request must seek.
+    qint64 m_lastFramePts = AV_NOPTS_VALUE;
+    qint64 m_lastSentDts = AV_NOPTS_VALUE;
 };

@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <future>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -338,10 +339,18 @@ void PreviewFrameRenderer::doPeekFrame(qint64 timelineMs)
         DecodeFrame frame;
         LayerSnapshot snapshot;
     };
+    // Each layer decodes on a thread of its own: the seek waits for the slowest, not the sum.
+    std::vector<std::future<DecodeFrame>> others;
+    for (int i = 1; i < m_peekEntries.size(); ++i) {
+        PeekVideoDecoder* decoder = m_peekEntries[i].peekDecoder.get();
+        others.push_back(
+            std::async(std::launch::async, [decoder, source] { return decoder->peekFrameByMs(source); }));
+    }
     std::vector<Kept> kept;
-    for (LayerDecoderEntry& entry : m_peekEntries) {
+    for (int i = 0; i < m_peekEntries.size(); ++i) {
+        LayerDecoderEntry& entry = m_peekEntries[i];
         refreshSnapshot(entry.snapshot, *edit);
-        DecodeFrame frame = entry.peekDecoder->peekFrameByMs(source);
+        DecodeFrame frame = i == 0 ? entry.peekDecoder->peekFrameByMs(source) : others[size_t(i - 1)].get();
         if (frame.frame)
             kept.push_back({frame, entry.snapshot});
     }
