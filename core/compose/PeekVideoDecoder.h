@@ -11,6 +11,14 @@ public:
     // The first frame at or after source time ms; empty when there is none.
     DecodeFrame peekFrameByMs(qint64 ms);
 
+    // A peek decodes the run of frames from a key frame to its target as fast as it can,
+    // waiting for nothing else: more frame threads than playback, which keeps pace with the
+    // clock.
+    static constexpr int kPeekDecodeThreads = 8;
+
+protected:
+    int decodeThreadCount() const override { return kPeekDecodeThreads; }
+
 private:
     // Whether decoding on from where the last request stopped reaches target (stream time
     // base) without passing a key frame a seek would land on.
