@@ -141,15 +141,17 @@ void PreviewFramePacer::run()
             lock.lock();
             continue;
         }
-        // Wakes when the clock should reach the frame, or at the latest when a request is
-        // overdue (a new request or a flush wakes it earlier).
+        // Wakes when the clock should reach the frame, or when the clock stops moving without
+        // a new request; a request, a new frame or a flush wakes it earlier.
         const Clock::time_point due =
             m_requestWall + std::chrono::duration_cast<Clock::duration>(
                                 Ms(double(m_pending.front().dueTimelineMs - m_requestTimelineMs)));
         const Clock::time_point limit = m_requestWall + predictionLimitLocked();
         if (due <= limit)
             m_cond.wait_until(lock, due);
+        else if (now < limit)
+            m_cond.wait_until(lock, limit);
         else
-            m_cond.wait_until(lock, std::max(now, limit) + std::chrono::milliseconds(20));
+            m_cond.wait(lock); // the clock stands (paused, or the device stalls)
     }
 }
