@@ -22,7 +22,8 @@ class PulseRecordStream
 public:
     // data is null for a gap the server reports; bytes of silence stand in for it.
     // recordedAtMs: when the block's last sample was recorded (ms since the epoch), from the
-    // latency the server reports; the time of the call when the server reports none.
+    // latency the server reports; the time of the call when the server reports none. From a
+    // monitor, when the sink plays it, which may be a little after the call.
     using DataHandler = std::function<void(const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec,
                                            qint64 recordedAtMs)>;
     // failed: the stream broke (with the server's reason); otherwise the server ended it.
@@ -55,6 +56,8 @@ public:
 private:
     static void stateCallback(pa_stream* stream, void* userdata);
     static void readCallback(pa_stream* stream, std::size_t bytes, void* userdata);
+    // Whether the server has reported timing since it began recording for the stream.
+    static bool hasRecordingTiming(pa_stream* stream);
     static qint64 recordedAtMs(pa_stream* stream, std::size_t bytes);
 
     PulseConnection& m_connection;
@@ -62,6 +65,7 @@ private:
     pa_sample_spec m_sampleSpec;
     std::uint32_t m_sinkInputIndex = kWholeSource;
     bool m_ended = false;
+    bool m_timingRequested = false;
     // Empty when ready, else the reason it failed.
     AsyncResult<QString> m_ready;
     DataHandler m_dataHandler;

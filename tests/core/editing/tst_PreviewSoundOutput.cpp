@@ -18,7 +18,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -155,35 +158,36 @@ TEST(PreviewSoundOutput, ClicksReachTheSoundServerOnTime)
     TestEnvironment::waitFor([] { return false; }, 400);
     capture.stop();
 
-    // Each block is stamped when it arrived; its last sample is that moment.
+    // Each block carries when its last sample was heard; a click is placed from its own block.
     QList<float> samples;
-    qint64 firstSampleWallMs = -1;
+    QList<qint64> blockEnds;
+    QList<qint64> blockStamps;
     for (const AudioData& block : heard.blocks) {
+        ASSERT_EQ(block.sampleRate, 48000);
         const auto* f = reinterpret_cast<const float*>(block.data.constData());
-        if (firstSampleWallMs < 0)
-            firstSampleWallMs = block.timestampMs - qint64(block.sampleCount) * 1000 / block.sampleRate;
         for (qsizetype i = 0; i < qsizetype(block.sampleCount) * block.channels; ++i)
             samples.append(f[i]);
+        blockEnds.append(samples.size() / block.channels);
+        blockStamps.append(block.timestampMs);
     }
+    const auto heardAtMs = [&](double onsetMs) {
+        const qint64 frame = std::llround(onsetMs * 48.0);
+        const qsizetype b = std::upper_bound(blockEnds.begin(), blockEnds.end(), frame) - blockEnds.begin();
+        return double(blockStamps.value(b, blockStamps.last())) - double(blockEnds.value(b, blockEnds.last()) - frame) / 48.0;
+    };
     std::sort(latencies.begin(), latencies.end());
     const double latencyMs = latencies[latencies.size() / 2];
-    QList<double> onsets;
-    for (double t : BarcodeProject::clickOnsetsMs(samples, 2, 48000))
-        onsets.append(double(firstSampleWallMs - playStart) + t - latencyMs);
-    const QList<double> expected{300, 700, 1200, 1800, 2050, 2650, 3250};
-    ASSERT_EQ(onsets.size(), expected.size()) << QDebug::toString(onsets).toStdString();
-    // The capture stamps a monitor block by the server's reported source latency, which on the
-    // null sink swings by hundreds of milliseconds between runs, so the common offset is only
-    // reported; the spacing of the clicks says whether the sound follows the clock.
     QList<double> offsets;
-    for (int i = 0; i < onsets.size(); ++i)
-        offsets.append(onsets[i] - expected[i]);
-    QList<double> sorted = offsets;
-    std::sort(sorted.begin(), sorted.end());
-    const double common = sorted[sorted.size() / 2];
-    std::printf("common offset %.1f ms, playback latency %.1f ms\n", common, latencyMs);
-    for (int i = 0; i < onsets.size(); ++i)
-        EXPECT_NEAR(offsets[i], common, 40.0) << i << " latency " << latencyMs;
+    for (double t : BarcodeProject::clickOnsetsMs(samples, 2, 48000))
+        offsets.append(heardAtMs(t) - latencyMs - double(playStart));
+    const QList<double> expected{300, 700, 1200, 1800, 2050, 2650, 3250};
+    ASSERT_EQ(offsets.size(), expected.size()) << QDebug::toString(offsets).toStdString();
+    for (int i = 0; i < offsets.size(); ++i)
+        offsets[i] -= expected[i];
+    std::printf("click offsets %s ms, playback latency %.1f ms\n", QDebug::toString(offsets).toStdString().c_str(),
+                latencyMs);
+    for (int i = 0; i < offsets.size(); ++i)
+        EXPECT_NEAR(offsets[i], 0.0, 40.0) << "click " << i << ", playback latency " << latencyMs << " ms";
 }
 
 } // namespace
