@@ -117,8 +117,9 @@ void PulseRecordStream::readCallback(pa_stream* stream, std::size_t, void* userd
     auto* self = static_cast<PulseRecordStream*>(userdata);
     // The timing the server sent when the stream was set up predates the recording; ask for
     // one now rather than at the next automatic update, a second or more away.
-    if (!self->m_timingRequested && !hasRecordingTiming(stream)) {
-        self->m_timingRequested = true;
+    if (!self->m_recording) {
+        self->m_recording = true;
+        pa_gettimeofday(&self->m_recordingSince);
         if (pa_operation* operation = pa_stream_update_timing_info(stream, nullptr, nullptr))
             pa_operation_unref(operation);
     }
@@ -128,18 +129,21 @@ void PulseRecordStream::readCallback(pa_stream* stream, std::size_t, void* userd
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
         if (self->m_dataHandler)
-            self->m_dataHandler(data, bytes, *pa_stream_get_sample_spec(stream), recordedAtMs(stream, bytes));
+            self->m_dataHandler(data, bytes, *pa_stream_get_sample_spec(stream), self->recordedAtMs(stream, bytes));
         pa_stream_drop(stream);
     }
 }
 
-bool PulseRecordStream::hasRecordingTiming(pa_stream* stream)
+const pa_timing_info* PulseRecordStream::recordingTiming(pa_stream* stream) const
 {
     const pa_timing_info* timing = pa_stream_get_timing_info(stream);
-    return timing && timing->write_index > 0 && !timing->write_index_corrupt && !timing->read_index_corrupt;
+    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt
+        || pa_timeval_cmp(&timing->timestamp, &m_recordingSince) < 0)
+        return nullptr;
+    return timing;
 }
 
-qint64 PulseRecordStream::recordedAtMs(pa_stream* stream, std::size_t bytes)
+qint64 PulseRecordStream::recordedAtMs(pa_stream* stream, std::size_t bytes) const
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // Until the server has reported on the running stream, the block's arrival is the best
@@ -147,9 +151,9 @@ qint64 PulseRecordStream::recordedAtMs(pa_stream* stream, std::size_t bytes)
     // before our stream changed it (hundreds of milliseconds on an idle null sink), and
     // pa_stream_get_latency() would hold such a figure for as long again, as its
     // interpolated clock never runs back; so the latency is taken from the report itself.
-    if (!hasRecordingTiming(stream))
+    const pa_timing_info* timing = recordingTiming(stream);
+    if (!timing)
         return now;
-    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
     const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
     // From the server's write index at the report, the recording has gone on for the report's
     // age; the block starts at our read index (it is not dropped yet). A monitor's samples

@@ -7,12 +7,15 @@
 
 #include <pulse/sample.h>
 
+#include <sys/time.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
 class PulseConnection;
 struct pa_stream;
+struct pa_timing_info;
 
 // One record stream on a connection: from a source, or from a sink's monitor limited to one
 // sink-input (the sound of one application's stream). Unless said otherwise, call its members
@@ -56,16 +59,18 @@ public:
 private:
     static void stateCallback(pa_stream* stream, void* userdata);
     static void readCallback(pa_stream* stream, std::size_t bytes, void* userdata);
-    // Whether the server has reported timing since it began recording for the stream.
-    static bool hasRecordingTiming(pa_stream* stream);
-    static qint64 recordedAtMs(pa_stream* stream, std::size_t bytes);
+    // The server's last timing report if it was made since the stream began recording.
+    const pa_timing_info* recordingTiming(pa_stream* stream) const;
+    qint64 recordedAtMs(pa_stream* stream, std::size_t bytes) const;
 
     PulseConnection& m_connection;
     pa_stream* m_stream = nullptr;
     pa_sample_spec m_sampleSpec;
     std::uint32_t m_sinkInputIndex = kWholeSource;
     bool m_ended = false;
-    bool m_timingRequested = false;
+    // Since the first block came; timing reported before then is not used.
+    bool m_recording = false;
+    timeval m_recordingSince{};
     // Empty when ready, else the reason it failed.
     AsyncResult<QString> m_ready;
     DataHandler m_dataHandler;
