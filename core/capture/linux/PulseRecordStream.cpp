@@ -156,12 +156,12 @@ qint64 PulseRecordStream::recordedAtMs(pa_stream* stream, std::size_t bytes) con
         return now;
     const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
     // From the server's write index at the report, the recording has gone on for the report's
-    // age; the block starts at our read index (it is not dropped yet). A monitor's samples
-    // reach us before its sink plays them, so the sink's latency counts the other way: the
-    // block's time is when it is heard, which may still lie ahead.
+    // age; the block starts at our read index (it is not dropped yet). A monitor's block is
+    // placed when its sink mixed it, as a frame is when the screen was captured; the way from
+    // there to the speaker (the sink's latency) is not added, like the display's.
     const auto usec = [spec](std::int64_t index) { return double(pa_bytes_to_usec(std::uint64_t(index), spec)); };
     const double recordedUsec = usec(timing->write_index) + double(pa_timeval_age(&timing->timestamp))
-        + double(timing->transport_usec) + double(timing->source_usec) - double(timing->sink_usec);
+        + double(timing->transport_usec) + double(timing->source_usec);
     const double latencyUsec = recordedUsec - usec(timing->read_index) - double(pa_bytes_to_usec(bytes, spec));
     return now - std::llround(latencyUsec / 1000.0);
 }

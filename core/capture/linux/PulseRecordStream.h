@@ -26,7 +26,7 @@ public:
     // data is null for a gap the server reports; bytes of silence stand in for it.
     // recordedAtMs: when the block's last sample was recorded (ms since the epoch), from the
     // latency the server reports; the time of the call when the server reports none. From a
-    // monitor, when the sink plays it, which may be a little after the call.
+    // monitor, when the sink mixed it.
     using DataHandler = std::function<void(const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec,
                                            qint64 recordedAtMs)>;
     // failed: the stream broke (with the server's reason); otherwise the server ended it.

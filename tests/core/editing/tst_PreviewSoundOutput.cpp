@@ -76,8 +76,9 @@ TEST(AudioPlayer, NullDeviceAsksAtTheRealRateWithSilence)
     EXPECT_TRUE(silentOnEntry.load());
 }
 
-// What the sound server reports for our stream: its buffer plus the sink's latency, in ms;
-// -1 when the stream is not listed.
+// How long the sound server holds what our stream wrote before its sink mixes it (the sink's
+// monitor hears the mix; the sink's own latency lies after it), in ms; -1 when the stream is
+// not listed.
 double serverLatencyMs()
 {
     QByteArray out;
@@ -88,18 +89,13 @@ double serverLatencyMs()
     for (const QByteArray& input : out.split('#')) {
         if (!input.contains("application.name = \"Korvanta\""))
             continue;
-        double total = 0;
-        int found = 0;
         for (const QByteArray& line : input.split('\n')) {
             const QByteArray trimmed = line.trimmed();
-            for (const char* key : {"Buffer Latency:", "Sink Latency:"}) {
-                if (trimmed.startsWith(key)) {
-                    total += trimmed.mid(qsizetype(strlen(key))).trimmed().split(' ').value(0).toDouble() / 1000.0;
-                    ++found;
-                }
-            }
+            constexpr char kKey[] = "Buffer Latency:";
+            if (trimmed.startsWith(kKey))
+                return trimmed.mid(qsizetype(strlen(kKey))).trimmed().split(' ').value(0).toDouble() / 1000.0;
         }
-        return found == 2 ? total : -1;
+        return -1;
     }
     return -1;
 }
