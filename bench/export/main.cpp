@@ -14,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -144,6 +145,13 @@ Result runKorvanta(const BarcodeProject& fixture, const QString& output, int com
     return Result{ok, wallSeconds, MeasuredChild::ownCpuSeconds() - cpuBefore};
 }
 
+// The machine is shared: the figures mean little without its load.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
 void print(const char* name, const Result& r)
 {
     std::printf("%-34s %s  wall %7.2f s  CPU %7.2f s\n", name, r.ok ? "ok    " : "FAILED", r.wallSeconds, r.cpuSeconds);
@@ -184,8 +192,10 @@ int main(int argc, char** argv)
     }
     std::printf("exporting %d s at 1920x1080, 30 fps, x264 preset slow, CRF 18, %s threads; DISPLAY=%s\n", outputSeconds,
                 QByteArray::number(VideoEncoderManager::threadCount()).constData(), qgetenv("DISPLAY").constData());
+    const QByteArray loadBefore = loadAverage();
     const Result ffmpeg = runFfmpeg(fixture, dir.filePath(QStringLiteral("ffmpeg.mp4")));
     const Result ours = runKorvanta(fixture, dir.filePath(QStringLiteral("korvanta.mp4")), composeMode);
+    std::printf("load average before: %s, after: %s\n", loadBefore.constData(), loadAverage().constData());
     print("ffmpeg filter_complex + libx264", ffmpeg);
     print(composeMode == 1 ? "VideoComposer (GL compositor)" : "VideoComposer (CPU compositor)", ours);
     if (ffmpeg.ok && ours.ok && ffmpeg.wallSeconds > 0 && ffmpeg.cpuSeconds > 0) {

@@ -19,6 +19,7 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <atomic>
@@ -97,6 +98,7 @@ int main(int argc, char** argv)
 
     Preview preview;
     QMutex mutex;
+    QWaitCondition frameArrived;
     std::vector<Shown> shown;
     std::atomic<qint64> clockSourceMs{0};
     std::atomic<bool> recording{false};
@@ -105,13 +107,16 @@ int main(int argc, char** argv)
     QObject::connect(
         &preview, &Preview::previewFrameReady, &preview,
         [&](Preview::Frame frame) {
+            // Shown when it arrives: reading its barcode comes after.
+            const qint64 arrivedUs = nowUs();
             if (!frame || !frame->pixelBuffer)
                 return;
             const QImage image(frame->pixelBuffer->planeData(0), frame->width, frame->height,
                                frame->pixelBuffer->planeStride(0), QImage::Format_RGB32);
             const std::optional<qint64> barcode = TimeBarcode::read(image, fixture.screenRectIn(image.size()));
             QMutexLocker lock(&mutex);
-            shown.push_back({nowUs(), frame->ptsMs, barcode.value_or(-1)});
+            shown.push_back({arrivedUs, frame->ptsMs, barcode.value_or(-1)});
+            frameArrived.wakeAll();
         },
         Qt::DirectConnection);
 
@@ -214,11 +219,15 @@ int main(int argc, char** argv)
         timer.start();
         preview.peekFrameByMs(target);
         bool arrived = false;
-        while (!arrived && timer.elapsed() < 2000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        {
+            // Waits without spinning: a busy core here would slow the engine it measures.
             QMutexLocker lock(&mutex);
-            for (const Shown& s : shown)
-                arrived = arrived || s.clockSourceMs == target;
+            while (!arrived && timer.elapsed() < 2000) {
+                for (const Shown& s : shown)
+                    arrived = arrived || s.clockSourceMs == target;
+                if (!arrived)
+                    frameArrived.wait(&mutex, QDeadlineTimer(2000 - timer.elapsed()));
+            }
         }
         seekMs.push_back(arrived ? double(timer.nsecsElapsed()) / 1e6 : 2000.0);
         waitEvents(40);

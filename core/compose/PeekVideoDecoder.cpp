@@ -4,14 +4,28 @@
 
 #include <QDebug>
 
+bool PeekVideoDecoder::reachesByDecodingOn(qint64 target) const
+{
+    if (m_lastFramePts == AV_NOPTS_VALUE || m_lastSentDts == AV_NOPTS_VALUE || target <= m_lastFramePts)
+        return false;
+    const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(m_videoStream, target, AVSEEK_FLAG_BACKWARD);
+    return key && key->timestamp <= m_lastSentDts;
+}
+
 DecodeFrame PeekVideoDecoder::peekFrameByMs(qint64 ms)
 {
     if (!m_codecCtx)
         return DecodeFrame();
     const qint64 target = av_rescale_q(ms, AVRational{1, 1000}, m_videoStream->time_base);
-    if (av_seek_frame(m_formatCtx, m_videoStreamIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
-        qWarning() << "[Decoder] av_seek_frame 失败 ms:" << ms;
-    avcodec_flush_buffers(m_codecCtx);
+    // Scrubbing forward inside one group of pictures: the frames up to there are decoded
+    // already, or next in line.
+    if (!reachesByDecodingOn(target)) {
+        if (av_seek_frame(m_formatCtx, m_videoStreamIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
+            qWarning() << "[Decoder] av_seek_frame 失败 ms:" << ms;
+        avcodec_flush_buffers(m_codecCtx);
+    }
+    m_lastFramePts = AV_NOPTS_VALUE;
+    m_lastSentDts = AV_NOPTS_VALUE;
 
     AVPacket* packet = av_packet_alloc();
     DecodeFrame result;
@@ -39,6 +53,7 @@ DecodeFrame PeekVideoDecoder::peekFrameByMs(qint64 ms)
         }
     };
     bool ended = false;
+    bool skippedPacket = false;
     while (!result.frame && !ended) {
         if (av_read_frame(m_formatCtx, packet) < 0) {
             // The last frames still inside the decoder's threads.
@@ -51,15 +66,28 @@ DecodeFrame PeekVideoDecoder::peekFrameByMs(qint64 ms)
             av_packet_unref(packet);
             continue;
         }
-        const int ret = avcodec_send_packet(m_codecCtx, packet);
+        const qint64 dts = packet->dts;
+        int ret = avcodec_send_packet(m_codecCtx, packet);
+        if (ret == AVERROR(EAGAIN)) {
+            // Frames left over from the last request come out first.
+            receive();
+            ret = result.frame ? AVERROR(EAGAIN) : avcodec_send_packet(m_codecCtx, packet);
+        }
         av_packet_unref(packet);
-        if (ret < 0) {
+        if (ret >= 0)
+            m_lastSentDts = dts;
+        else
+            skippedPacket = skippedPacket || result.frame;
+        if (ret < 0 && !result.frame) {
             qCritical().noquote() << "[Decoder] peek send_packet 失败:" << Utils::ff_err_to_str(ret);
             continue;
         }
         receive();
     }
     av_packet_free(&packet);
+    // After draining at the end of the file, or a packet left out, the next request seeks.
+    if (result.frame && !ended && !skippedPacket)
+        m_lastFramePts = result.pts;
     if (!result.frame) {
         qCritical() << "[Decoder] peek 读帧失败 ms:" << ms;
         qDebug() << "[Decoder] peek 未取到帧 ms:" << ms;

@@ -52,6 +52,10 @@ bool PlaybackVideoDecoder::skipPacket(const AVPacket* packet)
     }
     if (m_skipping)
         return true;
+    // On the way from a seek's key frame to its target every frame is needed: the target may
+    // lie more than a second past the key frame.
+    if (m_dropBeforeMs != std::numeric_limits<qint64>::min())
+        return false;
     if (packet->pts != AV_NOPTS_VALUE && toMs(packet->pts) + 1000 < m_requireMs) {
         m_skipping = true;
         return true;

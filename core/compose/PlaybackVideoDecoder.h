@@ -39,7 +39,8 @@ private:
     qint64 m_requireMs = 0;
     bool m_skipping = false;
     // Decode thread only: after a seek, frames that end before its target are not kept, so
-    // nothing from before the target (a cut part) is ever shown.
+    // nothing from before the target (a cut part) is ever shown; nothing is skipped on the
+    // way there.
     qint64 m_dropBeforeMs = std::numeric_limits<qint64>::min();
     bool m_drained = false; // decode thread only: the end of the file was drained
 

@@ -8,6 +8,7 @@
 #include "compose/GPUFrame.h"
 #include "compose/GPUSubtitleInfo.h"
 #include "compose/LayerPlacement.h"
+#include "compose/ParallelCompositor.h"
 #include "project/CameraClipListModel.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +77,8 @@ void VideoComposer::setError(const QString& text)
 
 void VideoComposer::cleanup()
 {
+    // The worker uses the encoders and the file: it stops first.
+    m_worker.stop();
     m_activeCues = nullptr;
     m_ownedCues.reset();
     m_subtitleRendererReady = false;
@@ -85,6 +89,7 @@ void VideoComposer::cleanup()
     m_sound.cleanup();
     m_encoder.cleanup();
     m_decoders.cleanup();
+    m_parallel = nullptr;
     m_compositor.reset();
     closeOutputFile(false);
 }
@@ -195,16 +200,29 @@ bool VideoComposer::updateCursor()
     return m_compositor->setCursorImagesFromPaths(paths);
 }
 
-bool VideoComposer::initGPUPipeline()
+int VideoComposer::exportLanes()
 {
-    m_compositor = GPUCompositor::create(m_config.composeMode == 1 ? GPUCompositor::Backend::OpenGL
-                                                                   : GPUCompositor::Backend::Cpu);
+    return std::clamp(QThread::idealThreadCount() / 5, 1, 4);
+}
+
+bool VideoComposer::initGPUPipeline(int lanes)
+{
+    const auto backend = m_config.composeMode == 1 ? GPUCompositor::Backend::OpenGL : GPUCompositor::Backend::Cpu;
+    m_parallel = nullptr;
+    if (lanes > 0) {
+        auto parallel = std::make_unique<ParallelCompositor>(backend, lanes);
+        m_parallel = parallel.get();
+        m_compositor = std::move(parallel);
+    } else {
+        m_compositor = GPUCompositor::create(backend);
+    }
     if (!m_compositor) {
         qWarning() << "[Compositor] 无法创建 GPU 合成器";
         return false;
     }
     if (!m_compositor->initialize(QSize(m_config.width, m_config.height))) {
         qWarning() << "[Compositor] GPU 合成器初始化失败";
+        m_parallel = nullptr;
         m_compositor.reset();
         m_subtitleRendererReady = false;
         return false;
@@ -461,7 +479,7 @@ QRectF VideoComposer::getCameraLayerOutputSquareRect(const LayerSnapshot& snapsh
 // ---- one frame -----------------------------------------------------------------------------
 
 VideoComposer::ComposeResult VideoComposer::composeFrameCore(const FrameComposeParams& params,
-                                                             LayerFrameProvider& provider)
+                                                             LayerFrameProvider& provider, bool endFrame)
 {
     ComposeResult result;
     QElapsedTimer timer;
@@ -502,7 +520,8 @@ VideoComposer::ComposeResult VideoComposer::composeFrameCore(const FrameComposeP
     // The switch is read from the project at every frame, so hiding captions shows at once.
     if (!params.layersOnly && m_subtitleRendererReady && m_activeCues && project && project->subtitle().enabled)
         renderSubtitleGPU(params.sourceMs);
-    result.frame = m_compositor->endFrame();
+    if (endFrame)
+        result.frame = m_compositor->endFrame();
     result.composeUs = microsecondsSince(timer);
     return result;
 }
@@ -802,12 +821,12 @@ bool VideoComposer::startCompose()
                       << (m_config.composeMode == 1 ? "GPU" : "CPU");
 
     // Without a usable GPU the processor's compositor draws the same frames.
-    if (initGPUPipeline()) {
+    if (initGPUPipeline(exportLanes())) {
         qInfo() << "[Compositor] GPU 流水线已启用";
     } else {
         qWarning() << "[Compositor] GPU 流水线失败，回退 CPU";
         m_config.composeMode = 0;
-        if (!initGPUPipeline()) {
+        if (!initGPUPipeline(exportLanes())) {
             cleanup();
             setError(QStringLiteral("GPU 合成失败"));
             m_composing = false;
@@ -841,6 +860,7 @@ bool VideoComposer::startCompose()
     loadExportSubtitles();
 
     DecoderLayerFrameProvider provider(&m_decoders);
+    m_worker.start();
     qInfo() << "[Compositor] GPU 合成开始";
     for (const EncodeSegment& segment : segments) {
         if (m_cancelRequested)
@@ -855,6 +875,10 @@ bool VideoComposer::startCompose()
         m_endSignalled = true;
         emit composingCancelled();
         return false;
+    }
+    if (!m_worker.finish()) {
+        m_lastError = m_worker.error();
+        return failRun(path);
     }
     if (!m_encoder.flush()) {
         m_lastError = m_encoder.lastError();
@@ -884,9 +908,11 @@ bool VideoComposer::composeSegment(const EncodeSegment& segment, LayerFrameProvi
                       << " 时间范围(s):" << segment.startFrame / double(fps) << (segment.endFrame + 1) / double(fps)
                       << " 速度:" << segment.speed;
     const bool withSound = m_sound.hasStream();
-    if (withSound)
-        m_sound.beginSegment(segment.sourceStartMs, segment.startFrame * 1000 / fps, segment.sourceEndMs,
-                             segment.speed);
+    if (withSound && !postSound([segment, fps](AudioProcessor2& sound) {
+            sound.beginSegment(segment.sourceStartMs, segment.startFrame * 1000 / fps, segment.sourceEndMs,
+                               segment.speed);
+        }))
+        return false;
     for (qint64 c = segment.startFrame; c <= segment.endFrame && !m_cancelRequested; ++c) {
         const qint64 k = c - segment.startFrame; // from 0: the slice's first frame is its start
         const qint64 sourceMs = segment.sourceStartMs + qint64(k * 1000.0 / fps * segment.speed);
@@ -897,44 +923,70 @@ bool VideoComposer::composeSegment(const EncodeSegment& segment, LayerFrameProvi
         }
         if (withSound) {
             const qint64 done = k + 1;
+            qint64 soundMs = -1;
             if (done % fps == 0)
-                m_sound.processOnce(qint64(segment.speed * 1000), segment.speed);
+                soundMs = qint64(segment.speed * 1000);
             else if (c == segment.endFrame)
-                m_sound.processOnce(qint64(segment.speed * ((done % fps) * 1000 / fps)), segment.speed);
-            if (m_sound.writeFailed()) {
-                m_lastError = m_sound.lastError();
+                soundMs = qint64(segment.speed * ((done % fps) * 1000 / fps));
+            if (soundMs >= 0 && !postSound([soundMs, speed = segment.speed](AudioProcessor2& sound) {
+                    sound.processOnce(soundMs, speed);
+                }))
                 return false;
-            }
         }
         m_currentFrame = c;
         m_progress = double(c + 1) / double(m_totalFrames);
         if ((c + 1) % 30 == 0 || c + 1 == m_totalFrames)
             emit progressUpdated(m_progress, c + 1, m_totalFrames);
     }
-    if (withSound && !m_cancelRequested) {
-        m_sound.endSegment();
-        if (m_sound.writeFailed()) {
-            m_lastError = m_sound.lastError();
-            return false;
-        }
-    }
+    if (withSound && !m_cancelRequested)
+        return postSound([](AudioProcessor2& sound) { sound.endSegment(); });
     return true;
+}
+
+bool VideoComposer::postToWorker(EncodeWorker::Task task)
+{
+    if (m_worker.post(std::move(task)))
+        return true;
+    m_lastError = m_worker.error();
+    return false;
+}
+
+bool VideoComposer::postSound(std::function<void(AudioProcessor2&)> step)
+{
+    return postToWorker([this, step = std::move(step)](QString& error) {
+        step(m_sound);
+        if (!m_sound.writeFailed())
+            return true;
+        error = m_sound.lastError();
+        return false;
+    });
 }
 
 bool VideoComposer::composeOneVideoFrame(qint64 frameIndex, qint64 sourceMs, qint64 timelineMs,
                                          LayerFrameProvider& provider)
 {
-    const ComposeResult composed = composeFrameCore(exportParams(sourceMs, timelineMs), provider);
-    if (!composed.frame) {
-        setError(QStringLiteral("GPU 合成失败"));
-        return false;
-    }
+    // The frame is recorded here and drawn, with its YUV pass, on the next free compositor;
+    // the worker encodes the frames in their order as they become ready.
+    const ComposeResult composed = composeFrameCore(exportParams(sourceMs, timelineMs), provider, false);
     QElapsedTimer timer;
     timer.start();
-    if (!m_encoder.encodeGPUFrame(composed.frame, frameIndex)) {
-        m_lastError = m_encoder.lastError();
+    const PixelBufferRef yuv = m_encoder.acquireYuvBuffer();
+    if (!yuv) {
+        setError(QStringLiteral("GPU 帧无法转换为 YUV"));
         return false;
     }
+    const std::shared_future<bool> drawn = m_parallel->submitYuvFrame(yuv);
+    if (!postToWorker([this, yuv, drawn, frameIndex](QString& error) {
+            if (!drawn.get()) {
+                error = QStringLiteral("GPU 合成失败");
+                return false;
+            }
+            if (m_encoder.encodeYuvFrame(yuv.get(), frameIndex))
+                return true;
+            error = m_encoder.lastError();
+            return false;
+        }))
+        return false;
     m_fetchUs += composed.fetchUs;
     m_composeUs += composed.composeUs;
     m_encodeUs += microsecondsSince(timer);

@@ -3,6 +3,7 @@
 #include "compose/AudioProcessor2.h"
 #include "compose/ComposerConfig.h"
 #include "compose/EncodeSegment.h"
+#include "compose/EncodeWorker.h"
 #include "compose/FrameComposeParams.h"
 #include "compose/GPULayerInfo.h"
 #include "compose/LayerComposeInfo.h"
@@ -19,21 +20,25 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class GPUCompositor;
 class GPUFrame;
+class ParallelCompositor;
 class LayerFrameProvider;
 class SubtitleLayoutManager;
 class SubtitleListModel;
 struct AVFormatContext;
 
 // Turns a project into pictures: single frames for the preview, or a whole export into one
-// MP4 file (H.264 and AAC) on the caller's thread. Each frame is drawn by the compositor:
-// background, the recorded layers placed by their snapshots (camera styles, canvas padding,
-// crop), then the cursor and the subtitle. Frame k of a kept slice shows source time
-// start + k·1000/fps·speed, from k = 0, and the slice's sound starts with its first frame.
+// MP4 file (H.264 and AAC). An export decodes and records its frames on the caller's thread,
+// draws them on several compositors side by side and encodes them on a worker thread, so the
+// stages overlap. Each frame is drawn by the compositor: background, the recorded layers
+// placed by their snapshots (camera styles, canvas padding, crop), then the cursor and the
+// subtitle. Frame k of a kept slice shows source time start + k·1000/fps·speed, from k = 0,
+// and the slice's sound starts with its first frame.
 class VideoComposer : public QObject
 {
     Q_OBJECT
@@ -44,7 +49,8 @@ public:
 
     // Preview set-up and services.
     bool init(const ComposerConfig& config);
-    bool initGPUPipeline();
+    // lanes > 0 makes a ParallelCompositor of that many compositors (the export's).
+    bool initGPUPipeline(int lanes = 0);
     bool updateCanvasSize();
     bool updateBackground();
     bool updateCursor();
@@ -105,7 +111,11 @@ private:
 
     void setError(const QString& text);
     void cleanup();
-    ComposeResult composeFrameCore(const FrameComposeParams& params, LayerFrameProvider& provider);
+    // Draws one frame; endFrame false leaves it open for the parallel compositor's submit.
+    ComposeResult composeFrameCore(const FrameComposeParams& params, LayerFrameProvider& provider,
+                                   bool endFrame = true);
+    // Compositors drawing export frames side by side: a fifth of the processors, 1 to 4.
+    static int exportLanes();
     GPULayerInfo buildGPULayerInfo(const LayerSnapshot& snapshot, GPUFrame* frame, qint64 mouseTimeMs,
                                    qint64 timelineMs, const FrameComposeParams& params);
     // Zoom of a screen layer at this frame, from its animator; remembered per screen.
@@ -123,6 +133,9 @@ private:
     bool closeOutputFile(bool writeTrailer);
     bool composeSegment(const EncodeSegment& segment, LayerFrameProvider& provider);
     bool composeOneVideoFrame(qint64 frameIndex, qint64 sourceMs, qint64 timelineMs, LayerFrameProvider& provider);
+    // Queues sound work on the encode worker; false (with the error) once the worker failed.
+    bool postSound(std::function<void(AudioProcessor2&)> step);
+    bool postToWorker(EncodeWorker::Task task);
     // Ends a failed run: one error signal, and the partial file is deleted.
     bool failRun(const QString& path);
 
@@ -130,9 +143,13 @@ private:
     QString m_lastError;
     QSize m_compositionSize;
     std::unique_ptr<GPUCompositor> m_compositor;
+    ParallelCompositor* m_parallel = nullptr; // m_compositor during an export
     VideoDecoderManager m_decoders;
     VideoEncoderManager m_encoder;
     AudioProcessor2 m_sound;
+    // Encodes the pictures and the sound in order while the next frames are composed; it
+    // alone touches the encoders and the file between the header and the drain.
+    EncodeWorker m_worker{8};
     AVFormatContext* m_output = nullptr;
     bool m_outputOpened = false;
     MouseTrackRenderer m_cursor;

@@ -98,7 +98,7 @@ bool VideoDecoder::init(const DecoderConfig& config)
     // A few decoding threads: a 1080p60 layer, and decoding from a key frame up to a scrub
     // position, need more than one core; each frame thread also delays the first picture
     // after a seek by one frame, so not too many.
-    m_codecCtx->thread_count = kDecodeThreads;
+    m_codecCtx->thread_count = decodeThreadCount();
     ret = avcodec_open2(m_codecCtx, codec, nullptr);
     if (ret < 0) {
         qCritical().noquote() << "avcodec_open2 fail for software decoder, error:" << Utils::ff_err_to_str(ret);

@@ -27,6 +27,8 @@ public:
     bool isHardware() const { return m_hwDeviceCtx != nullptr; }
 
 protected:
+    // Frame threads of the software decoder.
+    virtual int decodeThreadCount() const { return kDecodeThreads; }
     bool tryInitHardwareDecoder(AVCodecParameters* parameters);
     static AVPixelFormat getHWFormat(AVCodecContext* context, const AVPixelFormat* formats);
     void close();

@@ -63,7 +63,8 @@ private:
     std::vector<std::unique_ptr<VideoSourceInfo>> m_sources;
     struct DecodeState
     {
-        std::unique_ptr<PixelBufferPool> pool{std::make_unique<PixelBufferPool>(3)};
+        // The export's compositors may still hold the pictures of the frames queued for them.
+        std::unique_ptr<PixelBufferPool> pool{std::make_unique<PixelBufferPool>(12)};
         bool drained = false; // the end of the file was sent to the decoder
         bool pending = false; // decodedFrame holds a picture not yet handed out
     };

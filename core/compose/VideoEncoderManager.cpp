@@ -9,14 +9,23 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 }
+
+namespace {
+
+void releasePixelBuffer(void* buffer, uint8_t*)
+{
+    static_cast<PixelBuffer*>(buffer)->release();
+}
+
+} // namespace
 
 VideoEncoderManager::~VideoEncoderManager()
 {
@@ -117,7 +126,6 @@ bool VideoEncoderManager::openSoftwareEncoder()
     av_dict_set(&options, "tune", "film", 0);
     av_dict_set(&options, "crf", QByteArray::number(crf).constData(), 0);
     av_dict_set(&options, "threads", threads.constData(), 0);
-    av_dict_set(&options, "sliced_threads", threads.constData(), 0);
     qInfo().noquote() << "[Encoder] 软件编码器:" << codec->name << "quality=" << quality << "CRF=" << crf
                       << "preset=slow 线程=" << threads;
     const int result = avcodec_open2(c, codec, &options);
@@ -141,10 +149,15 @@ bool VideoEncoderManager::encodeGPUFrame(GPUFrame* frame, qint64 pts)
         QImage image;
         return downloadGPUFrame(frame, image) && encodeVideoFrame(image, pts);
     }
-    PixelBufferRef yuv = m_yuvPool.acquire(PixelBuffer::Format::I420, width, height);
+    const PixelBufferRef yuv = acquireYuvBuffer();
     if (!yuv || !compositor->convertFrameToYUV420(frame, yuv.get()))
         return fail(QStringLiteral("GPU 帧无法转换为 YUV"));
     return encodeYuvFrame(yuv.get(), pts);
+}
+
+PixelBufferRef VideoEncoderManager::acquireYuvBuffer()
+{
+    return m_yuvPool.acquire(PixelBuffer::Format::I420, width, height);
 }
 
 bool VideoEncoderManager::encodeVideoFrameHW(GPUFrame*, qint64)
@@ -180,25 +193,41 @@ bool VideoEncoderManager::encodeVideoFrame(const QImage& image, qint64 pts)
     return sendFrame(m_frame);
 }
 
-bool VideoEncoderManager::encodeYuvFrame(const PixelBuffer* i420, qint64 pts)
+bool VideoEncoderManager::encodeYuvFrame(PixelBuffer* i420, qint64 pts)
 {
     if (!i420 || i420->format() != PixelBuffer::Format::I420 || i420->width() != width
         || i420->height() != height)
         return fail(QStringLiteral("尝试编码空帧"));
-    if (!m_frame || !m_codecContext || av_frame_make_writable(m_frame) < 0)
+    if (!m_codecContext)
         return fail(QStringLiteral("编码器未正确初始化"));
-    for (int plane = 0; plane < 3; ++plane) {
-        const int rowBytes = i420->planeWidth(plane) * i420->planeBytesPerPixel(plane);
-        for (int y = 0; y < i420->planeHeight(plane); ++y)
-            std::memcpy(m_frame->data[plane] + qsizetype(y) * m_frame->linesize[plane],
-                        i420->planeData(plane) + qsizetype(y) * i420->planeStride(plane), std::size_t(rowBytes));
+    // The frame points into the buffer and holds a reference to it; x264 copies the picture
+    // into its own frames while it is sent.
+    AVFrame* picture = av_frame_alloc();
+    if (!picture)
+        return fail(QStringLiteral("编码器未正确初始化"));
+    i420->retain();
+    picture->buf[0] = av_buffer_create(i420->planeData(0), i420->allocatedSize(), releasePixelBuffer, i420,
+                                       AV_BUFFER_FLAG_READONLY);
+    if (!picture->buf[0]) {
+        i420->release();
+        av_frame_free(&picture);
+        return fail(QStringLiteral("编码器未正确初始化"));
     }
-    m_frame->color_range = AVCOL_RANGE_MPEG;
-    m_frame->colorspace = AVCOL_SPC_BT709;
-    m_frame->color_primaries = AVCOL_PRI_BT709;
-    m_frame->color_trc = AVCOL_TRC_BT709;
-    m_frame->pts = pts;
-    return sendFrame(m_frame);
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width;
+    picture->height = height;
+    for (int plane = 0; plane < 3; ++plane) {
+        picture->data[plane] = i420->planeData(plane);
+        picture->linesize[plane] = i420->planeStride(plane);
+    }
+    picture->color_range = AVCOL_RANGE_MPEG;
+    picture->colorspace = AVCOL_SPC_BT709;
+    picture->color_primaries = AVCOL_PRI_BT709;
+    picture->color_trc = AVCOL_TRC_BT709;
+    picture->pts = pts;
+    const bool ok = sendFrame(picture);
+    av_frame_free(&picture);
+    return ok;
 }
 
 bool VideoEncoderManager::sendFrame(AVFrame* frame)

@@ -44,12 +44,15 @@ public:
     // Encodes a compositor output frame: through the compositor's YUV pass when there is a
     // compositor, else by a read-back.
     bool encodeGPUFrame(GPUFrame* frame, qint64 pts);
+    // A pooled I420 buffer of the encoder's size for the compositor's YUV pass; empty when
+    // out of memory.
+    PixelBufferRef acquireYuvBuffer();
     // The hardware path; never active here, so it reports failure.
     bool encodeVideoFrameHW(GPUFrame* frame, qint64 pts);
     // An image with bytes in B, G, R, A order (Format_ARGB32/RGB32), at least width x height.
     bool encodeVideoFrame(const QImage& image, qint64 pts);
-    // A limited-range I420 picture of the encoder's size.
-    bool encodeYuvFrame(const PixelBuffer* i420, qint64 pts);
+    // A limited-range I420 picture of the encoder's size, handed to x264 without a copy.
+    bool encodeYuvFrame(PixelBuffer* i420, qint64 pts);
     bool downloadGPUFrame(GPUFrame* frame, QImage& image);
     // True at once: the software encoder is the only one.
     bool initSoftwareEncoderFallback();
@@ -84,7 +87,8 @@ private:
     FrameScaler m_scaler;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
-    PixelBufferPool m_yuvPool{2};
+    // Pictures between the compositors and x264: the export keeps about ten in flight.
+    PixelBufferPool m_yuvPool{12};
     int m_encoderType = VideoEncoderType_Software;
     bool m_hardwareActive = false;
 };

@@ -45,14 +45,22 @@ QList<PlaybackClip> PlaybackTimeline::getPlaybackClips(const QList<VideoClip>& s
     return clips;
 }
 
-PlaybackTimeline::Position PlaybackTimeline::fromTimeline(qint64 t) const
+const PlaybackClip* PlaybackTimeline::sliceAtTimeline(qint64 t) const
 {
     for (const PlaybackClip& clip : m_clips) {
         if (!clip.isGap && clip.timelineStartMs <= t && t < clip.timelineEndMs)
-            return {qint64(double(t - clip.timelineStartMs) * clip.speed + double(clip.sourceStartMs)),
-                    t - clip.timelineStartMs + clip.playStartMs};
+            return &clip;
     }
-    return {};
+    return nullptr;
+}
+
+PlaybackTimeline::Position PlaybackTimeline::fromTimeline(qint64 t) const
+{
+    const PlaybackClip* clip = sliceAtTimeline(t);
+    if (!clip)
+        return {};
+    return {qint64(double(t - clip->timelineStartMs) * clip->speed + double(clip->sourceStartMs)),
+            t - clip->timelineStartMs + clip->playStartMs};
 }
 
 qint64 PlaybackTimeline::playToTimeline(qint64 clockMs) const

@@ -28,6 +28,8 @@ public:
     };
     // The slice holding timeline time t; both 0 when none does.
     Position fromTimeline(qint64 t) const;
+    // The kept slice holding timeline time t; null when none does.
+    const PlaybackClip* sliceAtTimeline(qint64 t) const;
     qint64 playToTimeline(qint64 clockMs) const;
     // The record holding the clock, slice or gap; null when none does.
     const PlaybackClip* clipAtPlay(qint64 clockMs) const;

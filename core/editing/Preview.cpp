@@ -100,6 +100,8 @@ bool Preview::init(const PreviewConfig& config)
     hooks.seekVideo = [this](qint64 s) {
         for (const LayerDecoderEntry& entry : m_playbackEntries)
             entry.playbackDecoder->seek(s);
+        if (m_renderer)
+            m_renderer->flushPlayback();
     };
     m_playback = std::make_unique<PreviewPlayback>(m_config.timeSource, hooks);
     publishEdit();

@@ -8,6 +8,11 @@
 
 #include <QDebug>
 
+#include <pthread.h>
+
+#include <cmath>
+#include <future>
+
 extern "C" {
 #include <libavutil/frame.h>
 }
@@ -24,6 +29,7 @@ PreviewFrameRenderer::PreviewFrameRenderer(std::shared_ptr<VideoComposer> compos
     , m_peekEntries(std::move(peekEntries))
     , m_edit(std::move(edit))
     , m_sink(std::move(sink))
+    , m_pacer([this](PreviewFramePacer::Pending& pending) { present(pending); })
 {
     m_playbackPictures.resize(size_t(m_playbackEntries.size()), {-1, nullptr});
 }
@@ -36,12 +42,17 @@ PreviewFrameRenderer::~PreviewFrameRenderer()
 void PreviewFrameRenderer::start()
 {
     m_renderQuit = false;
-    m_renderSourceMs = -1;
-    m_renderTimelineMs = -1;
-    m_renderThread = std::thread([this] { renderThread(); });
+    m_pacer.start();
+    m_renderThread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "PreviewRender");
+        renderThread();
+    });
     m_peekQuit = false;
     m_peekRequestMs = -1;
-    m_peekThread = std::thread([this] { peekThread(); });
+    m_peekThread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "PreviewPeek");
+        peekThread();
+    });
 }
 
 void PreviewFrameRenderer::stop()
@@ -53,6 +64,7 @@ void PreviewFrameRenderer::stop()
     m_renderCond.notify_all();
     if (m_renderThread.joinable())
         m_renderThread.join();
+    m_pacer.stop();
     m_peekQuit = true;
     {
         std::lock_guard lock(m_peekMutex);
@@ -64,12 +76,18 @@ void PreviewFrameRenderer::stop()
 
 void PreviewFrameRenderer::requestRender(qint64 sourceMs, qint64 timelineMs)
 {
+    Q_UNUSED(sourceMs);
+    m_pacer.clockAt(timelineMs);
     {
         std::lock_guard lock(m_renderMutex);
-        m_renderSourceMs = sourceMs;
-        m_renderTimelineMs = timelineMs;
+        m_renderWake = true;
     }
     m_renderCond.notify_one();
+}
+
+void PreviewFrameRenderer::flushPlayback()
+{
+    m_pacer.flush();
 }
 
 void PreviewFrameRenderer::peekFrameByMs(qint64 timelineMs)
@@ -93,15 +111,15 @@ void PreviewFrameRenderer::renderThread()
 {
     qDebug() << "[Preview] 视频渲染线程启动";
     while (!m_renderQuit) {
-        std::unique_lock lock(m_renderMutex);
-        m_renderCond.wait(lock, [this] { return m_renderQuit || m_renderSourceMs >= 0; });
-        if (m_renderQuit)
-            break;
-        const qint64 s = m_renderSourceMs.exchange(-1);
-        const qint64 t = m_renderTimelineMs.exchange(-1);
-        lock.unlock();
-        if (s >= 0 && t >= 0)
-            updateVideoData(s, t);
+        {
+            // A request, a frame shown, or a little time for the decoders to catch up.
+            std::unique_lock lock(m_renderMutex);
+            m_renderCond.wait_for(lock, std::chrono::milliseconds(4),
+                                  [this] { return m_renderQuit || m_renderWake; });
+            m_renderWake = false;
+        }
+        while (!m_renderQuit && composeNext()) {
+        }
     }
     qDebug() << "[Preview] 视频渲染线程停止";
 }
@@ -145,11 +163,87 @@ PreviewFrameRenderer::Frame PreviewFrameRenderer::handleOf(const GPUFrame* out)
     return Frame(std::move(handle));
 }
 
-void PreviewFrameRenderer::updateVideoData(qint64 sourceMs, qint64 timelineMs)
+void PreviewFrameRenderer::setCurrent(qint64 sourceMs, qint64 timelineMs, Infos layers)
+{
+    std::lock_guard lock(m_currentMutex);
+    m_current.sourceMs = sourceMs;
+    m_current.timelineMs = timelineMs;
+    m_current.layers = std::move(layers);
+}
+
+PreviewFrameRenderer::Current PreviewFrameRenderer::current() const
+{
+    std::lock_guard lock(m_currentMutex);
+    return m_current;
+}
+
+void PreviewFrameRenderer::present(PreviewFramePacer::Pending& pending)
+{
+    if (pending.generation != m_pacer.generation())
+        return;
+    setCurrent(pending.sourceMs, pending.dueTimelineMs, std::move(pending.layers));
+    m_sink(std::move(pending.frame));
+    {
+        std::lock_guard lock(m_renderMutex);
+        m_renderWake = true;
+    }
+    m_renderCond.notify_one();
+}
+
+bool PreviewFrameRenderer::composeNext()
 {
     if (m_playbackEntries.isEmpty())
-        return;
+        return false;
+    const auto begin = std::chrono::steady_clock::now();
+    const qint64 generation = m_pacer.generation();
+    if (generation != m_aheadGeneration) {
+        m_aheadGeneration = generation;
+        m_lastDueMs = -1;
+        m_lastDueSourceMs = -1;
+    }
+    if (m_pacer.pendingCount() >= kFramesAhead)
+        return false;
+    qint64 requestMs = 0;
+    qint64 nowMs = 0;
+    if (!m_pacer.clockNow(requestMs, nowMs))
+        return false;
     const std::shared_ptr<const PreviewEdit> edit = m_edit();
+    // Never ahead into the next slice: its pictures come after the jump over the cut.
+    const PlaybackClip* slice = edit->timeline.sliceAtTimeline(requestMs);
+    if (!slice)
+        return false;
+    const qint64 sliceLastMs = slice->timelineEndMs - 1;
+    // The earliest frame that can still be drawn before the clock gets there; then one per
+    // display refresh at most.
+    const qint64 leadMs = qint64(std::ceil(m_composeMs + 2 * m_composeJitterMs)) + 2;
+    qint64 dueMs = nowMs + leadMs;
+    if (m_lastDueMs >= 0)
+        dueMs = std::max(dueMs, m_lastDueMs + kMinRedrawMs);
+    if (dueMs > sliceLastMs)
+        return false;
+    // Exactly at the next new picture when that is due later, unless it is so far off that
+    // the cursor should move in between.
+    float nextPts = -1;
+    for (const LayerDecoderEntry& entry : m_playbackEntries) {
+        for (unsigned i = 0;; ++i) {
+            const DecodeFrame frame = entry.playbackDecoder->getFrame(i);
+            if (!frame.frame)
+                break;
+            if (frame.ptsMs > m_lastDueSourceMs) {
+                if (nextPts < 0 || frame.ptsMs < nextPts)
+                    nextPts = frame.ptsMs;
+                break;
+            }
+        }
+    }
+    if (nextPts >= float(slice->sourceStartMs)) {
+        const qint64 pictureMs = qint64(
+            std::ceil(double(nextPts - float(slice->sourceStartMs)) / slice->speed + double(slice->timelineStartMs)));
+        if (pictureMs > dueMs && (m_lastDueMs < 0 || pictureMs <= m_lastDueMs + 2 * kMinRedrawMs))
+            dueMs = std::min(pictureMs, sliceLastMs);
+    }
+    const qint64 sourceMs = edit->timeline.fromTimeline(dueMs).sourceMs;
+
     struct Due {
         int entry;
         DecodeFrame frame;
@@ -162,7 +256,7 @@ void PreviewFrameRenderer::updateVideoData(qint64 sourceMs, qint64 timelineMs)
         decoder.setRequireMs(sourceMs);
         DecodeFrame head = decoder.getFrame(0);
         if (!head.frame)
-            return; // this layer's decoder is behind: draw nothing until it catches up
+            return false; // this layer's decoder is behind: draw nothing until it catches up
         if (head.ptsMs > float(sourceMs))
             continue; // its first frame comes later: the other layers go on without it
         for (DecodeFrame next = decoder.getFrame(1); next.frame && next.ptsMs <= float(sourceMs);
@@ -173,50 +267,53 @@ void PreviewFrameRenderer::updateVideoData(qint64 sourceMs, qint64 timelineMs)
         due.push_back({i, head});
     }
     if (due.empty())
-        return;
+        return false;
 
-    std::lock_guard lock(m_composerMutex);
-    // The same pictures less than a display refresh later: nothing new to show.
-    std::vector<qint64> duePts;
-    for (const Due& d : due)
-        duePts.push_back(d.frame.pts);
-    if (duePts == m_lastComposedPts && std::abs(timelineMs - m_lastTimelineMs) < kMinRedrawMs)
-        return;
-    m_lastComposedPts = duePts;
-    Infos infos;
-    for (const Due& d : due) {
-        auto& [pts, info] = m_playbackPictures[size_t(d.entry)];
-        if (pts != d.frame.pts || !info) {
-            std::unique_ptr<GPUFrame> picture = m_playbackConverter.convert(d.frame.frame.get());
-            if (!picture)
-                continue;
-            picture->ptsMs = qint64(d.frame.ptsMs);
-            info = std::make_shared<LayerComposeInfo>();
-            info->frame = std::move(picture);
-            pts = d.frame.pts;
+    PreviewFramePacer::Pending pending;
+    pending.generation = generation;
+    pending.dueTimelineMs = dueMs;
+    pending.sourceMs = sourceMs;
+    {
+        std::lock_guard lock(m_composerMutex);
+        for (const Due& d : due) {
+            auto& [pts, info] = m_playbackPictures[size_t(d.entry)];
+            if (pts != d.frame.pts || !info) {
+                std::unique_ptr<GPUFrame> picture = m_playbackConverter.convert(d.frame.frame.get());
+                if (!picture)
+                    continue;
+                picture->ptsMs = qint64(d.frame.ptsMs);
+                info = std::make_shared<LayerComposeInfo>();
+                info->frame = std::move(picture);
+                pts = d.frame.pts;
+            }
+            info->snapshot = m_playbackEntries[d.entry].snapshot;
+            pending.layers.push_back(info);
         }
-        info->snapshot = m_playbackEntries[d.entry].snapshot;
-        infos.push_back(info);
+        if (pending.layers.empty())
+            return false;
+        const auto composeBegin = std::chrono::steady_clock::now();
+        GPUFrame* out = m_composer->composeOneFrame(sourceMs, dueMs, pending.layers, true, false);
+        m_composeNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now()
+                                                                             - composeBegin)
+                           .count();
+        if (++m_composedFrames == 100) {
+            qDebug() << "[Preview] 合成平均耗时(ms):" << double(m_composeNs) / 100 / 1e6;
+            m_composedFrames = 0;
+            m_composeNs = 0;
+        }
+        if (!out)
+            return false;
+        out->ptsMs = sourceMs;
+        out->displayPtsMs = float(qint64(due.front().frame.ptsMs));
+        pending.frame = handleOf(out);
     }
-    if (infos.empty())
-        return;
-    m_lastSourceMs = sourceMs;
-    m_lastTimelineMs = timelineMs;
-    m_lastLayers = infos;
-    const auto begin = std::chrono::steady_clock::now();
-    GPUFrame* out = m_composer->composeOneFrame(sourceMs, timelineMs, infos, true, false);
-    m_composeNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin)
-                       .count();
-    if (++m_composedFrames == 100) {
-        qDebug() << "[Preview] 合成平均耗时(ms):" << double(m_composeNs) / 100 / 1e6;
-        m_composedFrames = 0;
-        m_composeNs = 0;
-    }
-    if (!out)
-        return;
-    out->ptsMs = sourceMs;
-    out->displayPtsMs = float(qint64(due.front().frame.ptsMs));
-    m_sink(handleOf(out));
+    const double tookMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    m_composeJitterMs += (std::abs(tookMs - m_composeMs) - m_composeJitterMs) * 0.1;
+    m_composeMs += (tookMs - m_composeMs) * 0.1;
+    m_lastDueMs = dueMs;
+    m_lastDueSourceMs = float(sourceMs);
+    return m_pacer.push(std::move(pending));
 }
 
 void PreviewFrameRenderer::doPeekFrame(qint64 timelineMs)
@@ -230,9 +327,7 @@ void PreviewFrameRenderer::doPeekFrame(qint64 timelineMs)
         if (m_lastPeekSourceMs >= 0 && !m_peekLayers.empty() && std::abs(source - m_lastPeekSourceMs) <= kPeekReuseMs) {
             for (const auto& info : m_peekLayers)
                 refreshSnapshot(info->snapshot, *edit);
-            m_lastSourceMs = source;
-            m_lastTimelineMs = timelineMs;
-            m_lastLayers = m_peekLayers;
+            setCurrent(source, timelineMs, m_peekLayers);
             GPUFrame* out = m_composer->composeOneFrame(source, timelineMs, m_peekLayers, false, false);
             if (out)
                 out->ptsMs = source;
@@ -244,10 +339,18 @@ void PreviewFrameRenderer::doPeekFrame(qint64 timelineMs)
         DecodeFrame frame;
         LayerSnapshot snapshot;
     };
+    // Each layer decodes on a thread of its own: the seek waits for the slowest, not the sum.
+    std::vector<std::future<DecodeFrame>> others;
+    for (int i = 1; i < m_peekEntries.size(); ++i) {
+        PeekVideoDecoder* decoder = m_peekEntries[i].peekDecoder.get();
+        others.push_back(
+            std::async(std::launch::async, [decoder, source] { return decoder->peekFrameByMs(source); }));
+    }
     std::vector<Kept> kept;
-    for (LayerDecoderEntry& entry : m_peekEntries) {
+    for (int i = 0; i < m_peekEntries.size(); ++i) {
+        LayerDecoderEntry& entry = m_peekEntries[i];
         refreshSnapshot(entry.snapshot, *edit);
-        DecodeFrame frame = entry.peekDecoder->peekFrameByMs(source);
+        DecodeFrame frame = i == 0 ? entry.peekDecoder->peekFrameByMs(source) : others[size_t(i - 1)].get();
         if (frame.frame)
             kept.push_back({frame, entry.snapshot});
     }
@@ -262,9 +365,7 @@ void PreviewFrameRenderer::doPeekFrame(qint64 timelineMs)
         info->frame = std::move(picture);
         infos.push_back(info);
     }
-    m_lastSourceMs = source;
-    m_lastTimelineMs = timelineMs;
-    m_lastLayers = infos;
+    setCurrent(source, timelineMs, infos);
     m_lastPeekSourceMs = source;
     m_peekLayers = infos;
     GPUFrame* out = m_composer->composeOneFrame(source, timelineMs, infos, false, false);
@@ -277,13 +378,14 @@ void PreviewFrameRenderer::refreshCurrentFrame()
 {
     const std::shared_ptr<const PreviewEdit> edit = m_edit();
     std::lock_guard lock(m_composerMutex);
-    for (const auto& info : m_lastLayers)
+    const Current shown = current();
+    for (const auto& info : shown.layers)
         refreshSnapshot(info->snapshot, *edit);
-    if (m_lastLayers.empty())
+    if (shown.layers.empty())
         return;
-    GPUFrame* out = m_composer->composeOneFrame(m_lastSourceMs, m_lastTimelineMs, m_lastLayers, true, false);
+    GPUFrame* out = m_composer->composeOneFrame(shown.sourceMs, shown.timelineMs, shown.layers, true, false);
     if (out)
-        out->ptsMs = m_lastSourceMs;
+        out->ptsMs = shown.sourceMs;
     if (out)
         m_sink(handleOf(out));
 }
@@ -300,10 +402,10 @@ void PreviewFrameRenderer::updateCanvasSize()
     refreshCurrentFrame();
 }
 
-PreviewFrameRenderer::Infos PreviewFrameRenderer::infosWithout(int layerType, bool keep) const
+PreviewFrameRenderer::Infos PreviewFrameRenderer::infosWithout(const Infos& layers, int layerType, bool keep)
 {
     Infos infos;
-    for (const auto& info : m_lastLayers)
+    for (const auto& info : layers)
         if ((info->snapshot.layerType == layerType) == keep)
             infos.push_back(info);
     return infos;
@@ -312,10 +414,11 @@ PreviewFrameRenderer::Infos PreviewFrameRenderer::infosWithout(int layerType, bo
 QImage PreviewFrameRenderer::getCurrentFrameAsQImage(bool includeCamera)
 {
     std::lock_guard lock(m_composerMutex);
-    if (m_lastLayers.empty())
+    const Current shown = current();
+    if (shown.layers.empty())
         return QImage();
-    const Infos layers = includeCamera ? m_lastLayers : infosWithout(kCameraLayer, false);
-    GPUFrame* out = m_composer->composeOneFrame(m_lastSourceMs, m_lastTimelineMs, layers, false, false);
+    const Infos layers = includeCamera ? shown.layers : infosWithout(shown.layers, kCameraLayer, false);
+    GPUFrame* out = m_composer->composeOneFrame(shown.sourceMs, shown.timelineMs, layers, false, false);
     QImage image;
     if (!out || !m_composer->downloadFrameToQImage(out, image))
         return QImage();
@@ -325,14 +428,15 @@ QImage PreviewFrameRenderer::getCurrentFrameAsQImage(bool includeCamera)
 QImage PreviewFrameRenderer::getCurrentFrameCameraOnlyAsQImage()
 {
     std::lock_guard lock(m_composerMutex);
-    const Infos cameras = infosWithout(kCameraLayer, true);
+    const Current shown = current();
+    const Infos cameras = infosWithout(shown.layers, kCameraLayer, true);
     if (cameras.empty())
         return QImage();
-    GPUFrame* out = m_composer->composeOneFrame(m_lastSourceMs, m_lastTimelineMs, cameras, false, true);
+    GPUFrame* out = m_composer->composeOneFrame(shown.sourceMs, shown.timelineMs, cameras, false, true);
     QImage image;
     if (!out || !m_composer->downloadFrameToQImage(out, image) || image.isNull())
         return QImage();
-    const QRectF rect = m_composer->getCameraLayerOutputSquareRect(cameras.front()->snapshot, m_lastTimelineMs);
+    const QRectF rect = m_composer->getCameraLayerOutputSquareRect(cameras.front()->snapshot, shown.timelineMs);
     if (rect.width() <= 0 || rect.height() <= 0)
         return image;
     const int W = image.width();
@@ -347,10 +451,11 @@ QImage PreviewFrameRenderer::getCurrentFrameCameraOnlyAsQImage()
 QRectF PreviewFrameRenderer::getCameraLayerOutputSquareRectNorm()
 {
     std::lock_guard lock(m_composerMutex);
-    const Infos cameras = infosWithout(kCameraLayer, true);
+    const Current shown = current();
+    const Infos cameras = infosWithout(shown.layers, kCameraLayer, true);
     if (cameras.empty())
         return QRectF();
-    return m_composer->getCameraLayerOutputSquareRect(cameras.front()->snapshot, m_lastTimelineMs);
+    return m_composer->getCameraLayerOutputSquareRect(cameras.front()->snapshot, shown.timelineMs);
 }
 
 PreviewFrameRenderer::Frame PreviewFrameRenderer::cropFrame(PeekVideoDecoder& decoder, const LayerSnapshot& layer,

@@ -4,6 +4,7 @@
 #include "editing/LayerDecoderEntry.h"
 #include "editing/PreviewEdit.h"
 #include "editing/PreviewFrameConverter.h"
+#include "editing/PreviewFramePacer.h"
 
 #include <QImage>
 #include <QRectF>
@@ -21,11 +22,11 @@ class GPUFrame;
 class VideoComposer;
 struct LayerComposeInfo;
 
-// Draws the preview's pictures through the frame composer: the playback frame for each
-// request of the clock (render thread), single frames while the user scrubs (peek thread),
-// redraws and still images of the current frame, and the crop dialog's frame. Every use of
-// the composer happens under one mutex. Each frame handed out holds its own reference to
-// its picture.
+// Draws the preview's pictures through the frame composer: playback frames a little ahead of
+// the clock (render thread), handed over when the clock reaches them (the pacer's thread);
+// single frames while the user scrubs (peek thread); redraws and still images of the current
+// frame, and the crop dialog's frame. Every use of the composer happens under one mutex.
+// Each frame handed out holds its own reference to its picture.
 class PreviewFrameRenderer
 {
 public:
@@ -46,8 +47,13 @@ public:
     void start();
     void stop();
 
-    // Any thread; the newest request replaces one not yet taken.
+    // Playback draws at most this many frames ahead of the one on show.
+    static constexpr size_t kFramesAhead = 2;
+
+    // The sound device's thread: the clock stands at this time now.
     void requestRender(qint64 sourceMs, qint64 timelineMs);
+    // The clock was placed anew (seek, gap jump, resume): frames drawn ahead are dropped.
+    void flushPlayback();
     // GUI thread; at most one wake-up per throttle interval, the newest request wins.
     void peekFrameByMs(qint64 timelineMs);
 
@@ -66,15 +72,27 @@ public:
 private:
     using Infos = std::vector<std::shared_ptr<LayerComposeInfo>>;
 
+    // What is on show: what redraws and still images start from.
+    struct Current {
+        qint64 sourceMs = 0;
+        qint64 timelineMs = 0;
+        Infos layers;
+    };
+
     void renderThread();
     void peekThread();
-    void updateVideoData(qint64 sourceMs, qint64 timelineMs);
+    // Draws the next playback frame ahead of the clock; false when there is none to draw yet.
+    bool composeNext();
+    // The pacer's thread.
+    void present(PreviewFramePacer::Pending& pending);
+    void setCurrent(qint64 sourceMs, qint64 timelineMs, Infos layers);
+    Current current() const;
     void doPeekFrame(qint64 timelineMs);
     // Copies the edit's layer of the same id over the snapshot.
     static void refreshSnapshot(LayerSnapshot& snapshot, const PreviewEdit& edit);
     // A new handle over the composed picture; null for no picture.
     static Frame handleOf(const GPUFrame* out);
-    Infos infosWithout(int layerType, bool keep) const;
+    static Infos infosWithout(const Infos& layers, int layerType, bool keep);
 
     std::shared_ptr<VideoComposer> m_composer;
     QList<LayerDecoderEntry> m_playbackEntries;
@@ -85,9 +103,15 @@ private:
     std::thread m_renderThread;
     std::mutex m_renderMutex;
     std::condition_variable m_renderCond;
-    std::atomic<qint64> m_renderSourceMs{-1};
-    std::atomic<qint64> m_renderTimelineMs{-1};
+    bool m_renderWake = false;
     std::atomic<bool> m_renderQuit{false};
+    PreviewFramePacer m_pacer;
+    // Render thread only: the last frame drawn ahead, and how long drawing one takes.
+    qint64 m_aheadGeneration = -1;
+    qint64 m_lastDueMs = -1;
+    float m_lastDueSourceMs = -1;
+    double m_composeMs = 20;
+    double m_composeJitterMs = 5;
 
     std::thread m_peekThread;
     std::mutex m_peekMutex;
@@ -96,19 +120,18 @@ private:
     std::atomic<bool> m_peekQuit{false};
     std::chrono::steady_clock::time_point m_lastPeekNotify;
 
+    mutable std::mutex m_currentMutex;
+    Current m_current;
+
     // Everything below: under the composer mutex.
     std::mutex m_composerMutex;
     PreviewFrameConverter m_playbackConverter;
     PreviewFrameConverter m_peekConverter;
-    qint64 m_lastSourceMs = 0;
-    qint64 m_lastTimelineMs = 0;
-    Infos m_lastLayers;
     qint64 m_lastPeekSourceMs = -1;
     Infos m_peekLayers;
     // The picture of each playback entry last converted, by frame pts, so a frame shown again
     // is not converted again.
     std::vector<std::pair<qint64, std::shared_ptr<LayerComposeInfo>>> m_playbackPictures;
-    std::vector<qint64> m_lastComposedPts;
     int m_composedFrames = 0;
     qint64 m_composeNs = 0;
 };

@@ -7,6 +7,9 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
+
+#include <cmath>
 
 namespace {
 // Small fragments keep the delay short and the blocks about 10 ms long.
@@ -51,8 +54,7 @@ bool PulseRecordStream::connectSource(const QString& sourceName, std::uint32_t s
     attributes.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUsec, &m_sampleSpec));
     // A stream that lost its device ends instead of quietly recording another one.
     // Timing updates let each block be stamped with when it was recorded, not when it came.
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_INTERPOLATE_TIMING
-                                         | PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_AUTO_TIMING_UPDATE);
     const QByteArray device = sourceName.toUtf8();
     if (pa_stream_connect_record(m_stream, device.isEmpty() ? nullptr : device.constData(),
                                  &attributes, flags) < 0) {
@@ -113,28 +115,53 @@ void PulseRecordStream::stateCallback(pa_stream* stream, void* userdata)
 void PulseRecordStream::readCallback(pa_stream* stream, std::size_t, void* userdata)
 {
     auto* self = static_cast<PulseRecordStream*>(userdata);
+    // The timing the server sent when the stream was set up predates the recording; ask for
+    // one now rather than at the next automatic update, a second or more away.
+    if (!self->m_recording) {
+        self->m_recording = true;
+        pa_gettimeofday(&self->m_recordingSince);
+        if (pa_operation* operation = pa_stream_update_timing_info(stream, nullptr, nullptr))
+            pa_operation_unref(operation);
+    }
     for (;;) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
         if (self->m_dataHandler)
-            self->m_dataHandler(data, bytes, *pa_stream_get_sample_spec(stream), recordedAtMs(stream, bytes));
+            self->m_dataHandler(data, bytes, *pa_stream_get_sample_spec(stream), self->recordedAtMs(stream, bytes));
         pa_stream_drop(stream);
     }
 }
 
-qint64 PulseRecordStream::recordedAtMs(pa_stream* stream, std::size_t bytes)
+const pa_timing_info* PulseRecordStream::recordingTiming(pa_stream* stream) const
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt
+        || pa_timeval_cmp(&timing->timestamp, &m_recordingSince) < 0)
+        return nullptr;
+    return timing;
+}
+
+qint64 PulseRecordStream::recordedAtMs(pa_stream* stream, std::size_t bytes) const
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    // Before the block is dropped, the latency reaches back to its first sample: the sound
-    // recorded by the source and not read yet, this block included.
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(stream, &latency, &negative) < 0 || negative)
+    // Until the server has reported on the running stream, the block's arrival is the best
+    // guess. The report made while the stream was set up carries the sink's latency from
+    // before our stream changed it (hundreds of milliseconds on an idle null sink), and
+    // pa_stream_get_latency() would hold such a figure for as long again, as its
+    // interpolated clock never runs back; so the latency is taken from the report itself.
+    const pa_timing_info* timing = recordingTiming(stream);
+    if (!timing)
         return now;
-    const pa_usec_t length = pa_bytes_to_usec(bytes, pa_stream_get_sample_spec(stream));
-    if (latency <= length)
-        return now;
-    return now - qint64((latency - length) / 1000);
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
+    // From the server's write index at the report, the recording has gone on for the report's
+    // age; the block starts at our read index (it is not dropped yet). A monitor's block is
+    // placed when its sink mixed it, as a frame is when the screen was captured; the way from
+    // there to the speaker (the sink's latency) is not added, like the display's.
+    const auto usec = [spec](std::int64_t index) { return double(pa_bytes_to_usec(std::uint64_t(index), spec)); };
+    const double recordedUsec = usec(timing->write_index) + double(pa_timeval_age(&timing->timestamp))
+        + double(timing->transport_usec) + double(timing->source_usec);
+    const double latencyUsec = recordedUsec - usec(timing->read_index) - double(pa_bytes_to_usec(bytes, spec));
+    return now - std::llround(latencyUsec / 1000.0);
 }

@@ -7,12 +7,15 @@
 
 #include <pulse/sample.h>
 
+#include <sys/time.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
 class PulseConnection;
 struct pa_stream;
+struct pa_timing_info;
 
 // One record stream on a connection: from a source, or from a sink's monitor limited to one
 // sink-input (the sound of one application's stream). Unless said otherwise, call its members
@@ -22,7 +25,8 @@ class PulseRecordStream
 public:
     // data is null for a gap the server reports; bytes of silence stand in for it.
     // recordedAtMs: when the block's last sample was recorded (ms since the epoch), from the
-    // latency the server reports; the time of the call when the server reports none.
+    // latency the server reports; the time of the call when the server reports none. From a
+    // monitor, when the sink mixed it.
     using DataHandler = std::function<void(const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec,
                                            qint64 recordedAtMs)>;
     // failed: the stream broke (with the server's reason); otherwise the server ended it.
@@ -55,13 +59,18 @@ public:
 private:
     static void stateCallback(pa_stream* stream, void* userdata);
     static void readCallback(pa_stream* stream, std::size_t bytes, void* userdata);
-    static qint64 recordedAtMs(pa_stream* stream, std::size_t bytes);
+    // The server's last timing report if it was made since the stream began recording.
+    const pa_timing_info* recordingTiming(pa_stream* stream) const;
+    qint64 recordedAtMs(pa_stream* stream, std::size_t bytes) const;
 
     PulseConnection& m_connection;
     pa_stream* m_stream = nullptr;
     pa_sample_spec m_sampleSpec;
     std::uint32_t m_sinkInputIndex = kWholeSource;
     bool m_ended = false;
+    // Since the first block came; timing reported before then is not used.
+    bool m_recording = false;
+    timeval m_recordingSince{};
     // Empty when ready, else the reason it failed.
     AsyncResult<QString> m_ready;
     DataHandler m_dataHandler;

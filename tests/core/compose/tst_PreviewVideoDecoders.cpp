@@ -28,6 +28,14 @@ protected:
              "libx264", "-preset", "ultrafast", "-g", "30", "-keyint_min", "30", "-sc_threshold", "0",
              "-pix_fmt", "yuv420p", s_video});
         ASSERT_EQ(rc, 0);
+        // The same with one key frame only, at the start.
+        s_longGop = s_dir->filePath(QStringLiteral("long_gop.mp4"));
+        ASSERT_EQ(TestEnvironment::run(QStringLiteral("ffmpeg"),
+                                       {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                        "testsrc2=size=320x240:rate=30:duration=4", "-c:v", "libx264", "-preset",
+                                        "ultrafast", "-g", "300", "-keyint_min", "300", "-sc_threshold", "0",
+                                        "-pix_fmt", "yuv420p", s_longGop}),
+                  0);
         s_audioOnly = s_dir->filePath(QStringLiteral("sound.m4a"));
         ASSERT_TRUE(MediaFixture::makeAudio(s_audioOnly, 0.5));
     }
@@ -57,6 +65,7 @@ protected:
 
     static inline QTemporaryDir* s_dir = nullptr;
     static inline QString s_video;
+    static inline QString s_longGop;
     static inline QString s_audioOnly;
 };
 
@@ -106,6 +115,30 @@ TEST_F(PreviewVideoDecoders, PeekFindsFirstFrameAtOrAfterTime)
     EXPECT_EQ(messages.count(QtDebugMsg, QStringLiteral("[Decoder] peek 未取到帧 ms: 9000")), 1);
 }
 
+TEST_F(PreviewVideoDecoders, PeekDecodingOnGivesThePicturesASeekGives)
+{
+    // Scrubbing forward inside a group of pictures decodes on from the last peek; a fresh
+    // decoder seeks for each. The pictures must be the same.
+    const auto luma = [](const DecodeFrame& frame) {
+        QByteArray bytes;
+        const AVFrame* f = frame.frame.get();
+        for (int y = 0; y < f->height; ++y)
+            bytes.append(reinterpret_cast<const char*>(f->data[0] + y * f->linesize[0]), f->width);
+        return bytes;
+    };
+    PeekVideoDecoder scrubbing;
+    ASSERT_TRUE(scrubbing.init({s_video, false, nullptr}));
+    for (qint64 ms : {100, 300, 310, 900, 1500, 1700, 1690, 3950}) {
+        const DecodeFrame on = scrubbing.peekFrameByMs(ms);
+        PeekVideoDecoder fresh;
+        ASSERT_TRUE(fresh.init({s_video, false, nullptr}));
+        const DecodeFrame sought = fresh.peekFrameByMs(ms);
+        ASSERT_TRUE(on.frame && sought.frame) << ms;
+        EXPECT_EQ(on.pts, sought.pts) << ms;
+        EXPECT_TRUE(luma(on) == luma(sought)) << ms;
+    }
+}
+
 TEST_F(PreviewVideoDecoders, PlaybackDeliversInOrderAndHoldsFiveAhead)
 {
     PlaybackVideoDecoder decoder;
@@ -147,6 +180,21 @@ TEST_F(PreviewVideoDecoders, SeekEmptiesCacheAndRestartsAfterEnd)
     const QList<qint64> restarted = drain(decoder, 2);
     ASSERT_EQ(restarted.size(), 2);
     EXPECT_EQ(restarted.first(), 0);
+}
+
+TEST_F(PreviewVideoDecoders, SeekFarIntoAGroupOfPicturesDecodesOnToTheTarget)
+{
+    // The target lies 2.5 s past the only key frame: nothing on the way may be skipped.
+    PlaybackVideoDecoder decoder;
+    ASSERT_TRUE(decoder.init({s_longGop, false, nullptr}));
+    decoder.setRequireMs(2500);
+    decoder.start();
+    decoder.seek(2500);
+    const QList<qint64> times = drain(decoder, 3);
+    ASSERT_EQ(times.size(), 3);
+    EXPECT_EQ(times[0], 2500);
+    EXPECT_EQ(times[1], 2533);
+    EXPECT_EQ(times[2], 2567);
 }
 
 TEST_F(PreviewVideoDecoders, FarBehindDecodesKeyFramesOnly)

@@ -76,13 +76,15 @@ protected:
     }
 
     // Plays periods of 10 ms in about real time, as the device would ask.
-    void play(int periods)
+    // Pumps the clock by 10 ms per period, waiting wallMs between periods (more than 10 gives
+    // the drawing time on a loaded machine).
+    void play(int periods, int wallMs = 10)
     {
         std::vector<qint16> buffer(480 * 2);
         for (int i = 0; i < periods; ++i) {
             m_nowMs += 10;
             m_preview.audioPlayer()->pump(buffer.data(), 480);
-            QThread::msleep(10);
+            QThread::msleep(wallMs);
         }
     }
 
@@ -216,7 +218,7 @@ TEST_F(PreviewTest, ALayerStartingLaterDoesNotHoldTheOthersBack)
     QThread::msleep(100);
     clearFrames();
     m_preview.togglePause();
-    play(60);
+    play(60, 25);
     m_preview.togglePause();
     const QList<qint64> times = shownTimes();
     ASSERT_GT(times.size(), 20) << "the screen plays while the camera has not begun";

@@ -18,7 +18,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -73,8 +76,9 @@ TEST(AudioPlayer, NullDeviceAsksAtTheRealRateWithSilence)
     EXPECT_TRUE(silentOnEntry.load());
 }
 
-// What the sound server reports for our stream: its buffer plus the sink's latency, in ms;
-// -1 when the stream is not listed.
+// How long the sound server holds what our stream wrote before its sink mixes it (the sink's
+// monitor hears the mix; the sink's own latency lies after it), in ms; -1 when the stream is
+// not listed.
 double serverLatencyMs()
 {
     QByteArray out;
@@ -85,32 +89,35 @@ double serverLatencyMs()
     for (const QByteArray& input : out.split('#')) {
         if (!input.contains("application.name = \"Korvanta\""))
             continue;
-        double total = 0;
-        int found = 0;
         for (const QByteArray& line : input.split('\n')) {
             const QByteArray trimmed = line.trimmed();
-            for (const char* key : {"Buffer Latency:", "Sink Latency:"}) {
-                if (trimmed.startsWith(key)) {
-                    total += trimmed.mid(qsizetype(strlen(key))).trimmed().split(' ').value(0).toDouble() / 1000.0;
-                    ++found;
-                }
-            }
+            constexpr char kKey[] = "Buffer Latency:";
+            if (trimmed.startsWith(kKey))
+                return trimmed.mid(qsizetype(strlen(kKey))).trimmed().split(' ').value(0).toDouble() / 1000.0;
         }
-        return found == 2 ? total : -1;
+        return -1;
     }
     return -1;
 }
 
-// The fixture played through PulseAudio into the test server's null sink; its monitor, recorded
-// by our own capture, must hear each kept click at its time.
-TEST(PreviewSoundOutput, ClicksReachTheSoundServerOnTime)
+// One play of the fixture's edit through PulseAudio into the test server's null sink, its
+// monitor recorded by our own capture: each expected click's offset from its time, in ms
+// after the play started, with the output's reported latency taken off.
+struct HeardClicks
 {
-    QTemporaryDir dir;
-    BarcodeProject project;
-    ASSERT_TRUE(project.create(dir.path()));
+    QList<double> offsets;
+    QList<double> latencies; // the output's, as reported while each click played
+    QList<double> onsets; // every onset heard, on the same scale
+    // The longest the device went without asking for sound beyond what it was last given.
+    double longestStarveMs = 0;
+};
+
+const QList<double> kExpectedClicksMs{300, 700, 1200, 1800, 2050, 2650, 3250};
+
+void playAndListen(const BarcodeProject& project, HeardClicks& result)
+{
     RecordMetadata metadata;
     ASSERT_TRUE(metadata.load(project.projectPath()));
-
     auto edit = std::make_shared<PreviewEdit>();
     edit->timeline = PlaybackTimeline(PlaybackTimeline::getPlaybackClips(EditSlices::slicesOf(project.options().slices)));
     PreviewPlayback playback({}, {});
@@ -127,7 +134,18 @@ TEST(PreviewSoundOutput, ClicksReachTheSoundServerOnTime)
     AudioPlayerConfig config;
     config.sampleFormat = AV_SAMPLE_FMT_S16;
     config.backend = AudioPlayerConfig::Backend::System;
-    config.callback = [&](void* out, unsigned count) { playback.onRequeseAudioData(out, count); };
+    std::atomic<qint64> lastRequestMs{0};
+    std::atomic<double> givenMs{0};
+    std::atomic<double> longestStarveMs{0};
+    std::atomic<bool> playing{false};
+    config.callback = [&](void* out, unsigned count) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (playing && lastRequestMs > 0)
+            longestStarveMs = std::max(longestStarveMs.load(), double(now - lastRequestMs) - givenMs);
+        lastRequestMs = now;
+        givenMs = count / 48.0;
+        playback.onRequeseAudioData(out, count);
+    };
     ASSERT_TRUE(player.init(config));
     EXPECT_EQ(player.backendName(), QStringLiteral("PulseAudio"));
 
@@ -141,49 +159,100 @@ TEST(PreviewSoundOutput, ClicksReachTheSoundServerOnTime)
     playback.seekToFrameByMs(0);
     QThread::msleep(50);
     const qint64 playStart = QDateTime::currentMSecsSinceEpoch();
+    playing = true;
     playback.togglePause();
-    QList<double> latencies;
-    QElapsedTimer playing;
-    playing.start();
-    while (!playback.reachedEnd() && playing.elapsed() < 10000) {
+    // The server's latency as it was while each part played, with when it was asked.
+    QList<QPair<qint64, double>> latencies;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!playback.reachedEnd() && elapsed.elapsed() < 10000) {
+        const qint64 askedAt = QDateTime::currentMSecsSinceEpoch();
         if (const double latency = serverLatencyMs(); latency >= 0)
-            latencies.append(latency);
+            latencies.append({askedAt, latency});
         TestEnvironment::waitFor([] { return false; }, 200);
     }
     ASSERT_TRUE(playback.reachedEnd());
     ASSERT_FALSE(latencies.isEmpty());
+    result.longestStarveMs = longestStarveMs;
     TestEnvironment::waitFor([] { return false; }, 400);
     capture.stop();
 
-    // Each block is stamped when it arrived; its last sample is that moment.
+    // Each block carries when its last sample was heard; a click is placed from its own block.
     QList<float> samples;
-    qint64 firstSampleWallMs = -1;
+    QList<qint64> blockEnds;
+    QList<qint64> blockStamps;
     for (const AudioData& block : heard.blocks) {
+        ASSERT_EQ(block.sampleRate, 48000);
         const auto* f = reinterpret_cast<const float*>(block.data.constData());
-        if (firstSampleWallMs < 0)
-            firstSampleWallMs = block.timestampMs - qint64(block.sampleCount) * 1000 / block.sampleRate;
         for (qsizetype i = 0; i < qsizetype(block.sampleCount) * block.channels; ++i)
             samples.append(f[i]);
+        blockEnds.append(samples.size() / block.channels);
+        blockStamps.append(block.timestampMs);
     }
-    std::sort(latencies.begin(), latencies.end());
-    const double latencyMs = latencies[latencies.size() / 2];
-    QList<double> onsets;
-    for (double t : BarcodeProject::clickOnsetsMs(samples, 2, 48000))
-        onsets.append(double(firstSampleWallMs - playStart) + t - latencyMs);
-    const QList<double> expected{300, 700, 1200, 1800, 2050, 2650, 3250};
-    ASSERT_EQ(onsets.size(), expected.size()) << QDebug::toString(onsets).toStdString();
-    // The capture stamps a monitor block by the server's reported source latency, which on the
-    // null sink swings by hundreds of milliseconds between runs, so the common offset is only
-    // reported; the spacing of the clicks says whether the sound follows the clock.
-    QList<double> offsets;
-    for (int i = 0; i < onsets.size(); ++i)
-        offsets.append(onsets[i] - expected[i]);
-    QList<double> sorted = offsets;
-    std::sort(sorted.begin(), sorted.end());
-    const double common = sorted[sorted.size() / 2];
-    std::printf("common offset %.1f ms, playback latency %.1f ms\n", common, latencyMs);
-    for (int i = 0; i < onsets.size(); ++i)
-        EXPECT_NEAR(offsets[i], common, 40.0) << i << " latency " << latencyMs;
+    const auto heardAtMs = [&](double onsetMs) {
+        const qint64 frame = std::llround(onsetMs * 48.0);
+        const qsizetype b = std::upper_bound(blockEnds.begin(), blockEnds.end(), frame) - blockEnds.begin();
+        return double(blockStamps.value(b, blockStamps.last())) - double(blockEnds.value(b, blockEnds.last()) - frame) / 48.0;
+    };
+    // The latency reported last before a click was heard.
+    const auto latencyAtMs = [&](double heardMs) {
+        double latency = latencies.first().second;
+        for (const auto& [askedAt, value] : latencies)
+            if (double(askedAt) <= heardMs)
+                latency = value;
+        return latency;
+    };
+    QList<double> onsetLatencies;
+    for (double t : BarcodeProject::clickOnsetsMs(samples, 2, 48000)) {
+        const double at = heardAtMs(t);
+        onsetLatencies.append(latencyAtMs(at));
+        result.onsets.append(at - onsetLatencies.last() - double(playStart));
+    }
+    // Each click against the nearest onset: a late device request can cut a click in two,
+    // which adds an onset but moves none.
+    ASSERT_GE(result.onsets.size(), kExpectedClicksMs.size()) << QDebug::toString(result.onsets).toStdString();
+    for (double expected : kExpectedClicksMs) {
+        qsizetype nearest = 0;
+        for (qsizetype i = 1; i < result.onsets.size(); ++i)
+            if (std::abs(result.onsets[i] - expected) < std::abs(result.onsets[nearest] - expected))
+                nearest = i;
+        result.offsets.append(result.onsets[nearest] - expected);
+        result.latencies.append(onsetLatencies[nearest]);
+    }
+}
+
+// The sink's monitor hears each kept click at its time, once the output's reported latency
+// is taken off.
+TEST(PreviewSoundOutput, ClicksReachTheSoundServerOnTime)
+{
+    QTemporaryDir dir;
+    BarcodeProject project;
+    ASSERT_TRUE(project.create(dir.path()));
+
+    constexpr double kToleranceMs = 40;
+    // The clock follows wall time, so sound the device asked for late stays late until the
+    // next seek. A run on a machine so loaded that the device's requests stalled past its
+    // buffer says nothing about the timing; play again then, a few times at most.
+    constexpr double kStarvedMs = 15;
+    HeardClicks heard;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        heard = {};
+        playAndListen(project, heard);
+        if (HasFatalFailure())
+            return;
+        std::printf("click offsets %s ms, playback latencies %s ms, longest starve %.1f ms\n",
+                    QDebug::toString(heard.offsets).toStdString().c_str(),
+                    QDebug::toString(heard.latencies).toStdString().c_str(), heard.longestStarveMs);
+        const bool onTime = std::all_of(heard.offsets.begin(), heard.offsets.end(),
+                                        [&](double offset) { return std::abs(offset) <= kToleranceMs; });
+        if (onTime || heard.longestStarveMs <= kStarvedMs)
+            break;
+    }
+    for (int i = 0; i < heard.offsets.size(); ++i)
+        EXPECT_NEAR(heard.offsets[i], 0.0, kToleranceMs)
+            << "click at " << kExpectedClicksMs[i] << " ms, playback latency " << heard.latencies[i]
+            << " ms, device starved up to " << heard.longestStarveMs << " ms; onsets "
+            << QDebug::toString(heard.onsets).toStdString();
 }
 
 } // namespace

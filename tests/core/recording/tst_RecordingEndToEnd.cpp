@@ -140,7 +140,10 @@ Tones tonesOf(const QString& path, double ownHz, double otherHz)
     int channels = 0;
     const QList<float> samples = MediaProbe::decodeAudio(path, &channels);
     const std::vector<double> mono = ToneAnalysis::monoSamples(samples, channels);
-    return {ToneAnalysis::amplitudeAt(mono, ownHz, 48000), ToneAnalysis::amplitudeAt(mono, otherHz, 48000)};
+    // The median 100 ms window: one window over the whole file would add the parts before and
+    // after the pause with whatever phase the pause left between them, and could cancel out.
+    return {ToneAnalysis::windowedAmplitudeAt(mono, ownHz, 48000, 0.5),
+            ToneAnalysis::windowedAmplitudeAt(mono, otherHz, 48000, 0.5)};
 }
 
 } // namespace
@@ -298,7 +301,7 @@ TEST(RecordingEndToEnd, ScreenWithSystemSoundMicrophoneClicksAndPause)
         EXPECT_EQ(stream->channels, 2);
         EXPECT_NEAR(sound.duration, seconds, 0.5);
         const Tones tones = tonesOf(path, track.ownHz, track.otherHz);
-        EXPECT_GT(tones.own, 0.05);
+        EXPECT_GT(tones.own, 0.25); // both tones are played at 0.5
         EXPECT_GT(tones.own, 10 * tones.other);
     }
 

@@ -66,7 +66,8 @@ TEST(PulseSystemAudioCapture, WholeSystemHearsAPlayer)
     PulseAudioCapture capture(AudioCapture::SystemAudio);
     AudioCaptureLog received(&capture);
     ASSERT_TRUE(capture.start(QStringLiteral("any-output-id")));
-    const QList<AudioData> blocks = listen(received, 48000);
+    // Past the server's first timing updates, which come a second or more apart.
+    const QList<AudioData> blocks = listen(received, 48000 * 3);
     capture.stop();
 
     EXPECT_TRUE(received.errors.isEmpty()) << received.errors.join(u'\n').toStdString();
@@ -82,6 +83,17 @@ TEST(PulseSystemAudioCapture, WholeSystemHearsAPlayer)
     const AudioFormat format = capture.format();
     EXPECT_EQ(format, (AudioFormat{48000, 2, 32, true, false}));
     EXPECT_GT(amplitude(blocks, 440), 0.2);
+
+    // The stamps run with the sound from the first block on. The monitor joins a sink that
+    // ran at the player's long latency; what the server says of the sink as the stream is set
+    // up no longer holds once it runs, and must not shift the stamps.
+    ASSERT_FALSE(blocks.isEmpty());
+    qint64 frames = 0;
+    for (const AudioData& block : blocks) {
+        frames += block.sampleCount;
+        const double expected = double(blocks.first().timestampMs) + double(frames - blocks.first().sampleCount) / 48.0;
+        EXPECT_NEAR(double(block.timestampMs), expected, 25.0) << "after " << frames << " frames";
+    }
 }
 
 TEST(PulseSystemAudioCapture, ProcessCaptureHoldsOnlyThatProcessTone)
