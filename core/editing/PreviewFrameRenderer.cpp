@@ -222,7 +222,8 @@ bool PreviewFrameRenderer::composeNext()
     if (dueMs > sliceLastMs)
         return false;
     // Exactly at the next new picture when that is due later, unless it is so far off that
-    // the cursor should move in between.
+    // the cursor should move in between. The first frame after a seek, jump or resume is drawn
+    // at once: a layer whose pictures begin later must not hold the picture back.
     float nextPts = -1;
     for (const LayerDecoderEntry& entry : m_playbackEntries) {
         for (unsigned i = 0;; ++i) {
@@ -239,7 +240,7 @@ bool PreviewFrameRenderer::composeNext()
     if (nextPts >= float(slice->sourceStartMs)) {
         const qint64 pictureMs = qint64(
             std::ceil(double(nextPts - float(slice->sourceStartMs)) / slice->speed + double(slice->timelineStartMs)));
-        if (pictureMs > dueMs && (m_lastDueMs < 0 || pictureMs <= m_lastDueMs + 2 * kMinRedrawMs))
+        if (pictureMs > dueMs && m_lastDueMs >= 0 && pictureMs <= m_lastDueMs + 2 * kMinRedrawMs)
             dueMs = std::min(pictureMs, sliceLastMs);
     }
     const qint64 sourceMs = edit->timeline.fromTimeline(dueMs).sourceMs;

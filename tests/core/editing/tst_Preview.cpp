@@ -75,9 +75,8 @@ protected:
         return ok;
     }
 
-    // Plays periods of 10 ms in about real time, as the device would ask.
-    // Pumps the clock by 10 ms per period, waiting wallMs between periods (more than 10 gives
-    // the drawing time on a loaded machine).
+    // Plays periods of 10 ms as the device would ask, waiting wallMs between them (10: about
+    // real time; more gives the drawing time on a loaded machine).
     void play(int periods, int wallMs = 10)
     {
         std::vector<qint16> buffer(480 * 2);
