@@ -298,8 +298,10 @@ void EditMetadata::loadClickEffects(const RecordMetadata* metadata)
     m_clickEffectList->setSelectedByType(selected);
     connect(m_clickEffectList.get(), &ClickEffectListModel::selectionChanged, this,
             [this](ClickEffectListModel::ClickEffectType type) {
-                if (RecordMetadata* metadata = project())
+                if (RecordMetadata* metadata = project()) {
                     metadata->setClickEffectType(int(type));
+                    emit requestRefreshFrame(); // the composer draws from its own copy
+                }
             });
     qDebug() << "[EditMeta] 点击特效列表: 3 种 选中:" << int(selected);
 }
@@ -654,7 +656,8 @@ void EditMetadata::setMuteSystem(bool mute)
     if (!metadata || metadata->muteSystemAudio() == mute)
         return;
     metadata->setMuteSystemAudio(mute);
-    emit muteSystemChanged();
+    // The preview's sound reads the flag from the edit handed to it at a refresh.
+    changed(&EditMetadata::muteSystemChanged);
 }
 
 bool EditMetadata::muteMicro() const
@@ -669,7 +672,7 @@ void EditMetadata::setMuteMicro(bool mute)
     if (!metadata || metadata->muteMicrophone() == mute)
         return;
     metadata->setMuteMicrophone(mute);
-    emit muteMicroChanged();
+    changed(&EditMetadata::muteMicroChanged);
 }
 
 EditEnums::ScreenAnimationStyle EditMetadata::screenAnimationStyle() const

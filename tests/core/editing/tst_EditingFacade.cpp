@@ -175,6 +175,24 @@ TEST_F(EditingFacadeTest, SettingsFollowTheProjectsRules)
     EXPECT_GT(refreshes.count(), 0);
 }
 
+TEST_F(EditingFacadeTest, MuteAndClickEffectReachThePreview)
+{
+    // The preview plays and draws from the edit handed to it at a refresh: an edit that asks
+    // for none would not be heard or seen until some other change.
+    EditMetadata settings;
+    settings.init(&m_editor);
+    QSignalSpy refreshes(&settings, &EditMetadata::requestRefreshFrame);
+    settings.setMuteSystem(!settings.muteSystem());
+    EXPECT_EQ(refreshes.count(), 1);
+    settings.setMuteMicro(!settings.muteMicro());
+    EXPECT_EQ(refreshes.count(), 2);
+    settings.setMuteMicro(settings.muteMicro());
+    EXPECT_EQ(refreshes.count(), 2) << "no change, no refresh";
+    ASSERT_TRUE(settings.clickEffectListModel()->setSelectedByType(ClickEffectListModel::Ripple));
+    EXPECT_EQ(project().clickEffectType(), int(ClickEffectListModel::Ripple));
+    EXPECT_EQ(refreshes.count(), 3);
+}
+
 TEST_F(EditingFacadeTest, CanvasRatioFitsInsideTheCapture)
 {
     EditMetadata settings;
