@@ -112,10 +112,14 @@ void PreviewFrameRenderer::renderThread()
     qDebug() << "[Preview] 视频渲染线程启动";
     while (!m_renderQuit) {
         {
-            // A request, a frame shown, or a little time for the decoders to catch up.
+            // A request or a frame shown wakes it; a decoder behind gets a little time to
+            // catch up. Paused, the thread sleeps.
             std::unique_lock lock(m_renderMutex);
-            m_renderCond.wait_for(lock, std::chrono::milliseconds(4),
-                                  [this] { return m_renderQuit || m_renderWake; });
+            const auto woken = [this] { return m_renderQuit || m_renderWake; };
+            if (m_decoderBehind)
+                m_renderCond.wait_for(lock, std::chrono::milliseconds(4), woken);
+            else
+                m_renderCond.wait(lock, woken);
             m_renderWake = false;
         }
         while (!m_renderQuit && composeNext()) {
@@ -192,6 +196,7 @@ void PreviewFrameRenderer::present(PreviewFramePacer::Pending& pending)
 
 bool PreviewFrameRenderer::composeNext()
 {
+    m_decoderBehind = false;
     if (m_playbackEntries.isEmpty())
         return false;
     const auto begin = std::chrono::steady_clock::now();
@@ -256,8 +261,10 @@ bool PreviewFrameRenderer::composeNext()
         PlaybackVideoDecoder& decoder = *entry.playbackDecoder;
         decoder.setRequireMs(sourceMs);
         DecodeFrame head = decoder.getFrame(0);
-        if (!head.frame)
-            return false; // this layer's decoder is behind: draw nothing until it catches up
+        if (!head.frame) {
+            m_decoderBehind = true; // draw nothing until it catches up
+            return false;
+        }
         if (head.ptsMs > float(sourceMs))
             continue; // its first frame comes later: the other layers go on without it
         for (DecodeFrame next = decoder.getFrame(1); next.frame && next.ptsMs <= float(sourceMs);

@@ -108,6 +108,8 @@ private:
     PreviewFramePacer m_pacer;
     // Render thread only: the last frame drawn ahead, and how long drawing one takes.
     qint64 m_aheadGeneration = -1;
+    // The last composeNext stopped for a layer's decoder with no frame yet.
+    bool m_decoderBehind = false;
     qint64 m_lastDueMs = -1;
     float m_lastDueSourceMs = -1;
     double m_composeMs = 20;
