@@ -17,6 +17,7 @@ void SubtitleLayoutManager::setCanvasSize(const QSize& size)
     if (size == m_canvas)
         return;
     m_canvas = size;
+    m_layoutStale = true;
     if (!m_text.isEmpty())
         updateText(m_text);
 }
@@ -24,6 +25,7 @@ void SubtitleLayoutManager::setCanvasSize(const QSize& size)
 void SubtitleLayoutManager::setPositionConfig(const SubtitlePositionMetadata& position)
 {
     m_position = position;
+    m_layoutStale = true;
     if (!m_text.isEmpty() && canvasValid())
         updateText(m_text);
 }
@@ -32,6 +34,7 @@ void SubtitleLayoutManager::setStyleConfig(const SubtitleStyleMetadata& style)
 {
     m_style = style;
     m_fontStale = true;
+    m_layoutStale = true;
     if (!m_text.isEmpty() && canvasValid())
         updateText(m_text);
 }
@@ -39,6 +42,7 @@ void SubtitleLayoutManager::setStyleConfig(const SubtitleStyleMetadata& style)
 void SubtitleLayoutManager::setTextMeasureFunction(TextMeasureFunction function)
 {
     m_measure = std::move(function);
+    m_layoutStale = true;
 }
 
 float SubtitleLayoutManager::padding() const
@@ -70,6 +74,10 @@ QSizeF SubtitleLayoutManager::measureTextSize(const QString& text)
 
 SubtitleRect SubtitleLayoutManager::updateText(const QString& text)
 {
+    // Asked at every composed frame: the same text in the same layout is not measured again.
+    if (text == m_text && !m_layoutStale)
+        return m_rect;
+    m_layoutStale = false;
     const QString previousText = m_text;
     const SubtitleRect previousRect = m_rect;
     m_text = text;

@@ -50,6 +50,8 @@ private:
     SubtitleStyleMetadata m_style;
     QString m_text;
     SubtitleRect m_rect;
+    // A setter changed what the layout depends on since m_rect was made.
+    bool m_layoutStale = true;
     QFont m_font;
     bool m_fontStale = true;
     TextMeasureFunction m_measure;
