@@ -259,10 +259,10 @@ TranscriptResult WhisperTranscriber::transcribeFromPCM(const float* samples, int
         result.errorMessage = QStringLiteral("无效的音频数据");
         return result;
     }
-    return processTranscription(std::vector<float>(samples, samples + count), config);
+    return processTranscription({samples, size_t(count)}, config);
 }
 
-TranscriptResult WhisperTranscriber::processTranscription(const std::vector<float>& samples,
+TranscriptResult WhisperTranscriber::processTranscription(std::span<const float> samples,
                                                           const TranscribeConfig& config)
 {
     TranscriptResult result;

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <span>
 #include <vector>
 
 class QThread;
@@ -65,7 +66,7 @@ signals:
 private:
     bool loadAudioFile(const QString& path, std::vector<float>& samples);
     bool decodeAudioWithFFmpeg(const QString& path, std::vector<float>& samples);
-    TranscriptResult processTranscription(const std::vector<float>& samples, const TranscribeConfig& config);
+    TranscriptResult processTranscription(std::span<const float> samples, const TranscribeConfig& config);
     static void whisperProgressCallback(whisper_context* context, whisper_state* state, int percent, void* userData);
     static bool whisperAbortCallback(void* userData);
 
