@@ -437,8 +437,9 @@ LayerEncoderEntry* RecordSession::createLateEncoder(const QString& layerId, cons
         name = layer->layerName();
         layer->setVideoSize(frameSize);
     }
-    const int width = CaptureGeometry::evenSize(frameSize).width();
-    const int height = CaptureGeometry::evenSize(frameSize).height();
+    const QSize even = CaptureGeometry::evenSize(frameSize);
+    const int width = even.width();
+    const int height = even.height();
     if (!addLayerEncoder(layerId, width, height, name, layerDevice(layerId))) {
         qWarning() << "[Session] 延迟创建编码器失败:" << layerId << width << "x" << height;
         onEncodingError(layerVideoPath(layerId), QStringLiteral("编码器初始化失败"));
@@ -457,8 +458,9 @@ void RecordSession::noteFrameSize(LayerEncoderEntry& entry, const QSize& frameSi
     // The encoder keeps its size for the whole file and scales frames of another size into
     // it, so what was written before a size change stays whole.
     const EncoderConfig& config = entry.encoder->config();
-    const int width = CaptureGeometry::evenSize(frameSize).width();
-    const int height = CaptureGeometry::evenSize(frameSize).height();
+    const QSize even = CaptureGeometry::evenSize(frameSize);
+    const int width = even.width();
+    const int height = even.height();
     const bool changed = std::abs(width - config.width) > 2 || std::abs(height - config.height) > 2;
     const QSize seen = changed ? QSize(width, height) : QSize();
     if (seen == entry.frameSize)
