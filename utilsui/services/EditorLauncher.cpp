@@ -1,9 +1,9 @@
 #include "services/EditorLauncher.h"
 
+#include "services/PublicFunc.h"
 #include "services/SingleInstanceName.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -49,8 +49,7 @@ bool EditorLauncher::launchEditor(const QString& projectPath, const QString& ser
 bool EditorLauncher::isProjectEditing(const QString& projectPath)
 {
     const QString path = canonicalProjectPath(projectPath);
-    const QString key = QString::fromLatin1(
-        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5).toHex());
+    const QString key = PublicFunc::getMd5Hash(path);
     QLocalSocket socket;
     socket.connectToServer(SingleInstanceName::serverName(key), QIODevice::ReadWrite);
     if (!socket.waitForConnected(500))

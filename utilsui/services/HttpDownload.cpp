@@ -105,7 +105,9 @@ bool HttpDownload::transfer(const QUrl& url, int redirects, QString& errorText)
         removeFile();
         return false;
     }
-    m_announcedSize = fetchFileSize(url.toString());
+    // The first HEAD follows redirects itself: ask again only when it told nothing.
+    if (redirects == 0 || m_announcedSize < 0)
+        m_announcedSize = fetchFileSize(url.toString());
     if (m_stop) {
         m_stop = false;
         errorText = QStringLiteral("下载已停止");

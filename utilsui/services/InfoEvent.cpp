@@ -6,13 +6,11 @@
 
 InfoEvent::InfoEvent()
 {
-    m_pool.setMaxThreadCount(1);
     qDebug() << "[InfoEvent] Created";
 }
 
 InfoEvent::~InfoEvent()
 {
-    waitForExit(0);
     qDebug() << "[InfoEvent] Destroyed";
 }
 
@@ -48,9 +46,9 @@ void InfoEvent::profileIncrement(const QString& name, int value)
     qDebug() << "[InfoEvent] profileIncrement (reporting disabled):" << name << "+" << value;
 }
 
-void InfoEvent::waitForExit(int msecs)
+void InfoEvent::waitForExit(int)
 {
-    m_pool.waitForDone(msecs);
+    // Nothing is sent in the background: reporting is off.
 }
 
 bool InfoEvent::isInitialized() const

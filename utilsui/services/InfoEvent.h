@@ -4,7 +4,6 @@
 #include "services/InfoEventData.h"
 
 #include <QObject>
-#include <QThreadPool>
 
 class DebugOutputTask;
 
@@ -38,7 +37,6 @@ public:
 private:
     InfoEvent();
 
-    QThreadPool m_pool;
     QString m_oem;
     QString m_build;
     QString m_config;

@@ -234,7 +234,7 @@ QString QmlHelper::sha1(const QString& data) const
 
 QString QmlHelper::md5(const QString& data) const
 {
-    return QString::fromLatin1(QCryptographicHash::hash(data.toUtf8(), QCryptographicHash::Md5).toHex());
+    return PublicFunc::getMd5Hash(data);
 }
 
 QSize QmlHelper::getImageSize(const QString& filePath) const
