@@ -1,16 +1,20 @@
 #pragma once
 
 #include "compose/CursorUniforms.h"
+#include "compose/RowBandPool.h"
 #include "compose/TransformUniforms.h"
 #include "compose/YuvConversion.h"
 
 #include <QRect>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class GPUFrame;
 
@@ -44,25 +48,77 @@ inline std::uint8_t toUnorm8(float v)
     return std::uint8_t((v < 0.f ? 0.f : v > 1.f ? 1.f : v) * 255.f + 0.5f);
 }
 
-// Runs rows [0, rows) in bands on the global thread pool.
+enum class Blend {
+    Straight, // colour by source alpha, alpha over
+    Premultiplied,
+};
+
+#if defined(__SSE2__)
+// Clamps to 0..1 and rounds to bytes as toUnorm8 does, four channels at once.
+inline void storeUnorm8(std::uint8_t* px, __m128 v)
+{
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.f));
+    const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.f)), _mm_set1_ps(0.5f)));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), words);
+    const std::int32_t out = _mm_cvtsi128_si32(bytes);
+    std::memcpy(px, &out, 4);
+}
+#endif
+
+inline void blendPixel(std::uint8_t* px, const Vec4& c, Blend blend)
+{
+    const float a = std::min(std::max(c.a, 0.f), 1.f);
+    // Clear and opaque fragments give what the full formula gives, without reading the target.
+    if (a <= 0.f)
+        return;
+#if defined(__SSE2__)
+    if (a >= 1.f) {
+        storeUnorm8(px, _mm_setr_ps(c.b, c.g, c.r, 1.f));
+        return;
+    }
+    // Colour by k and alpha as it is, plus the target by 1 - a: the formula below, per lane.
+    const float k = blend == Blend::Straight ? a : 1.f;
+    const __m128 source = _mm_mul_ps(_mm_min_ps(_mm_setr_ps(c.b, c.g, c.r, a), _mm_set1_ps(1.f)),
+                                     _mm_setr_ps(k, k, k, 1.f));
+    std::int32_t bytes;
+    std::memcpy(&bytes, px, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 target = _mm_mul_ps(
+        _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero)),
+        _mm_set1_ps(1.f / 255.f));
+    storeUnorm8(px, _mm_add_ps(source, _mm_mul_ps(target, _mm_set1_ps(1.f - a))));
+#else
+    if (a >= 1.f) {
+        px[0] = toUnorm8(c.b);
+        px[1] = toUnorm8(c.g);
+        px[2] = toUnorm8(c.r);
+        px[3] = 255;
+        return;
+    }
+    const float keep = 1.f - a;
+    const float k = blend == Blend::Straight ? a : 1.f;
+    const float db = px[0] * (1.f / 255.f);
+    const float dg = px[1] * (1.f / 255.f);
+    const float dr = px[2] * (1.f / 255.f);
+    const float da = px[3] * (1.f / 255.f);
+    px[0] = toUnorm8(std::min(c.b, 1.f) * k + db * keep);
+    px[1] = toUnorm8(std::min(c.g, 1.f) * k + dg * keep);
+    px[2] = toUnorm8(std::min(c.r, 1.f) * k + dr * keep);
+    px[3] = toUnorm8(a + da * keep);
+#endif
+}
+
+// Runs rows [0, rows) in bands on the row band pool, the calling thread included.
 template <typename RowFunction>
 void forEachRow(int rows, const RowFunction& row)
 {
-    const int bands = std::clamp(QThread::idealThreadCount(), 1, 32);
-    if (rows < 64 || bands == 1) {
-        for (int y = 0; y < rows; ++y)
-            row(y);
-        return;
-    }
-    std::vector<int> starts;
-    const int step = (rows + bands - 1) / bands;
-    for (int y = 0; y < rows; y += step)
-        starts.push_back(y);
-    QtConcurrent::blockingMap(starts, [&](int start) {
-        const int end = std::min(rows, start + step);
-        for (int y = start; y < end; ++y)
-            row(y);
-    });
+    RowBandPool& pool = RowBandPool::instance();
+    const int bands = rows < 64 ? 1 : std::min(rows / 16, 4 * pool.threadCount());
+    pool.run(rows, bands, [](void* context, int begin, int end) {
+        const RowFunction& function = *static_cast<const RowFunction*>(context);
+        for (int y = begin; y < end; ++y)
+            function(y);
+    }, const_cast<RowFunction*>(&row));
 }
 
 // The planes of the frame's buffer, with its YUV conversion.

@@ -3,6 +3,7 @@
 #include "capture/PixelBuffer.h"
 #include "compose/CpuShading.h"
 #include "compose/GPUFrame.h"
+#include "compose/LayerSpanShading.h"
 #include "compose/UniformBuilder.h"
 
 
@@ -11,73 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 using namespace CpuShading;
 
 namespace {
-
-enum class Blend {
-    Straight, // colour by source alpha, alpha over
-    Premultiplied,
-};
-
-#if defined(__SSE2__)
-// Clamps to 0..1 and rounds to bytes as toUnorm8 does, four channels at once.
-inline void storeUnorm8(std::uint8_t* px, __m128 v)
-{
-    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.f));
-    const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.f)), _mm_set1_ps(0.5f)));
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), words);
-    const std::int32_t out = _mm_cvtsi128_si32(bytes);
-    std::memcpy(px, &out, 4);
-}
-#endif
-
-inline void blendPixel(std::uint8_t* px, const Vec4& c, Blend blend)
-{
-    const float a = std::min(std::max(c.a, 0.f), 1.f);
-    // Clear and opaque fragments give what the full formula gives, without reading the target.
-    if (a <= 0.f)
-        return;
-#if defined(__SSE2__)
-    if (a >= 1.f) {
-        storeUnorm8(px, _mm_setr_ps(c.b, c.g, c.r, 1.f));
-        return;
-    }
-    // Colour by k and alpha as it is, plus the target by 1 - a: the formula below, per lane.
-    const float k = blend == Blend::Straight ? a : 1.f;
-    const __m128 source = _mm_mul_ps(_mm_min_ps(_mm_setr_ps(c.b, c.g, c.r, a), _mm_set1_ps(1.f)),
-                                     _mm_setr_ps(k, k, k, 1.f));
-    std::int32_t bytes;
-    std::memcpy(&bytes, px, 4);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128 target = _mm_mul_ps(
-        _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero)),
-        _mm_set1_ps(1.f / 255.f));
-    storeUnorm8(px, _mm_add_ps(source, _mm_mul_ps(target, _mm_set1_ps(1.f - a))));
-#else
-    if (a >= 1.f) {
-        px[0] = toUnorm8(c.b);
-        px[1] = toUnorm8(c.g);
-        px[2] = toUnorm8(c.r);
-        px[3] = 255;
-        return;
-    }
-    const float keep = 1.f - a;
-    const float k = blend == Blend::Straight ? a : 1.f;
-    const float db = px[0] * (1.f / 255.f);
-    const float dg = px[1] * (1.f / 255.f);
-    const float dr = px[2] * (1.f / 255.f);
-    const float da = px[3] * (1.f / 255.f);
-    px[0] = toUnorm8(std::min(c.b, 1.f) * k + db * keep);
-    px[1] = toUnorm8(std::min(c.g, 1.f) * k + dg * keep);
-    px[2] = toUnorm8(std::min(c.r, 1.f) * k + dr * keep);
-    px[3] = toUnorm8(a + da * keep);
-#endif
-}
 
 // Pixels [x0, x1) x [y0, y1) of the target that the placed quad may cover.
 struct Box {
@@ -114,22 +52,14 @@ void forEachCovered(const TransformUniforms& u, int W, int H, const Pixel& pixel
     const Box box = boxOf(u, W, H);
     if (box.isEmpty())
         return;
-    const float* m = u.transform;
-    const float a = m[0], b = m[1], c = m[4], d = m[5], tx = m[12], ty = m[13];
-    const float det = a * d - b * c;
-    const float ia = d / det, ib = -c / det, ic = -b / det, id = a / det;
+    const QuadInverse quad = QuadInverse::of(u, W, H);
     forEachRow(box.y1 - box.y0, [&](int row) {
         const int y = box.y0 + row;
-        const float yn = 1.f - (float(y) + 0.5f) * 2.f / float(H) - ty;
+        const float yn = quad.rowY(y);
         for (int x = box.x0; x < box.x1; ++x) {
-            const float xn = (float(x) + 0.5f) * 2.f / float(W) - 1.f - tx;
-            const float lx = ia * xn + ib * yn;
-            const float ly = ic * xn + id * yn;
-            const float qx = (lx + 1.f) * 0.5f;
-            const float qy = (1.f - ly) * 0.5f;
-            if (qx < 0.f || qx >= 1.f || qy < 0.f || qy >= 1.f)
-                continue;
-            pixel(x, y, qx, qy);
+            float qx, qy;
+            if (quad.coordinate(x, yn, qx, qy))
+                pixel(x, y, qx, qy);
         }
     });
 }
@@ -194,8 +124,16 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, co
         source = Source{};
         source.planes[0] = Plane{m_converted.data(), width * 4, width, height, 4};
     }
-    rasterize(*m_target, u, Blend::Straight,
-              [&](float qx, float qy) { return layerFragment(u, source, qx, qy); });
+    PixelBuffer& target = *m_target->pixelBuffer;
+    const Box box = boxOf(u, m_target->width, m_target->height);
+    if (box.isEmpty())
+        return;
+    const QuadInverse quad = QuadInverse::of(u, m_target->width, m_target->height);
+    forEachRow(box.y1 - box.y0, [&](int row) {
+        const int y = box.y0 + row;
+        shadeLayerSpan(u, source.planes[0], quad, y, box.x0, box.x1,
+                       target.planeData(0) + std::ptrdiff_t(y) * target.planeStride(0));
+    });
 }
 
 // A shadow depends on its uniforms alone and seldom changes between frames: its alpha is kept

@@ -1,0 +1,376 @@
+#include "compose/LayerSpanShading.h"
+
+#include <cmath>
+
+namespace CpuShading {
+
+QuadInverse QuadInverse::of(const TransformUniforms& u, int width, int height)
+{
+    const float* m = u.transform;
+    const float a = m[0], b = m[1], c = m[4], d = m[5];
+    const float det = a * d - b * c;
+    QuadInverse q;
+    q.width = width;
+    q.height = height;
+    q.tx = m[12];
+    q.ty = m[13];
+    q.valid = std::fabs(det) >= 1e-12f;
+    if (q.valid) {
+        q.ia = d / det;
+        q.ib = -c / det;
+        q.ic = -b / det;
+        q.id = a / det;
+    }
+    return q;
+}
+
+void shadeLayerSpanScalar(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad,
+                          int y, int x0, int x1, std::uint8_t* line)
+{
+    Source source;
+    source.planes[0] = picture;
+    const float yn = quad.rowY(y);
+    for (int x = x0; x < x1; ++x) {
+        float qx, qy;
+        if (!quad.coordinate(x, yn, qx, qy))
+            continue;
+        const Vec4 colour = layerFragment(u, source, qx, qy);
+        if (colour.a >= 0.f)
+            blendPixel(line + x * 4, colour, Blend::Straight);
+    }
+}
+
+namespace {
+// The tap weights, worked out once.
+struct TapWeights {
+    float directional[kDirectionalTaps];
+    float radial[kRadialTaps];
+    TapWeights()
+    {
+        for (int k = 0; k < kDirectionalTaps; ++k)
+            directional[k] = blurTapWeight(kDirectionalTaps, kDirectionalFalloff, k);
+        for (int k = 0; k < kRadialTaps; ++k)
+            radial[k] = blurTapWeight(kRadialTaps, kRadialFalloff, k);
+    }
+};
+
+bool hasAvx2()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
+} // namespace
+
+void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
+                        int x0, int x1, std::uint8_t* line, const float* directionalWeights,
+                        const float* radialWeights);
+
+bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
+                        int x0, int x1, std::uint8_t* line)
+{
+    if (!hasAvx2())
+        return false;
+    if (picture.channels != 4)
+        return false;
+    static const TapWeights weights;
+    if (quad.valid && x1 > x0)
+        shadeLayerSpanAvx2(u, picture, quad, y, x0, x1, line, weights.directional, weights.radial);
+    return true;
+}
+
+void shadeLayerSpan(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
+                    int x0, int x1, std::uint8_t* line)
+{
+    if (!shadeLayerSpanWide(u, picture, quad, y, x0, x1, line))
+        shadeLayerSpanScalar(u, picture, quad, y, x0, x1, line);
+}
+
+} // namespace CpuShading
+
+// ---------------------------------------------------------------------------------------------
+// Eight pixels at a time. Everything below is compiled for AVX2 (without FMA, so that no
+// multiply-add is fused and every lane rounds as the scalar code does) and only entered after
+// the processor said it has AVX2. It calls nothing inline from a header: such a function,
+// compiled here for AVX2, could be the copy the linker keeps for the whole program.
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#include <immintrin.h>
+
+namespace {
+
+using F = __m256;
+using I = __m256i;
+
+struct Lanes4 {
+    F r, g, b, a;
+};
+
+inline F clampToOne(F v)
+{
+    return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.f));
+}
+
+inline I clampIndex(I v, int last)
+{
+    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(last));
+}
+
+inline F channel(I texels, int shift)
+{
+    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, shift), _mm256_set1_epi32(0xff)));
+}
+
+// Linear filtering with clamped edges of a BGRA picture at eight positions: the scalar
+// bilinearOf<4> lane by lane.
+inline Lanes4 bilinear(const CpuShading::Plane& p, F u, F v)
+{
+    const F x = _mm256_sub_ps(_mm256_mul_ps(u, _mm256_set1_ps(float(p.width))), _mm256_set1_ps(0.5f));
+    const F y = _mm256_sub_ps(_mm256_mul_ps(v, _mm256_set1_ps(float(p.height))), _mm256_set1_ps(0.5f));
+    const F fx = _mm256_floor_ps(x);
+    const F fy = _mm256_floor_ps(y);
+    const F ax = _mm256_sub_ps(x, fx);
+    const F ay = _mm256_sub_ps(y, fy);
+    // Positions far outside give an indefinite integer; the clamps make it an edge texel.
+    const I ix = _mm256_cvttps_epi32(fx);
+    const I iy = _mm256_cvttps_epi32(fy);
+    const I one = _mm256_set1_epi32(1);
+    const I x0 = _mm256_slli_epi32(clampIndex(ix, p.width - 1), 2);
+    const I x1 = _mm256_slli_epi32(clampIndex(_mm256_add_epi32(ix, one), p.width - 1), 2);
+    const I stride = _mm256_set1_epi32(p.stride);
+    const I r0 = _mm256_mullo_epi32(clampIndex(iy, p.height - 1), stride);
+    const I r1 = _mm256_mullo_epi32(clampIndex(_mm256_add_epi32(iy, one), p.height - 1), stride);
+    const int* base = reinterpret_cast<const int*>(p.data);
+    const I ta = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x0), 1);
+    const I tb = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x1), 1);
+    const I td = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x0), 1);
+    const I te = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x1), 1);
+    const F inv255 = _mm256_set1_ps(1.f / 255.f);
+    auto mix = [&](int shift) {
+        const F a = channel(ta, shift), b = channel(tb, shift), d = channel(td, shift), e = channel(te, shift);
+        const F top = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), ax));
+        const F bottom = _mm256_add_ps(d, _mm256_mul_ps(_mm256_sub_ps(e, d), ax));
+        return _mm256_mul_ps(_mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), ay)), inv255);
+    };
+    return {mix(16), mix(8), mix(0), mix(24)};
+}
+
+inline F inside01(F x, F y)
+{
+    const F zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f);
+    return _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_GE_OQ), _mm256_cmp_ps(x, one, _CMP_LE_OQ)),
+                         _mm256_and_ps(_mm256_cmp_ps(y, zero, _CMP_GE_OQ), _mm256_cmp_ps(y, one, _CMP_LE_OQ)));
+}
+
+// The weighted mean of the taps at s + offset k, taps outside the picture left out: the scalar
+// blurred() lane by lane (a left-out tap adds exactly nothing). 'live' says which lanes have no
+// weight at all.
+template <int Count>
+inline Lanes4 blurredAt(const CpuShading::Plane& p, F sx, F sy, const float* weights, const F* offsetX,
+                        const F* offsetY, F& live)
+{
+    Lanes4 sum{_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+    F total = _mm256_setzero_ps();
+    for (int k = 0; k < Count; ++k) {
+        const F px = _mm256_add_ps(sx, offsetX[k]);
+        const F py = _mm256_add_ps(sy, offsetY[k]);
+        const F w = _mm256_and_ps(inside01(px, py), _mm256_set1_ps(weights[k]));
+        const Lanes4 v = bilinear(p, px, py);
+        sum.r = _mm256_add_ps(sum.r, _mm256_mul_ps(v.r, w));
+        sum.g = _mm256_add_ps(sum.g, _mm256_mul_ps(v.g, w));
+        sum.b = _mm256_add_ps(sum.b, _mm256_mul_ps(v.b, w));
+        sum.a = _mm256_add_ps(sum.a, _mm256_mul_ps(v.a, w));
+        total = _mm256_add_ps(total, w);
+    }
+    live = _mm256_cmp_ps(total, _mm256_setzero_ps(), _CMP_GT_OQ);
+    return {_mm256_div_ps(sum.r, total), _mm256_div_ps(sum.g, total), _mm256_div_ps(sum.b, total),
+            _mm256_div_ps(sum.a, total)};
+}
+
+inline F select(F mask, F whenTrue, F whenFalse)
+{
+    return _mm256_blendv_ps(whenFalse, whenTrue, mask);
+}
+
+// The rounded-corner mask of cornerMask() in CpuShading, lane by lane.
+inline F cornerMaskOf(const TransformUniforms& u, F qx, F qy)
+{
+    const F one = _mm256_set1_ps(1.f);
+    if (u.cornerRadius <= 0.001f)
+        return one;
+    const float w = u.cornerRectRatio;
+    const float r = w > 1.f ? u.cornerRadius * 0.5f : u.cornerRadius * w * 0.5f;
+    const float e = 1.5f * (u.texelSize[0] > u.texelSize[1] ? u.texelSize[0] : u.texelSize[1]);
+    const F px = _mm256_mul_ps(qx, _mm256_set1_ps(w));
+    const F py = qy;
+    const F rv = _mm256_set1_ps(r);
+    const F left = _mm256_cmp_ps(px, rv, _CMP_LT_OQ);
+    const F right = _mm256_cmp_ps(px, _mm256_set1_ps(w - r), _CMP_GT_OQ);
+    const F top = _mm256_cmp_ps(py, rv, _CMP_LT_OQ);
+    const F bottom = _mm256_cmp_ps(py, _mm256_set1_ps(1.f - r), _CMP_GT_OQ);
+    const F corner = _mm256_and_ps(_mm256_or_ps(left, right), _mm256_or_ps(top, bottom));
+    if (_mm256_movemask_ps(corner) == 0)
+        return one;
+    const F cx = select(left, rv, _mm256_set1_ps(w - r));
+    const F cy = select(top, rv, _mm256_set1_ps(1.f - r));
+    const F dx = _mm256_sub_ps(px, cx);
+    const F dy = _mm256_sub_ps(py, cy);
+    const F d = _mm256_sub_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy))), rv);
+    // step3(-e, e, d)
+    const float e0 = -e, e1 = e;
+    const F v = clampToOne(_mm256_div_ps(_mm256_sub_ps(d, _mm256_set1_ps(e0)), _mm256_set1_ps(e1 - e0)));
+    const F step = _mm256_mul_ps(_mm256_mul_ps(v, v), _mm256_sub_ps(_mm256_set1_ps(3.f), _mm256_mul_ps(_mm256_set1_ps(2.f), v)));
+    return select(corner, _mm256_sub_ps(one, step), one);
+}
+
+// Rounds 0..1 floats to bytes as toUnorm8 does.
+inline I unorm8(F v)
+{
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(clampToOne(v), _mm256_set1_ps(255.f)), _mm256_set1_ps(0.5f)));
+}
+
+} // namespace
+
+namespace CpuShading {
+
+void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
+                        int x0, int x1, std::uint8_t* line, const float* directionalWeights,
+                        const float* radialWeights)
+{
+    // Everything per draw, as the scalar layerFragment() works it out per pixel.
+    const bool mirror = u.mirrorHorizontal > 0.5f;
+    const bool regionSet = u.sourceRegion[2] > 0.0001f && u.sourceRegion[3] > 0.0001f;
+    float cX = u.zoomCenter[0], cY = u.zoomCenter[1], mX = 0.5f, mY = 0.5f;
+    if (regionSet) {
+        cX = u.sourceRegion[0] + cX * u.sourceRegion[2];
+        cY = u.sourceRegion[1] + cY * u.sourceRegion[3];
+        mX = u.sourceRegion[0] + 0.5f * u.sourceRegion[2];
+        mY = u.sourceRegion[1] + 0.5f * u.sourceRegion[3];
+    }
+    const float zoomDelta = u.zoomFactor - 1.f;
+    const bool zoomed = (zoomDelta < 0.f ? -zoomDelta : zoomDelta) >= 0.0001f;
+    const bool directional = u.motionBlurAmount > 0.001f;
+    const bool radial = !directional && u.blurAmount > 0.001f;
+    F dirX[kDirectionalTaps], dirY[kDirectionalTaps];
+    float radialTau[kRadialTaps];
+    if (directional) {
+        const float amount = u.motionBlurAmount * 0.15f;
+        const float stepX = u.motionBlurDir[0] * amount, stepY = u.motionBlurDir[1] * amount;
+        for (int k = 0; k < kDirectionalTaps; ++k) {
+            const float tau = blurTapPosition(kDirectionalTaps, k);
+            dirX[k] = _mm256_set1_ps(stepX * tau);
+            dirY[k] = _mm256_set1_ps(stepY * tau);
+        }
+    }
+    if (radial) {
+        for (int k = 0; k < kRadialTaps; ++k)
+            radialTau[k] = blurTapPosition(kRadialTaps, k);
+    }
+
+    const F lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    const F half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
+    const float yn = 1.f - (float(y) + 0.5f) * 2.f / float(quad.height) - quad.ty;
+    const F ibYn = _mm256_set1_ps(quad.ib * yn), idYn = _mm256_set1_ps(quad.id * yn);
+    const F opacity = _mm256_set1_ps(u.opacity);
+    for (int x = x0; x < x1; x += 8) {
+        const int count = x1 - x < 8 ? x1 - x : 8;
+        const I inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        // The quad's texture coordinate of each pixel centre (QuadInverse::coordinate()).
+        const F fx = _mm256_add_ps(_mm256_set1_ps(float(x)), lane);
+        const F xn = _mm256_sub_ps(_mm256_sub_ps(_mm256_div_ps(_mm256_mul_ps(_mm256_add_ps(fx, half), _mm256_set1_ps(2.f)),
+                                                              _mm256_set1_ps(float(quad.width))), one),
+                                   _mm256_set1_ps(quad.tx));
+        const F lx = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(quad.ia), xn), ibYn);
+        const F ly = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(quad.ic), xn), idYn);
+        const F qx = _mm256_mul_ps(_mm256_add_ps(lx, one), half);
+        const F qy = _mm256_mul_ps(_mm256_sub_ps(one, ly), half);
+        F live = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(qx, zero, _CMP_GE_OQ), _mm256_cmp_ps(qx, one, _CMP_LT_OQ)),
+                               _mm256_and_ps(_mm256_cmp_ps(qy, zero, _CMP_GE_OQ), _mm256_cmp_ps(qy, one, _CMP_LT_OQ)));
+        live = _mm256_and_ps(live, _mm256_castsi256_ps(inSpan));
+        if (_mm256_movemask_ps(live) == 0)
+            continue;
+
+        // layerFragment()
+        const F tx = mirror ? _mm256_sub_ps(one, qx) : qx;
+        F sx = tx, sy = qy;
+        if (regionSet) {
+            sx = _mm256_add_ps(_mm256_set1_ps(u.sourceRegion[0]), _mm256_mul_ps(tx, _mm256_set1_ps(u.sourceRegion[2])));
+            sy = _mm256_add_ps(_mm256_set1_ps(u.sourceRegion[1]), _mm256_mul_ps(qy, _mm256_set1_ps(u.sourceRegion[3])));
+        }
+        if (zoomed) {
+            const F zoom = _mm256_set1_ps(u.zoomFactor);
+            sx = _mm256_add_ps(_mm256_set1_ps(cX), _mm256_div_ps(_mm256_sub_ps(sx, _mm256_set1_ps(mX)), zoom));
+            sy = _mm256_add_ps(_mm256_set1_ps(cY), _mm256_div_ps(_mm256_sub_ps(sy, _mm256_set1_ps(mY)), zoom));
+            live = _mm256_and_ps(live, inside01(sx, sy));
+            if (_mm256_movemask_ps(live) == 0)
+                continue;
+        }
+        Lanes4 c;
+        if (directional) {
+            F weighed;
+            c = blurredAt<kDirectionalTaps>(picture, sx, sy, directionalWeights, dirX, dirY, weighed);
+            live = _mm256_and_ps(live, weighed);
+        } else if (radial) {
+            const F dx = _mm256_sub_ps(sx, _mm256_set1_ps(cX));
+            const F dy = _mm256_sub_ps(sy, _mm256_set1_ps(cY));
+            const F len = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+            const F long_ = _mm256_cmp_ps(len, _mm256_set1_ps(1e-6f), _CMP_GT_OQ);
+            const F nx = _mm256_and_ps(long_, _mm256_div_ps(dx, len));
+            const F ny = _mm256_and_ps(long_, _mm256_div_ps(dy, len));
+            const F amount = _mm256_mul_ps(_mm256_set1_ps(u.blurAmount * 0.1f), len);
+            const F stepX = _mm256_mul_ps(nx, amount), stepY = _mm256_mul_ps(ny, amount);
+            // s - n amount tau, written as s + (-(n amount) tau): negation is exact.
+            F offX[kRadialTaps], offY[kRadialTaps];
+            const F sign = _mm256_set1_ps(-0.f);
+            for (int k = 0; k < kRadialTaps; ++k) {
+                const F tau = _mm256_set1_ps(radialTau[k]);
+                offX[k] = _mm256_xor_ps(_mm256_mul_ps(stepX, tau), sign);
+                offY[k] = _mm256_xor_ps(_mm256_mul_ps(stepY, tau), sign);
+            }
+            F weighed;
+            c = blurredAt<kRadialTaps>(picture, sx, sy, radialWeights, offX, offY, weighed);
+            live = _mm256_and_ps(live, weighed);
+        } else {
+            c = bilinear(picture, sx, sy);
+        }
+        const F a = clampToOne(_mm256_mul_ps(c.a, _mm256_mul_ps(opacity, cornerMaskOf(u, qx, qy))));
+        live = _mm256_and_ps(live, _mm256_cmp_ps(a, zero, _CMP_GT_OQ));
+        if (_mm256_movemask_ps(live) == 0)
+            continue;
+
+        // blendPixel(Straight): colour by alpha plus the target by 1 - alpha. An opaque lane
+        // gives the colour itself (the target times zero adds nothing), as the scalar shortcut.
+        int* px = reinterpret_cast<int*>(line + 4 * x);
+        const I storeMask = _mm256_castps_si256(live);
+        const I target = _mm256_maskload_epi32(px, storeMask);
+        const F keep = _mm256_sub_ps(one, a);
+        const F inv255 = _mm256_set1_ps(1.f / 255.f);
+        auto out = [&](F colour, int shift) {
+            const F dst = _mm256_mul_ps(channel(target, shift), inv255);
+            return unorm8(_mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(colour, one), a), _mm256_mul_ps(dst, keep)));
+        };
+        const I b = out(c.b, 0), g = out(c.g, 8), r = out(c.r, 16);
+        const F dstA = _mm256_mul_ps(channel(target, 24), inv255);
+        const I alpha = unorm8(_mm256_add_ps(a, _mm256_mul_ps(dstA, keep)));
+        const I pixels = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                                         _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(alpha, 24)));
+        _mm256_maskstore_epi32(px, storeMask, pixels);
+    }
+}
+
+} // namespace CpuShading
+
+#pragma GCC pop_options
+#else
+namespace CpuShading {
+void shadeLayerSpanAvx2(const TransformUniforms&, const Plane&, const QuadInverse&, int, int, int, std::uint8_t*,
+                        const float*, const float*)
+{
+}
+} // namespace CpuShading
+#endif

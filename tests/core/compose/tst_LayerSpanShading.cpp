@@ -1,0 +1,114 @@
+// The eight-pixels-at-a-time layer shading gives what the one-pixel-at-a-time code gives, for
+// every kind of layer draw: zoom, both blurs, corners, mirror, source region, rotation, partial
+// opacity, a layer half off the target, and spans whose length is no multiple of eight.
+#include "capture/PixelBuffer.h"
+#include "capture/PixelBufferRef.h"
+#include "compose/GPUFrame.h"
+#include "compose/GPULayerInfo.h"
+#include "compose/LayerSpanShading.h"
+#include "compose/UniformBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+using namespace CpuShading;
+
+namespace {
+
+constexpr int kTargetWidth = 203, kTargetHeight = 117;
+
+struct Case {
+    const char* name;
+    GPULayerInfo layer;
+};
+
+GPULayerInfo base()
+{
+    GPULayerInfo layer;
+    layer.rect = QRectF(0.08, 0.1, 0.8, 0.75);
+    return layer;
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> list;
+    list.push_back({"plain", base()});
+    GPULayerInfo l = base();
+    l.zoomFactor = 2;
+    l.zoomCenter = QPointF(0.9, 0.3);
+    list.push_back({"zoomed at the edge", l});
+    l.motionBlurDir = QPointF(0.6, -0.8);
+    l.motionBlurAmount = 0.7f;
+    list.push_back({"directional blur", l});
+    l = base();
+    l.zoomFactor = 1.6f;
+    l.zoomCenter = QPointF(0.4, 0.6);
+    l.blurAmount = 0.9f;
+    list.push_back({"radial blur", l});
+    l = base();
+    l.cornerRadius = 0.4;
+    l.cornerRectRatio = 203.f * 0.8f / (117.f * 0.75f);
+    l.mirrorHorizontal = true;
+    l.opacity = 0.55f;
+    list.push_back({"round corners, mirrored, half opaque", l});
+    l = base();
+    l.sourceRegion = QRectF(0.2, 0.1, 0.5, 0.6);
+    l.rotation = 30;
+    l.zoomFactor = 1.3f;
+    list.push_back({"region, turned", l});
+    l = base();
+    l.rect = QRectF(-0.3, 0.5, 0.9, 0.8);
+    l.motionBlurDir = QPointF(1, 0);
+    l.motionBlurAmount = 0.2f;
+    list.push_back({"off the target, blurred", l});
+    return list;
+}
+
+// Noise with every alpha, so blending, clamping and the corner mask all show.
+PixelBufferRef noisePicture(int width, int height, unsigned seed)
+{
+    auto buffer = PixelBufferRef::adopt(PixelBuffer::create(PixelBuffer::Format::BGRA8, width, height));
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* line = buffer->planeData(0) + y * buffer->planeStride(0);
+        for (int x = 0; x < 4 * width; ++x)
+            line[x] = std::uint8_t(random());
+    }
+    return buffer;
+}
+
+} // namespace
+
+TEST(LayerSpanShading, EightAtATimeMatchesOneAtATime)
+{
+    auto picture = noisePicture(97, 61, 1);
+    auto frame = GPUFrame::createFromPixelBuffer(picture.get(), 97, 61);
+    const Plane plane{picture->planeData(0), picture->planeStride(0), 97, 61, 4};
+    const auto background = noisePicture(kTargetWidth, kTargetHeight, 2);
+    const int stride = background->planeStride(0);
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const TransformUniforms u = UniformBuilder::forLayer(c.layer, *frame, QSize(97, 61));
+        const QuadInverse quad = QuadInverse::of(u, kTargetWidth, kTargetHeight);
+        std::vector<std::uint8_t> scalar(background->planeData(0), background->planeData(0) + stride * kTargetHeight);
+        std::vector<std::uint8_t> wide = scalar;
+        int drawn = 0;
+        for (int y = 0; y < kTargetHeight; ++y) {
+            // Spans of odd lengths and starts, so that partial groups of eight are exercised.
+            const int x0 = (y * 7) % 13, x1 = kTargetWidth - (y * 5) % 11;
+            shadeLayerSpanScalar(u, plane, quad, y, x0, x1, scalar.data() + y * stride);
+            if (!shadeLayerSpanWide(u, plane, quad, y, x0, x1, wide.data() + y * stride))
+                GTEST_SKIP() << "the processor has no AVX2";
+        }
+        int largest = 0;
+        for (std::size_t i = 0; i < scalar.size(); ++i) {
+            largest = std::max(largest, std::abs(int(scalar[i]) - int(wide[i])));
+            drawn += scalar[i] != background->planeData(0)[i];
+        }
+        EXPECT_GT(drawn, 1000);
+        EXPECT_LE(largest, 1);
+    }
+}
