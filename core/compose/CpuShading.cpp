@@ -523,11 +523,5 @@ Vec4 ringFragment(const CursorUniforms& c, float tx, float ty)
     return {c.color[0], c.color[1], c.color[2], ring + 0.9f * inner + ripple};
 }
 
-Vec4 imageFragment(const Plane& image, float opacity, float tx, float ty)
-{
-    float t[4];
-    bilinearOf<4>(image, tx, ty, t);
-    return {t[2], t[1], t[0], t[3] * opacity};
-}
 
 } // namespace CpuShading

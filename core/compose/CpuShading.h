@@ -33,6 +33,7 @@ struct Plane {
     int width = 0;
     int height = 0;
     int channels = 4;
+    bool opaque = false; // BGRA whose every alpha is 255
 };
 
 // A picture's planes: BGRA, or luma with NV12 or I420 chroma.
@@ -152,7 +153,5 @@ void bgraToYuv420Rows(const std::uint8_t* top, const std::uint8_t* bottom, int w
 Vec4 layerFragment(const TransformUniforms& u, const Source& source, float tx, float ty);
 Vec4 shadowFragment(const TransformUniforms& u, float tx, float ty);
 Vec4 ringFragment(const CursorUniforms& c, float tx, float ty);
-// An ARGB32 image (B, G, R, A bytes) sampled at the texture coordinate.
-Vec4 imageFragment(const Plane& image, float opacity, float tx, float ty);
 
 } // namespace CpuShading

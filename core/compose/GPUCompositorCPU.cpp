@@ -78,6 +78,16 @@ void rasterize(GPUFrame& target, const TransformUniforms& u, Blend blend, const 
     });
 }
 
+// A picture drawn as it is: the layer program at zoom 1, with no blur, corners or mirror.
+TransformUniforms imageUniforms(const TransformUniforms& placed, float opacity)
+{
+    TransformUniforms u;
+    std::memcpy(u.transform, placed.transform, sizeof u.transform);
+    u.opacity = opacity;
+    u.zoomFactor = 1.f;
+    return u;
+}
+
 Plane planeOf(const QImage& image)
 {
     return Plane{image.constBits(), int(image.bytesPerLine()), image.width(), image.height(), 4};
@@ -122,8 +132,13 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, co
         m_converted.resize(std::size_t(width) * 4 * std::size_t(height));
         yuvToBgra(source, m_converted.data(), width * 4, UniformBuilder::sampledTexels(u, QSize(width, height)));
         source = Source{};
-        source.planes[0] = Plane{m_converted.data(), width * 4, width, height, 4};
+        source.planes[0] = Plane{m_converted.data(), width * 4, width, height, 4, true};
     }
+    shadeQuad(u, source.planes[0], Blend::Straight);
+}
+
+void GPUCompositorCPU::shadeQuad(const TransformUniforms& u, const Plane& picture, Blend blend)
+{
     PixelBuffer& target = *m_target->pixelBuffer;
     const Box box = boxOf(u, m_target->width, m_target->height);
     if (box.isEmpty())
@@ -131,8 +146,8 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, co
     const QuadInverse quad = QuadInverse::of(u, m_target->width, m_target->height);
     forEachRow(box.y1 - box.y0, [&](int row) {
         const int y = box.y0 + row;
-        shadeLayerSpan(u, source.planes[0], quad, y, box.x0, box.x1,
-                       target.planeData(0) + std::ptrdiff_t(y) * target.planeStride(0));
+        shadeLayerSpan(u, picture, quad, y, box.x0, box.x1,
+                       target.planeData(0) + std::ptrdiff_t(y) * target.planeStride(0), blend);
     });
 }
 
@@ -200,20 +215,14 @@ void GPUCompositorCPU::drawRing(const TransformUniforms& u, const CursorUniforms
 
 void GPUCompositorCPU::drawStraightImage(const TransformUniforms& u, const QImage& image)
 {
-    if (!m_target)
-        return;
-    const Plane plane = planeOf(image);
-    rasterize(*m_target, u, Blend::Straight,
-              [&](float qx, float qy) { return imageFragment(plane, u.opacity, qx, qy); });
+    if (m_target)
+        shadeQuad(imageUniforms(u, u.opacity), planeOf(image), Blend::Straight);
 }
 
 void GPUCompositorCPU::drawPremultipliedImage(const TransformUniforms& u, const QImage& image)
 {
-    if (!m_target)
-        return;
-    const Plane plane = planeOf(image);
-    rasterize(*m_target, u, Blend::Premultiplied,
-              [&](float qx, float qy) { return imageFragment(plane, 1.f, qx, qy); });
+    if (m_target)
+        shadeQuad(imageUniforms(u, 1.f), planeOf(image), Blend::Premultiplied);
 }
 
 bool GPUCompositorCPU::convertToYuv(GPUFrame& bgra, PixelBuffer& i420)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compose/CompositorBase.h"
+#include "compose/CpuShading.h"
 
 #include <array>
 #include <cstdint>
@@ -25,6 +26,9 @@ protected:
     bool convertToYuv(GPUFrame& bgra, PixelBuffer& i420) override;
 
 private:
+    // Draws a BGRA picture over the pixels whose centre the placed quad covers.
+    void shadeQuad(const TransformUniforms& u, const CpuShading::Plane& picture, CpuShading::Blend blend);
+
     struct ShadowMask {
         TransformUniforms uniforms;
         int width = 0, height = 0; // of the target

@@ -25,7 +25,7 @@ QuadInverse QuadInverse::of(const TransformUniforms& u, int width, int height)
 }
 
 void shadeLayerSpanScalar(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad,
-                          int y, int x0, int x1, std::uint8_t* line)
+                          int y, int x0, int x1, std::uint8_t* line, Blend blend)
 {
     Source source;
     source.planes[0] = picture;
@@ -36,7 +36,7 @@ void shadeLayerSpanScalar(const TransformUniforms& u, const Plane& picture, cons
             continue;
         const Vec4 colour = layerFragment(u, source, qx, qy);
         if (colour.a >= 0.f)
-            blendPixel(line + x * 4, colour, Blend::Straight);
+            blendPixel(line + x * 4, colour, blend);
     }
 }
 
@@ -66,11 +66,11 @@ bool hasAvx2()
 } // namespace
 
 void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
-                        int x0, int x1, std::uint8_t* line, const float* directionalWeights,
-                        const float* radialWeights);
+                        int x0, int x1, std::uint8_t* line, bool premultiplied,
+                        const float* directionalWeights, const float* radialWeights);
 
 bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
-                        int x0, int x1, std::uint8_t* line)
+                        int x0, int x1, std::uint8_t* line, Blend blend)
 {
     if (!hasAvx2())
         return false;
@@ -78,15 +78,16 @@ bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const 
         return false;
     static const TapWeights weights;
     if (quad.valid && x1 > x0)
-        shadeLayerSpanAvx2(u, picture, quad, y, x0, x1, line, weights.directional, weights.radial);
+        shadeLayerSpanAvx2(u, picture, quad, y, x0, x1, line, blend == Blend::Premultiplied,
+                           weights.directional, weights.radial);
     return true;
 }
 
 void shadeLayerSpan(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
-                    int x0, int x1, std::uint8_t* line)
+                    int x0, int x1, std::uint8_t* line, Blend blend)
 {
-    if (!shadeLayerSpanWide(u, picture, quad, y, x0, x1, line))
-        shadeLayerSpanScalar(u, picture, quad, y, x0, x1, line);
+    if (!shadeLayerSpanWide(u, picture, quad, y, x0, x1, line, blend))
+        shadeLayerSpanScalar(u, picture, quad, y, x0, x1, line, blend);
 }
 
 } // namespace CpuShading
@@ -126,9 +127,51 @@ inline F channel(I texels, int shift)
     return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, shift), _mm256_set1_epi32(0xff)));
 }
 
+// Picks texel rel (0..15) of each lane from a window of sixteen texels held in lo and hi.
+inline I pick(I lo, I hi, I rel)
+{
+    const F fromLo = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, rel));
+    const F fromHi = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, rel));
+    return _mm256_castps_si256(_mm256_blendv_ps(fromLo, fromHi, _mm256_castsi256_ps(_mm256_slli_epi32(rel, 28))));
+}
+
+// The four texels of every lane when all lanes read the same two rows and their columns fall in
+// one run of sixteen texels, as they do in an unturned layer: two loads a row instead of a gather
+// per texel. False where they do not.
+inline bool fetchFromWindow(const CpuShading::Plane& p, I row0, I row1, I x0, I x1, I& ta, I& tb, I& td, I& te)
+{
+    if (p.width < 16)
+        return false;
+    const I firstRow = _mm256_permutevar8x32_epi32(row0, _mm256_setzero_si256());
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(row0, firstRow)) != -1)
+        return false; // row1 follows from row0
+    const int left = _mm256_extract_epi32(x0, 0), right = _mm256_extract_epi32(x0, 7);
+    int start = left < right ? left : right;
+    start = start > p.width - 16 ? p.width - 16 : start;
+    const I startV = _mm256_set1_epi32(start);
+    const I rel0 = _mm256_sub_epi32(x0, startV), rel1 = _mm256_sub_epi32(x1, startV);
+    // x0 <= x1 in every lane: the window holds both when rel0 >= 0 and rel1 <= 15.
+    const I outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), rel0),
+                                      _mm256_cmpgt_epi32(rel1, _mm256_set1_epi32(15)));
+    if (!_mm256_testz_si256(outside, outside))
+        return false;
+    const std::uint8_t* top = p.data + std::ptrdiff_t(_mm256_extract_epi32(row0, 0)) * p.stride + 4 * start;
+    const std::uint8_t* bottom = p.data + std::ptrdiff_t(_mm256_extract_epi32(row1, 0)) * p.stride + 4 * start;
+    const I topLo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
+    const I topHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 32));
+    const I bottomLo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom));
+    const I bottomHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 32));
+    ta = pick(topLo, topHi, rel0);
+    tb = pick(topLo, topHi, rel1);
+    td = pick(bottomLo, bottomHi, rel0);
+    te = pick(bottomLo, bottomHi, rel1);
+    return true;
+}
+
 // Linear filtering with clamped edges of a BGRA picture at eight positions: the scalar
-// bilinearOf<4> lane by lane.
-inline Lanes4 bilinear(const CpuShading::Plane& p, F u, F v)
+// bilinearOf<4> lane by lane. The alpha of an opaque picture comes out as exactly 1 there
+// ((255 + 0 a) / 255 rounds to 1), so it is not worked out.
+__attribute__((always_inline)) inline Lanes4 bilinear(const CpuShading::Plane& p, F u, F v)
 {
     const F x = _mm256_sub_ps(_mm256_mul_ps(u, _mm256_set1_ps(float(p.width))), _mm256_set1_ps(0.5f));
     const F y = _mm256_sub_ps(_mm256_mul_ps(v, _mm256_set1_ps(float(p.height))), _mm256_set1_ps(0.5f));
@@ -140,16 +183,21 @@ inline Lanes4 bilinear(const CpuShading::Plane& p, F u, F v)
     const I ix = _mm256_cvttps_epi32(fx);
     const I iy = _mm256_cvttps_epi32(fy);
     const I one = _mm256_set1_epi32(1);
-    const I x0 = _mm256_slli_epi32(clampIndex(ix, p.width - 1), 2);
-    const I x1 = _mm256_slli_epi32(clampIndex(_mm256_add_epi32(ix, one), p.width - 1), 2);
-    const I stride = _mm256_set1_epi32(p.stride);
-    const I r0 = _mm256_mullo_epi32(clampIndex(iy, p.height - 1), stride);
-    const I r1 = _mm256_mullo_epi32(clampIndex(_mm256_add_epi32(iy, one), p.height - 1), stride);
-    const int* base = reinterpret_cast<const int*>(p.data);
-    const I ta = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x0), 1);
-    const I tb = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x1), 1);
-    const I td = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x0), 1);
-    const I te = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x1), 1);
+    const I x0 = clampIndex(ix, p.width - 1);
+    const I x1 = clampIndex(_mm256_add_epi32(ix, one), p.width - 1);
+    const I row0 = clampIndex(iy, p.height - 1);
+    const I row1 = clampIndex(_mm256_add_epi32(iy, one), p.height - 1);
+    I ta, tb, td, te;
+    if (!fetchFromWindow(p, row0, row1, x0, x1, ta, tb, td, te)) {
+        const I stride = _mm256_set1_epi32(p.stride);
+        const I r0 = _mm256_mullo_epi32(row0, stride), r1 = _mm256_mullo_epi32(row1, stride);
+        const I c0 = _mm256_slli_epi32(x0, 2), c1 = _mm256_slli_epi32(x1, 2);
+        const int* base = reinterpret_cast<const int*>(p.data);
+        ta = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, c0), 1);
+        tb = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, c1), 1);
+        td = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, c0), 1);
+        te = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, c1), 1);
+    }
     const F inv255 = _mm256_set1_ps(1.f / 255.f);
     auto mix = [&](int shift) {
         const F a = channel(ta, shift), b = channel(tb, shift), d = channel(td, shift), e = channel(te, shift);
@@ -157,7 +205,7 @@ inline Lanes4 bilinear(const CpuShading::Plane& p, F u, F v)
         const F bottom = _mm256_add_ps(d, _mm256_mul_ps(_mm256_sub_ps(e, d), ax));
         return _mm256_mul_ps(_mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), ay)), inv255);
     };
-    return {mix(16), mix(8), mix(0), mix(24)};
+    return {mix(16), mix(8), mix(0), p.opaque ? _mm256_set1_ps(1.f) : mix(24)};
 }
 
 inline F inside01(F x, F y)
@@ -239,8 +287,8 @@ inline I unorm8(F v)
 namespace CpuShading {
 
 void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
-                        int x0, int x1, std::uint8_t* line, const float* directionalWeights,
-                        const float* radialWeights)
+                        int x0, int x1, std::uint8_t* line, bool premultiplied,
+                        const float* directionalWeights, const float* radialWeights)
 {
     // Everything per draw, as the scalar layerFragment() works it out per pixel.
     const bool mirror = u.mirrorHorizontal > 0.5f;
@@ -343,16 +391,18 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
         if (_mm256_movemask_ps(live) == 0)
             continue;
 
-        // blendPixel(Straight): colour by alpha plus the target by 1 - alpha. An opaque lane
-        // gives the colour itself (the target times zero adds nothing), as the scalar shortcut.
+        // blendPixel(): colour (by alpha unless premultiplied) plus the target by 1 - alpha. An
+        // opaque lane gives the colour itself (the target times zero adds nothing), as the
+        // scalar shortcut does.
         int* px = reinterpret_cast<int*>(line + 4 * x);
         const I storeMask = _mm256_castps_si256(live);
         const I target = _mm256_maskload_epi32(px, storeMask);
         const F keep = _mm256_sub_ps(one, a);
+        const F k = premultiplied ? one : a;
         const F inv255 = _mm256_set1_ps(1.f / 255.f);
         auto out = [&](F colour, int shift) {
             const F dst = _mm256_mul_ps(channel(target, shift), inv255);
-            return unorm8(_mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(colour, one), a), _mm256_mul_ps(dst, keep)));
+            return unorm8(_mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(colour, one), k), _mm256_mul_ps(dst, keep)));
         };
         const I b = out(c.b, 0), g = out(c.g, 8), r = out(c.r, 16);
         const F dstA = _mm256_mul_ps(channel(target, 24), inv255);
@@ -369,7 +419,7 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
 #else
 namespace CpuShading {
 void shadeLayerSpanAvx2(const TransformUniforms&, const Plane&, const QuadInverse&, int, int, int, std::uint8_t*,
-                        const float*, const float*)
+                        bool, const float*, const float*)
 {
 }
 } // namespace CpuShading

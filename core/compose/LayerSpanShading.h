@@ -32,15 +32,17 @@ struct QuadInverse {
     }
 };
 
-// Shades pixels [x0, x1) of target row y (line points at its pixel 0) from a BGRA picture.
+// Shades pixels [x0, x1) of target row y (line points at its pixel 0) from a BGRA picture and
+// blends them in. A picture drawn as it is (a cursor sprite, a caption) is a layer with zoom 1
+// and nothing else set.
 void shadeLayerSpan(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
-                    int x0, int x1, std::uint8_t* line);
+                    int x0, int x1, std::uint8_t* line, Blend blend = Blend::Straight);
 
 // The two ways apart, for the tests: one pixel at a time, and eight at a time (false, drawing
 // nothing, where the processor lacks AVX2).
 void shadeLayerSpanScalar(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad,
-                          int y, int x0, int x1, std::uint8_t* line);
+                          int y, int x0, int x1, std::uint8_t* line, Blend blend = Blend::Straight);
 bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad,
-                        int y, int x0, int x1, std::uint8_t* line);
+                        int y, int x0, int x1, std::uint8_t* line, Blend blend = Blend::Straight);
 
 } // namespace CpuShading

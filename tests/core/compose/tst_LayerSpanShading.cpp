@@ -82,33 +82,46 @@ PixelBufferRef noisePicture(int width, int height, unsigned seed)
 
 } // namespace
 
+// Every case from a picture with alpha and from an opaque one (whose alpha is not filtered),
+// blended straight and premultiplied.
 TEST(LayerSpanShading, EightAtATimeMatchesOneAtATime)
 {
     auto picture = noisePicture(97, 61, 1);
+    auto opaquePicture = noisePicture(97, 61, 3);
+    for (int y = 0; y < 61; ++y) {
+        for (int x = 0; x < 97; ++x)
+            opaquePicture->planeData(0)[y * opaquePicture->planeStride(0) + 4 * x + 3] = 255;
+    }
     auto frame = GPUFrame::createFromPixelBuffer(picture.get(), 97, 61);
-    const Plane plane{picture->planeData(0), picture->planeStride(0), 97, 61, 4};
     const auto background = noisePicture(kTargetWidth, kTargetHeight, 2);
     const int stride = background->planeStride(0);
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
-        const TransformUniforms u = UniformBuilder::forLayer(c.layer, *frame, QSize(97, 61));
-        const QuadInverse quad = QuadInverse::of(u, kTargetWidth, kTargetHeight);
-        std::vector<std::uint8_t> scalar(background->planeData(0), background->planeData(0) + stride * kTargetHeight);
-        std::vector<std::uint8_t> wide = scalar;
-        int drawn = 0;
-        for (int y = 0; y < kTargetHeight; ++y) {
-            // Spans of odd lengths and starts, so that partial groups of eight are exercised.
-            const int x0 = (y * 7) % 13, x1 = kTargetWidth - (y * 5) % 11;
-            shadeLayerSpanScalar(u, plane, quad, y, x0, x1, scalar.data() + y * stride);
-            if (!shadeLayerSpanWide(u, plane, quad, y, x0, x1, wide.data() + y * stride))
-                GTEST_SKIP() << "the processor has no AVX2";
+    for (int variant = 0; variant < 4; ++variant) {
+        const bool opaque = variant & 1;
+        const Blend blend = variant & 2 ? Blend::Premultiplied : Blend::Straight;
+        const PixelBuffer& source = opaque ? *opaquePicture : *picture;
+        const Plane plane{source.planeData(0), source.planeStride(0), 97, 61, 4, opaque};
+        for (const Case& c : cases()) {
+            SCOPED_TRACE(std::string(c.name) + (opaque ? ", opaque" : "")
+                         + (blend == Blend::Premultiplied ? ", premultiplied" : ""));
+            const TransformUniforms u = UniformBuilder::forLayer(c.layer, *frame, QSize(97, 61));
+            const QuadInverse quad = QuadInverse::of(u, kTargetWidth, kTargetHeight);
+            std::vector<std::uint8_t> scalar(background->planeData(0),
+                                             background->planeData(0) + stride * kTargetHeight);
+            std::vector<std::uint8_t> wide = scalar;
+            for (int y = 0; y < kTargetHeight; ++y) {
+                // Spans of odd lengths and starts, so that partial groups of eight are exercised.
+                const int x0 = (y * 7) % 13, x1 = kTargetWidth - (y * 5) % 11;
+                shadeLayerSpanScalar(u, plane, quad, y, x0, x1, scalar.data() + y * stride, blend);
+                if (!shadeLayerSpanWide(u, plane, quad, y, x0, x1, wide.data() + y * stride, blend))
+                    GTEST_SKIP() << "the processor has no AVX2";
+            }
+            int largest = 0, drawn = 0;
+            for (std::size_t i = 0; i < scalar.size(); ++i) {
+                largest = std::max(largest, std::abs(int(scalar[i]) - int(wide[i])));
+                drawn += scalar[i] != background->planeData(0)[i];
+            }
+            EXPECT_GT(drawn, 1000);
+            EXPECT_LE(largest, 1);
         }
-        int largest = 0;
-        for (std::size_t i = 0; i < scalar.size(); ++i) {
-            largest = std::max(largest, std::abs(int(scalar[i]) - int(wide[i])));
-            drawn += scalar[i] != background->planeData(0)[i];
-        }
-        EXPECT_GT(drawn, 1000);
-        EXPECT_LE(largest, 1);
     }
 }
