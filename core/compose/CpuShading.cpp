@@ -62,7 +62,7 @@ inline float cornerMask(const TransformUniforms& u, float tx, float ty)
 }
 
 // Linear filtering with clamped edges, as GL_LINEAR with CLAMP_TO_EDGE; N channels in memory
-// order.
+// order. Down the columns first: a blur whose taps share a row filters that row once.
 template <int N>
 inline void bilinearOf(const Plane& p, float u, float v, float out[4])
 {
@@ -85,9 +85,9 @@ inline void bilinearOf(const Plane& p, float u, float v, float out[4])
         const float b = float(r0[x1 * N + c]);
         const float d = float(r1[x0 * N + c]);
         const float e = float(r1[x1 * N + c]);
-        const float top = a + (b - a) * ax;
-        const float bottom = d + (e - d) * ax;
-        out[c] = (top + (bottom - top) * ay) * (1.f / 255.f);
+        const float left = a + (d - a) * ay;
+        const float right = b + (e - b) * ay;
+        out[c] = (left + (right - left) * ax) * (1.f / 255.f);
     }
 }
 
@@ -121,9 +121,9 @@ inline void bilinearOf<4>(const Plane& p, float u, float v, float out[4])
     const __m128 b = texelOf(r0 + x1);
     const __m128 d = texelOf(r1 + x0);
     const __m128 e = texelOf(r1 + x1);
-    const __m128 top = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), ax));
-    const __m128 bottom = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(e, d), ax));
-    const __m128 mixed = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ay));
+    const __m128 left = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(d, a), ay));
+    const __m128 right = _mm_add_ps(b, _mm_mul_ps(_mm_sub_ps(e, b), ay));
+    const __m128 mixed = _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(right, left), ax));
     _mm_storeu_ps(out, _mm_mul_ps(mixed, _mm_set1_ps(1.f / 255.f)));
 }
 #endif

@@ -1,6 +1,7 @@
 #include "compose/LayerSpanShading.h"
 
 #include <cmath>
+#include <vector>
 
 namespace CpuShading {
 
@@ -67,7 +68,7 @@ bool hasAvx2()
 
 void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
                         int x0, int x1, std::uint8_t* line, bool premultiplied,
-                        const float* directionalWeights, const float* radialWeights);
+                        const float* directionalWeights, const float* radialWeights, float* scratch);
 
 bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
                         int x0, int x1, std::uint8_t* line, Blend blend)
@@ -77,9 +78,12 @@ bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const 
     if (picture.channels != 4)
         return false;
     static const TapWeights weights;
+    // Room for the rows a directional blur filters down: four channels of every tap.
+    thread_local std::vector<float> scratch;
+    scratch.resize(std::size_t(kDirectionalTaps) * 4 * std::size_t(picture.width + 32));
     if (quad.valid && x1 > x0)
         shadeLayerSpanAvx2(u, picture, quad, y, x0, x1, line, blend == Blend::Premultiplied,
-                           weights.directional, weights.radial);
+                           weights.directional, weights.radial, scratch.data());
     return true;
 }
 
@@ -122,9 +126,13 @@ inline I clampIndex(I v, int last)
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(last));
 }
 
+// Byte shift / 8 of each 32-bit lane as a float: one byte shuffle and a conversion.
 inline F channel(I texels, int shift)
 {
-    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, shift), _mm256_set1_epi32(0xff)));
+    const int b = shift / 8;
+    const I spread = _mm256_setr_epi8(b, -1, -1, -1, b + 4, -1, -1, -1, b + 8, -1, -1, -1, b + 12, -1, -1, -1,
+                                      b, -1, -1, -1, b + 4, -1, -1, -1, b + 8, -1, -1, -1, b + 12, -1, -1, -1);
+    return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(texels, spread));
 }
 
 // Picks texel rel (0..15) of each lane from a window of sixteen texels held in lo and hi.
@@ -158,8 +166,17 @@ inline bool fetchFromWindow(const CpuShading::Plane& p, I row0, I row1, I x0, I 
     const std::uint8_t* top = p.data + std::ptrdiff_t(_mm256_extract_epi32(row0, 0)) * p.stride + 4 * start;
     const std::uint8_t* bottom = p.data + std::ptrdiff_t(_mm256_extract_epi32(row1, 0)) * p.stride + 4 * start;
     const I topLo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
-    const I topHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 32));
     const I bottomLo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom));
+    // A magnified picture: eight pixels read no more than eight texels, one load a row.
+    const I beyondFirst = _mm256_cmpgt_epi32(rel1, _mm256_set1_epi32(7));
+    if (_mm256_testz_si256(beyondFirst, beyondFirst)) {
+        ta = _mm256_permutevar8x32_epi32(topLo, rel0);
+        tb = _mm256_permutevar8x32_epi32(topLo, rel1);
+        td = _mm256_permutevar8x32_epi32(bottomLo, rel0);
+        te = _mm256_permutevar8x32_epi32(bottomLo, rel1);
+        return true;
+    }
+    const I topHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 32));
     const I bottomHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 32));
     ta = pick(topLo, topHi, rel0);
     tb = pick(topLo, topHi, rel1);
@@ -201,9 +218,9 @@ __attribute__((always_inline)) inline Lanes4 bilinear(const CpuShading::Plane& p
     const F inv255 = _mm256_set1_ps(1.f / 255.f);
     auto mix = [&](int shift) {
         const F a = channel(ta, shift), b = channel(tb, shift), d = channel(td, shift), e = channel(te, shift);
-        const F top = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), ax));
-        const F bottom = _mm256_add_ps(d, _mm256_mul_ps(_mm256_sub_ps(e, d), ax));
-        return _mm256_mul_ps(_mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), ay)), inv255);
+        const F left = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(d, a), ay));
+        const F right = _mm256_add_ps(b, _mm256_mul_ps(_mm256_sub_ps(e, b), ay));
+        return _mm256_mul_ps(_mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(right, left), ax)), inv255);
     };
     return {mix(16), mix(8), mix(0), p.opaque ? _mm256_set1_ps(1.f) : mix(24)};
 }
@@ -282,13 +299,141 @@ inline I unorm8(F v)
     return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(clampToOne(v), _mm256_set1_ps(255.f)), _mm256_set1_ps(0.5f)));
 }
 
+// A directional blur along a row of an unturned layer: every lane of a tap reads the same two
+// picture rows with the same weight, so each tap's two rows are filtered down once, for the
+// texels the span can reach, and each pixel only filters across. Same operations, same order as
+// the bilinear filter above, so the same results.
+struct RowTaps {
+    int count = 0; // taps whose row lies inside the picture, in tap order
+    int channels = 4;
+    int pitch = 0; // floats from one channel's row to the next
+    F offsetX[CpuShading::kDirectionalTaps];
+    F weight[CpuShading::kDirectionalTaps];
+    int lo[CpuShading::kDirectionalTaps], len[CpuShading::kDirectionalTaps];
+    const float* rows[CpuShading::kDirectionalTaps]; // channel c of tap i at rows[i] + c * pitch
+
+    // Filters down the rows of every tap inside the picture. sy is the source row coordinate
+    // of every lane; [sMin, sMax] holds the source x of every pixel of the span.
+    bool prepare(const CpuShading::Plane& p, float sy, float sMin, float sMax, const float* offX, const float* offY,
+                 const float* weights, float* scratch)
+    {
+        const float limit = 4.f;
+        if (!(sMin >= -limit && sMax <= limit && sMin <= sMax))
+            return false; // not finite, or far outside: leave it to the general code
+        channels = p.opaque ? 3 : 4;
+        pitch = p.width + 32;
+        count = 0;
+        for (int k = 0; k < CpuShading::kDirectionalTaps; ++k) {
+            const float py = sy + offY[k];
+            if (!(py >= 0.f && py <= 1.f))
+                continue; // the scalar code leaves the tap out for every pixel of the row
+            auto texel = [&](float s) {
+                const float x = __builtin_floorf((s + offX[k]) * float(p.width) - 0.5f);
+                return int(x < -2.f ? -2.f : x > float(p.width) + 2.f ? float(p.width) + 2.f : x);
+            };
+            int first = texel(sMin) - 1, last = texel(sMax) + 2;
+            first = first < 0 ? 0 : first;
+            last = last > p.width - 1 ? p.width - 1 : last;
+            first = first > p.width - 8 ? p.width - 8 : first;
+            if (last < first)
+                last = first;
+            const float y = py * float(p.height) - 0.5f;
+            const float fy = __builtin_floorf(y);
+            const float ay = y - fy;
+            const int iy = int(fy);
+            const int r0 = iy < 0 ? 0 : iy > p.height - 1 ? p.height - 1 : iy;
+            const int r1 = iy + 1 < 0 ? 0 : iy + 1 > p.height - 1 ? p.height - 1 : iy + 1;
+            const std::uint8_t* top = p.data + std::ptrdiff_t(r0) * p.stride;
+            const std::uint8_t* bottom = p.data + std::ptrdiff_t(r1) * p.stride;
+            float* out = scratch + std::ptrdiff_t(count) * channels * pitch;
+            const F ayv = _mm256_set1_ps(ay);
+            for (int t = first; t <= last; t += 8) {
+                const int at = t > p.width - 8 ? p.width - 8 : t;
+                const I a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 4 * at));
+                const I d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 4 * at));
+                for (int c = 0; c < channels; ++c) {
+                    const int shift = c == 0 ? 16 : c == 1 ? 8 : c == 2 ? 0 : 24; // r, g, b, a
+                    const F av = channel(a, shift), dv = channel(d, shift);
+                    _mm256_storeu_ps(out + c * pitch + (at - first), _mm256_add_ps(av, _mm256_mul_ps(_mm256_sub_ps(dv, av), ayv)));
+                }
+            }
+            offsetX[count] = _mm256_set1_ps(offX[k]);
+            weight[count] = _mm256_set1_ps(weights[k]);
+            lo[count] = first;
+            len[count] = last - first + 1;
+            rows[count] = out;
+            ++count;
+        }
+        return true;
+    }
+
+    // The weighted mean of the taps at sx (blurredAt() for these taps); 'live' says which lanes
+    // have any weight.
+    Lanes4 sample(const CpuShading::Plane& p, F sx, F& live) const
+    {
+        const F zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), inv255 = _mm256_set1_ps(1.f / 255.f);
+        F sum[4] = {zero, zero, zero, zero};
+        F total = zero;
+        for (int i = 0; i < count; ++i) {
+            const F px = _mm256_add_ps(sx, offsetX[i]);
+            const F inside = _mm256_and_ps(_mm256_cmp_ps(px, zero, _CMP_GE_OQ), _mm256_cmp_ps(px, one, _CMP_LE_OQ));
+            const F w = _mm256_and_ps(inside, weight[i]);
+            const F x = _mm256_sub_ps(_mm256_mul_ps(px, _mm256_set1_ps(float(p.width))), _mm256_set1_ps(0.5f));
+            const F fx = _mm256_floor_ps(x);
+            const F ax = _mm256_sub_ps(x, fx);
+            const I ix = _mm256_cvttps_epi32(fx);
+            const I base = _mm256_set1_epi32(lo[i]);
+            // Texel columns as places in the filtered rows; lanes that are not drawn may fall
+            // outside them and are held to the ends.
+            const I rel0 = clampIndex(_mm256_sub_epi32(clampIndex(ix, p.width - 1), base), len[i] - 1);
+            const I rel1 = clampIndex(_mm256_sub_epi32(clampIndex(_mm256_add_epi32(ix, _mm256_set1_epi32(1)), p.width - 1), base),
+                                      len[i] - 1);
+            const int left = _mm256_extract_epi32(rel0, 0), right = _mm256_extract_epi32(rel0, 7);
+            const int start = left < right ? left : right;
+            const I startV = _mm256_set1_epi32(start);
+            const I w0 = _mm256_sub_epi32(rel0, startV), w1 = _mm256_sub_epi32(rel1, startV);
+            const I outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), w0),
+                                              _mm256_cmpgt_epi32(w1, _mm256_set1_epi32(15)));
+            const bool windowed = _mm256_testz_si256(outside, outside);
+            const I beyondFirst = _mm256_cmpgt_epi32(w1, _mm256_set1_epi32(7));
+            const bool single = windowed && _mm256_testz_si256(beyondFirst, beyondFirst);
+            for (int c = 0; c < channels; ++c) {
+                const float* row = rows[i] + c * pitch;
+                F v0, v1;
+                if (single) {
+                    const F lo8 = _mm256_loadu_ps(row + start);
+                    v0 = _mm256_permutevar8x32_ps(lo8, w0);
+                    v1 = _mm256_permutevar8x32_ps(lo8, w1);
+                } else if (windowed) {
+                    const F lo8 = _mm256_loadu_ps(row + start), hi8 = _mm256_loadu_ps(row + start + 8);
+                    v0 = _mm256_blendv_ps(_mm256_permutevar8x32_ps(lo8, w0), _mm256_permutevar8x32_ps(hi8, w0),
+                                          _mm256_castsi256_ps(_mm256_slli_epi32(w0, 28)));
+                    v1 = _mm256_blendv_ps(_mm256_permutevar8x32_ps(lo8, w1), _mm256_permutevar8x32_ps(hi8, w1),
+                                          _mm256_castsi256_ps(_mm256_slli_epi32(w1, 28)));
+                } else {
+                    v0 = _mm256_i32gather_ps(row, rel0, 4);
+                    v1 = _mm256_i32gather_ps(row, rel1, 4);
+                }
+                const F v = _mm256_mul_ps(_mm256_add_ps(v0, _mm256_mul_ps(_mm256_sub_ps(v1, v0), ax)), inv255);
+                sum[c] = _mm256_add_ps(sum[c], _mm256_mul_ps(v, w));
+            }
+            if (channels == 3)
+                sum[3] = _mm256_add_ps(sum[3], w); // an opaque picture's alpha is exactly 1
+            total = _mm256_add_ps(total, w);
+        }
+        live = _mm256_cmp_ps(total, zero, _CMP_GT_OQ);
+        return {_mm256_div_ps(sum[0], total), _mm256_div_ps(sum[1], total), _mm256_div_ps(sum[2], total),
+                _mm256_div_ps(sum[3], total)};
+    }
+};
+
 } // namespace
 
 namespace CpuShading {
 
 void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
                         int x0, int x1, std::uint8_t* line, bool premultiplied,
-                        const float* directionalWeights, const float* radialWeights)
+                        const float* directionalWeights, const float* radialWeights, float* scratch)
 {
     // Everything per draw, as the scalar layerFragment() works it out per pixel.
     const bool mirror = u.mirrorHorizontal > 0.5f;
@@ -305,14 +450,17 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
     const bool directional = u.motionBlurAmount > 0.001f;
     const bool radial = !directional && u.blurAmount > 0.001f;
     F dirX[kDirectionalTaps], dirY[kDirectionalTaps];
+    float offX[kDirectionalTaps], offY[kDirectionalTaps];
     float radialTau[kRadialTaps];
     if (directional) {
         const float amount = u.motionBlurAmount * 0.15f;
         const float stepX = u.motionBlurDir[0] * amount, stepY = u.motionBlurDir[1] * amount;
         for (int k = 0; k < kDirectionalTaps; ++k) {
             const float tau = blurTapPosition(kDirectionalTaps, k);
-            dirX[k] = _mm256_set1_ps(stepX * tau);
-            dirY[k] = _mm256_set1_ps(stepY * tau);
+            offX[k] = stepX * tau;
+            offY[k] = stepY * tau;
+            dirX[k] = _mm256_set1_ps(offX[k]);
+            dirY[k] = _mm256_set1_ps(offY[k]);
         }
     }
     if (radial) {
@@ -325,27 +473,19 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
     const float yn = 1.f - (float(y) + 0.5f) * 2.f / float(quad.height) - quad.ty;
     const F ibYn = _mm256_set1_ps(quad.ib * yn), idYn = _mm256_set1_ps(quad.id * yn);
     const F opacity = _mm256_set1_ps(u.opacity);
-    for (int x = x0; x < x1; x += 8) {
-        const int count = x1 - x < 8 ? x1 - x : 8;
-        const I inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        // The quad's texture coordinate of each pixel centre (QuadInverse::coordinate()).
-        const F fx = _mm256_add_ps(_mm256_set1_ps(float(x)), lane);
+    // The quad's texture coordinate of each pixel centre (QuadInverse::coordinate()) and the
+    // source point layerFragment() samples around.
+    auto coordinates = [&](F fx, F& qx, F& qy, F& sx, F& sy) {
         const F xn = _mm256_sub_ps(_mm256_sub_ps(_mm256_div_ps(_mm256_mul_ps(_mm256_add_ps(fx, half), _mm256_set1_ps(2.f)),
                                                               _mm256_set1_ps(float(quad.width))), one),
                                    _mm256_set1_ps(quad.tx));
         const F lx = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(quad.ia), xn), ibYn);
         const F ly = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(quad.ic), xn), idYn);
-        const F qx = _mm256_mul_ps(_mm256_add_ps(lx, one), half);
-        const F qy = _mm256_mul_ps(_mm256_sub_ps(one, ly), half);
-        F live = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(qx, zero, _CMP_GE_OQ), _mm256_cmp_ps(qx, one, _CMP_LT_OQ)),
-                               _mm256_and_ps(_mm256_cmp_ps(qy, zero, _CMP_GE_OQ), _mm256_cmp_ps(qy, one, _CMP_LT_OQ)));
-        live = _mm256_and_ps(live, _mm256_castsi256_ps(inSpan));
-        if (_mm256_movemask_ps(live) == 0)
-            continue;
-
-        // layerFragment()
+        qx = _mm256_mul_ps(_mm256_add_ps(lx, one), half);
+        qy = _mm256_mul_ps(_mm256_sub_ps(one, ly), half);
         const F tx = mirror ? _mm256_sub_ps(one, qx) : qx;
-        F sx = tx, sy = qy;
+        sx = tx;
+        sy = qy;
         if (regionSet) {
             sx = _mm256_add_ps(_mm256_set1_ps(u.sourceRegion[0]), _mm256_mul_ps(tx, _mm256_set1_ps(u.sourceRegion[2])));
             sy = _mm256_add_ps(_mm256_set1_ps(u.sourceRegion[1]), _mm256_mul_ps(qy, _mm256_set1_ps(u.sourceRegion[3])));
@@ -354,12 +494,39 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
             const F zoom = _mm256_set1_ps(u.zoomFactor);
             sx = _mm256_add_ps(_mm256_set1_ps(cX), _mm256_div_ps(_mm256_sub_ps(sx, _mm256_set1_ps(mX)), zoom));
             sy = _mm256_add_ps(_mm256_set1_ps(cY), _mm256_div_ps(_mm256_sub_ps(sy, _mm256_set1_ps(mY)), zoom));
-            live = _mm256_and_ps(live, inside01(sx, sy));
-            if (_mm256_movemask_ps(live) == 0)
-                continue;
         }
+    };
+
+    // An unturned layer (the inverse has no x term in y) samples one source row across the span.
+    RowTaps rowTaps;
+    bool useRowTaps = false;
+    if (directional && quad.ic == 0.f && picture.width >= 16) {
+        F qx, qy, sx, sy;
+        coordinates(_mm256_setr_ps(float(x0), float(x1 - 1), 0, 0, 0, 0, 0, 0), qx, qy, sx, sy);
+        const float first = _mm256_cvtss_f32(sx), last = _mm256_cvtss_f32(_mm256_permutevar8x32_ps(sx, _mm256_set1_epi32(1)));
+        useRowTaps = rowTaps.prepare(picture, _mm256_cvtss_f32(sy), first < last ? first : last, first < last ? last : first,
+                                     offX, offY, directionalWeights, scratch);
+    }
+
+    for (int x = x0; x < x1; x += 8) {
+        const int count = x1 - x < 8 ? x1 - x : 8;
+        const I inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        F qx, qy, sx, sy;
+        coordinates(_mm256_add_ps(_mm256_set1_ps(float(x)), lane), qx, qy, sx, sy);
+        F live = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(qx, zero, _CMP_GE_OQ), _mm256_cmp_ps(qx, one, _CMP_LT_OQ)),
+                               _mm256_and_ps(_mm256_cmp_ps(qy, zero, _CMP_GE_OQ), _mm256_cmp_ps(qy, one, _CMP_LT_OQ)));
+        live = _mm256_and_ps(live, _mm256_castsi256_ps(inSpan));
+        if (zoomed)
+            live = _mm256_and_ps(live, inside01(sx, sy));
+        if (_mm256_movemask_ps(live) == 0)
+            continue;
+
         Lanes4 c;
-        if (directional) {
+        if (useRowTaps) {
+            F weighed;
+            c = rowTaps.sample(picture, sx, weighed);
+            live = _mm256_and_ps(live, weighed);
+        } else if (directional) {
             F weighed;
             c = blurredAt<kDirectionalTaps>(picture, sx, sy, directionalWeights, dirX, dirY, weighed);
             live = _mm256_and_ps(live, weighed);
@@ -419,7 +586,7 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
 #else
 namespace CpuShading {
 void shadeLayerSpanAvx2(const TransformUniforms&, const Plane&, const QuadInverse&, int, int, int, std::uint8_t*,
-                        bool, const float*, const float*)
+                        bool, const float*, const float*, float*)
 {
 }
 } // namespace CpuShading

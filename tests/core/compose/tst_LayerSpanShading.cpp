@@ -64,6 +64,14 @@ std::vector<Case> cases()
     l.motionBlurDir = QPointF(1, 0);
     l.motionBlurAmount = 0.2f;
     list.push_back({"off the target, blurred", l});
+    // Minified: eight pixels reach more than eight, and more than sixteen, texels.
+    for (const double width : {0.35, 0.18}) {
+        l = base();
+        l.rect = QRectF(0.3, 0.2, width, 0.6);
+        l.motionBlurDir = QPointF(0.8, 0.6);
+        l.motionBlurAmount = 0.5f;
+        list.push_back({width > 0.2 ? "smaller, blurred" : "small, blurred", l});
+    }
     return list;
 }
 
