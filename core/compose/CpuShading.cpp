@@ -2,6 +2,7 @@
 
 #include "capture/PixelBuffer.h"
 #include "compose/GPUFrame.h"
+#include "compose/WideRows.h"
 
 #include <algorithm>
 #include <array>
@@ -341,7 +342,7 @@ void yuvToBgraRow(const Source& source, int y, int x0, int x1, std::uint8_t* out
     auto filterDown = [&](const Plane& plane, int channels, int offset, float* row) {
         const std::uint8_t* top = plane.data + std::ptrdiff_t(r0) * plane.stride + offset;
         const std::uint8_t* bottom = plane.data + std::ptrdiff_t(r1) * plane.stride + offset;
-        for (int k = from; k < to; ++k) {
+        for (int k = from + WideRows::filterChromaDown(top, bottom, channels, from, to, ay, row); k < to; ++k) {
             const float t = float(top[k * channels]);
             row[k + 1] = t + (float(bottom[k * channels]) - t) * ay;
         }
@@ -371,7 +372,7 @@ void yuvToBgraRow(const Source& source, int y, int x0, int x1, std::uint8_t* out
         // Half-width chroma: luma texel 2k sits at chroma k - 0.25, texel 2k + 1 at k + 0.25, so
         // the weights are 3/4 and 1/4, exactly what the general case below works out. Whole
         // pairs are converted, so a pixel either side of the area may be converted too.
-        int k = k0;
+        int k = k0 + WideRows::halfWidthChromaToBgra(line, cbRow, crRow, k0, k1, c, out);
 #if defined(__SSE2__)
         for (; k + 4 <= k1; k += 4)
             storeEightPixels(line + 2 * k, cbRow + k, crRow + k, c, out + 8 * k);
@@ -448,7 +449,9 @@ void bgraToYuv420Rows(const std::uint8_t* top, const std::uint8_t* bottom, int w
                       std::uint8_t* lumaTop, std::uint8_t* lumaBottom, std::uint8_t* cbOut,
                       std::uint8_t* crOut)
 {
-    int x = 0;
+    // Whole groups of sixteen first, then what is left.
+    const int done = WideRows::bgraToYuv420(top, bottom, width, lumaTop, lumaBottom, cbOut, crOut);
+    int x = done;
 #if defined(__SSE2__)
     for (; x + 4 <= width; x += 4) {
         const std::int32_t a = lumaCodes(top + 4 * x);
@@ -461,7 +464,7 @@ void bgraToYuv420Rows(const std::uint8_t* top, const std::uint8_t* bottom, int w
         lumaTop[x] = lumaCode(top + 4 * x);
         lumaBottom[x] = lumaCode(bottom + 4 * x);
     }
-    int cx = 0;
+    int cx = done / 2;
 #if defined(__SSE2__)
     for (; 2 * cx + 8 <= width; cx += 4) {
         // Four blocks' B, G, R, A sums, turned into each channel's sums of the four blocks.

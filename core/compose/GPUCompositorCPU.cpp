@@ -5,6 +5,7 @@
 #include "compose/GPUFrame.h"
 #include "compose/LayerSpanShading.h"
 #include "compose/UniformBuilder.h"
+#include "compose/WideRows.h"
 
 
 #include <algorithm>
@@ -129,7 +130,10 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, co
         // Drawn from its BGRA picture, as the GL compositor draws it.
         const int width = source.planes[0].width;
         const int height = source.planes[0].height;
-        m_converted.resize(std::size_t(width) * 4 * std::size_t(height));
+        // Grown only: the screen and the camera take turns, and growing back zero-fills.
+        const std::size_t bytes = std::size_t(width) * 4 * std::size_t(height);
+        if (m_converted.size() < bytes)
+            m_converted.resize(bytes);
         yuvToBgra(source, m_converted.data(), width * 4, UniformBuilder::sampledTexels(u, QSize(width, height)));
         source = Source{};
         source.planes[0] = Plane{m_converted.data(), width * 4, width, height, 4, true};
@@ -196,7 +200,7 @@ void GPUCompositorCPU::drawShadow(const TransformUniforms& u, const QRect& cover
             skipTo = std::clamp(covered.right() + 1 - mask.x0, skipFrom, mask.boxWidth);
         }
         auto blendRange = [&](int from, int to) {
-            for (int x = from; x < to; ++x) {
+            for (int x = from + WideRows::blendBlack(line + from * 4, alpha + from, to - from); x < to; ++x) {
                 if (alpha[x] > 0.f)
                     blendPixel(line + x * 4, Vec4{0, 0, 0, alpha[x]}, Blend::Straight);
             }

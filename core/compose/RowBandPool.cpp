@@ -40,10 +40,10 @@ RowBandPool::RowBandPool(int workers)
 
 RowBandPool::~RowBandPool()
 {
+    m_stop = true;
+    m_epoch.fetch_add(1);
     {
         std::lock_guard lock(m_mutex);
-        m_stop = true;
-        m_epoch.fetch_add(1);
     }
     m_wake.notify_all();
     for (std::thread& thread : m_threads)
@@ -64,25 +64,33 @@ void RowBandPool::work(Job& job)
 
 void RowBandPool::run(int rows, int bands, BandFunction band, void* context)
 {
-    bands = std::clamp(bands, 1, std::max(rows, 1));
     if (rows <= 0)
         return;
-    if (bands == 1 || m_threads.empty()) {
-        band(context, 0, rows);
-        return;
-    }
+    bands = std::clamp(bands, 1, rows);
     Job job;
     job.band = band;
     job.context = context;
     job.rows = rows;
     job.step = (rows + bands - 1) / bands;
     job.bands = (rows + job.step - 1) / job.step;
-    {
-        std::lock_guard lock(m_mutex);
-        m_jobs.push_back(&job);
-        m_epoch.fetch_add(1, std::memory_order_release);
+    int slot = -1;
+    if (job.bands > 1) {
+        for (int i = 0; i < kSlots && slot < 0 && !m_threads.empty(); ++i) {
+            Job* empty = nullptr;
+            if (m_slots[i].compare_exchange_strong(empty, &job))
+                slot = i;
+        }
     }
-    m_wake.notify_all();
+    if (slot < 0) {
+        work(job);
+        return;
+    }
+    m_epoch.fetch_add(1);
+    if (m_sleepers.load() > 0) {
+        // Taking the lock orders this wake after a worker's check of the epoch.
+        { std::lock_guard lock(m_mutex); }
+        m_wake.notify_all();
+    }
     work(job);
     for (int spins = 0; job.done.load(std::memory_order_acquire) < job.bands; ++spins) {
         if (spins < 4096)
@@ -90,49 +98,48 @@ void RowBandPool::run(int rows, int bands, BandFunction band, void* context)
         else
             std::this_thread::yield();
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_jobs.erase(std::remove(m_jobs.begin(), m_jobs.end(), &job), m_jobs.end());
-    }
+    m_slots[slot].store(nullptr);
     // A worker may still be about to find no band left; the job lives on this stack.
-    while (job.users.load(std::memory_order_acquire) > 0)
+    while (m_slotUsers[slot].load() > 0)
         relax();
 }
 
 void RowBandPool::workerLoop()
 {
-    for (;;) {
-        // Read before looking for work, so that a job posted after the look is not slept through.
-        const unsigned seen = m_epoch.load(std::memory_order_acquire);
-        Job* job = nullptr;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stop)
-                return;
-            for (Job* candidate : m_jobs) {
-                if (candidate->next.load(std::memory_order_relaxed) < candidate->bands) {
-                    job = candidate;
-                    job->users.fetch_add(1, std::memory_order_relaxed);
-                    break;
+    while (!m_stop.load()) {
+        // Read before looking for work, so that a pass posted after the look is not slept
+        // through.
+        const unsigned seen = m_epoch.load();
+        bool found = false;
+        for (int i = 0; i < kSlots; ++i) {
+            if (!m_slots[i].load(std::memory_order_relaxed))
+                continue;
+            // Announce first, then look again: the caller either sees this worker or this
+            // worker sees the slot emptied.
+            m_slotUsers[i].fetch_add(1);
+            if (Job* job = m_slots[i].load()) {
+                if (job->next.load(std::memory_order_relaxed) < job->bands) {
+                    work(*job);
+                    found = true;
                 }
             }
+            m_slotUsers[i].fetch_sub(1);
         }
-        if (job) {
-            work(*job);
-            job->users.fetch_sub(1, std::memory_order_release);
+        if (found)
             continue;
-        }
         const auto until = std::chrono::steady_clock::now() + kSpin;
         bool posted = false;
         while (!posted && std::chrono::steady_clock::now() < until) {
             for (int i = 0; i < 64 && !posted; ++i) {
                 relax();
-                posted = m_epoch.load(std::memory_order_acquire) != seen;
+                posted = m_epoch.load(std::memory_order_relaxed) != seen;
             }
         }
         if (posted)
             continue;
         std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [&] { return m_stop || m_epoch.load(std::memory_order_relaxed) != seen; });
+        m_sleepers.fetch_add(1);
+        m_wake.wait(lock, [&] { return m_stop.load() || m_epoch.load() != seen; });
+        m_sleepers.fetch_sub(1);
     }
 }

@@ -9,8 +9,9 @@
 // Worker threads for splitting a picture's rows into bands. A frame of the CPU compositor runs
 // ten or so such passes one after another, each a millisecond or less; waking a pool for every
 // one cost about as much as the work (on a virtual machine especially). The workers here keep
-// looking for work for a short while after a pass before they sleep, and the caller works on
-// its own pass too, so a pass never waits for a thread that is busy elsewhere.
+// looking for work for a short while after a pass before they sleep, find it without taking a
+// lock, and the caller works on its own pass too, so a pass never waits for a thread that is
+// busy elsewhere.
 class RowBandPool
 {
 public:
@@ -31,17 +32,21 @@ private:
         int rows, step, bands;
         std::atomic<int> next{0};
         std::atomic<int> done{0};
-        std::atomic<int> users{0};
     };
+    // Passes open at once; a caller that finds every slot taken does its pass alone.
+    static constexpr int kSlots = 8;
 
     explicit RowBandPool(int workers);
     static void work(Job& job);
     void workerLoop();
 
-    std::mutex m_mutex;
+    std::atomic<Job*> m_slots[kSlots] = {};
+    // Workers inside a slot's job: its caller returns only when none is.
+    std::atomic<int> m_slotUsers[kSlots] = {};
+    std::atomic<unsigned> m_epoch{0}; // counts passes posted
+    std::atomic<int> m_sleepers{0};
+    std::mutex m_mutex; // only for sleeping
     std::condition_variable m_wake;
-    std::vector<Job*> m_jobs; // with bands left to start
-    std::atomic<unsigned> m_epoch{0}; // counts jobs posted
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false};
     std::vector<std::thread> m_threads;
 };

@@ -385,7 +385,10 @@ void GLCompositorState::drawFrame(const TransformUniforms& u, GPUFrame& frame, c
         // the rows convert in parallel for less than a conversion pass costs a software rasteriser.
         // Only the texels the layer can sample are converted and uploaded.
         const int stride = buffer.width() * 4;
-        m_converted.resize(std::size_t(stride) * std::size_t(buffer.height()));
+        // Grown only: the screen and the camera take turns, and growing back zero-fills.
+        const std::size_t bytes = std::size_t(stride) * std::size_t(buffer.height());
+        if (m_converted.size() < bytes)
+            m_converted.resize(bytes);
         const QRect area = UniformBuilder::sampledTexels(u, buffer.size());
         CpuShading::yuvToBgra(CpuShading::sourceOf(frame), m_converted.data(), stride, area);
         if (!area.isEmpty())
@@ -525,7 +528,8 @@ bool GLCompositorState::readRows(unsigned format, int width, int height, int byt
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     } else {
         const int packed = width * bytesPerTexel;
-        m_rowScratch.resize(std::size_t(packed) * std::size_t(height));
+        if (m_rowScratch.size() < std::size_t(packed) * std::size_t(height))
+            m_rowScratch.resize(std::size_t(packed) * std::size_t(height));
         glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, m_rowScratch.data());
         for (int y = 0; y < height; ++y)
             std::memcpy(out + std::ptrdiff_t(y) * rowBytes, m_rowScratch.data() + std::ptrdiff_t(y) * packed,

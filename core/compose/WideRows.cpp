@@ -1,0 +1,261 @@
+#include "compose/WideRows.h"
+
+namespace WideRows {
+namespace {
+bool hasAvx2()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+int bgraToYuv420Avx2(const std::uint8_t*, const std::uint8_t*, int, std::uint8_t*, std::uint8_t*, std::uint8_t*,
+                     std::uint8_t*);
+int halfWidthChromaToBgraAvx2(const std::uint8_t*, const float*, const float*, int, int, const YuvConversion&,
+                              std::uint8_t*);
+int filterChromaDownAvx2(const std::uint8_t*, const std::uint8_t*, int, int, int, float, float*);
+int blendBlackAvx2(std::uint8_t*, const float*, int);
+} // namespace
+
+int bgraToYuv420(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* lumaTop,
+                 std::uint8_t* lumaBottom, std::uint8_t* cb, std::uint8_t* cr)
+{
+    return hasAvx2() ? bgraToYuv420Avx2(top, bottom, width, lumaTop, lumaBottom, cb, cr) : 0;
+}
+
+int halfWidthChromaToBgra(const std::uint8_t* luma, const float* cbRow, const float* crRow, int k0, int k1,
+                          const YuvConversion& c, std::uint8_t* out)
+{
+    return hasAvx2() ? halfWidthChromaToBgraAvx2(luma, cbRow, crRow, k0, k1, c, out) : 0;
+}
+
+int filterChromaDown(const std::uint8_t* top, const std::uint8_t* bottom, int channels, int from, int to, float ay,
+                     float* row)
+{
+    return hasAvx2() ? filterChromaDownAvx2(top, bottom, channels, from, to, ay, row) : 0;
+}
+
+int blendBlack(std::uint8_t* line, const float* alpha, int n)
+{
+    return hasAvx2() ? blendBlackAvx2(line, alpha, n) : 0;
+}
+
+} // namespace WideRows
+
+// Everything below is compiled for AVX2 without FMA and entered only after the check above; it
+// calls nothing inline from a header (see LayerSpanShading.cpp).
+#if defined(__x86_64__) && defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#include <immintrin.h>
+
+namespace WideRows {
+namespace {
+
+using F = __m256;
+using I = __m256i;
+
+constexpr float kKr = 0.2126f, kKb = 0.0722f, kKg = 1.f - kKr - kKb;
+
+inline I unorm8(F v)
+{
+    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.f));
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.f)), _mm256_set1_ps(0.5f)));
+}
+
+// Eight 32-bit lanes of bytes as eight bytes.
+inline void storeBytes(std::uint8_t* out, I words)
+{
+    const I packed = _mm256_packus_epi16(_mm256_packs_epi32(words, words), words);
+    const std::uint32_t low = std::uint32_t(_mm256_extract_epi32(packed, 0));
+    const std::uint32_t high = std::uint32_t(_mm256_extract_epi32(packed, 4));
+    const std::uint64_t both = std::uint64_t(low) | (std::uint64_t(high) << 32);
+    __builtin_memcpy(out, &both, 8);
+}
+
+inline F channelOf(I pixels, int shift)
+{
+    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixels, shift), _mm256_set1_epi32(0xff)));
+}
+
+inline F lumaOf(F r, F g, F b)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(kKr), r), _mm256_mul_ps(_mm256_set1_ps(kKg), g)),
+                         _mm256_mul_ps(_mm256_set1_ps(kKb), b));
+}
+
+// lumaCodes() of eight pixels.
+inline I lumaCodes(const std::uint8_t* pixels)
+{
+    const I p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    const F level = _mm256_set1_ps(255.f);
+    const F y = lumaOf(_mm256_div_ps(channelOf(p, 16), level), _mm256_div_ps(channelOf(p, 8), level),
+                       _mm256_div_ps(channelOf(p, 0), level));
+    return unorm8(_mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(16.f), _mm256_mul_ps(_mm256_set1_ps(219.f), y)), level));
+}
+
+// The sums of channel 'shift' over eight 2 x 2 blocks starting at pixel 0 of both rows.
+inline F blockSums(I top0, I top1, I bottom0, I bottom1, int shift)
+{
+    const I byte = _mm256_set1_epi32(0xff);
+    const I columns0 = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(top0, shift), byte),
+                                        _mm256_and_si256(_mm256_srli_epi32(bottom0, shift), byte));
+    const I columns1 = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(top1, shift), byte),
+                                        _mm256_and_si256(_mm256_srli_epi32(bottom1, shift), byte));
+    // Pairs added within each half, then the halves put in block order.
+    const I pairs = _mm256_hadd_epi32(columns0, columns1);
+    return _mm256_cvtepi32_ps(_mm256_permute4x64_epi64(pairs, 0xd8));
+}
+
+int bgraToYuv420Avx2(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* lumaTop,
+                     std::uint8_t* lumaBottom, std::uint8_t* cbOut, std::uint8_t* crOut)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        storeBytes(lumaTop + x, lumaCodes(top + 4 * x));
+        storeBytes(lumaTop + x + 8, lumaCodes(top + 4 * x + 32));
+        storeBytes(lumaBottom + x, lumaCodes(bottom + 4 * x));
+        storeBytes(lumaBottom + x + 8, lumaCodes(bottom + 4 * x + 32));
+        const I t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 4 * x));
+        const I t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 4 * x + 32));
+        const I b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 4 * x));
+        const I b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 4 * x + 32));
+        const F scale = _mm256_set1_ps(4.f * 255.f);
+        const F b = _mm256_div_ps(blockSums(t0, t1, b0, b1, 0), scale);
+        const F g = _mm256_div_ps(blockSums(t0, t1, b0, b1, 8), scale);
+        const F r = _mm256_div_ps(blockSums(t0, t1, b0, b1, 16), scale);
+        const F y = lumaOf(r, g, b);
+        const F half = _mm256_set1_ps(128.f), range = _mm256_set1_ps(224.f), levels = _mm256_set1_ps(255.f);
+        const F cb = _mm256_div_ps(_mm256_add_ps(half, _mm256_div_ps(_mm256_mul_ps(range, _mm256_sub_ps(b, y)),
+                                                                     _mm256_set1_ps(2.f * (1.f - kKb)))), levels);
+        const F cr = _mm256_div_ps(_mm256_add_ps(half, _mm256_div_ps(_mm256_mul_ps(range, _mm256_sub_ps(r, y)),
+                                                                     _mm256_set1_ps(2.f * (1.f - kKr)))), levels);
+        storeBytes(cbOut + x / 2, unorm8(cb));
+        storeBytes(crOut + x / 2, unorm8(cr));
+    }
+    return x;
+}
+
+int halfWidthChromaToBgraAvx2(const std::uint8_t* luma, const float* cbRow, const float* crRow, int k0, int k1,
+                              const YuvConversion& c, std::uint8_t* out)
+{
+    const F inv255 = _mm256_set1_ps(1.f / 255.f);
+    const F lumaOffset = _mm256_set1_ps(c.lumaOffset), lumaScale = _mm256_set1_ps(c.lumaScale);
+    const F chromaOffset = _mm256_set1_ps(c.chromaOffset), chromaScale = _mm256_set1_ps(c.chromaScale);
+    const F threeQuarters = _mm256_set1_ps(0.75f), quarter = _mm256_set1_ps(0.25f);
+    auto unitChroma = [&](F code) { return _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(code, inv255), chromaOffset), chromaScale); };
+    auto unitLuma = [&](I code) {
+        return _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(code), inv255), lumaOffset), lumaScale);
+    };
+    auto pixels = [&](F yv, F cbv, F crv) {
+        const I b = unorm8(_mm256_add_ps(yv, _mm256_mul_ps(_mm256_set1_ps(c.cbToB), cbv)));
+        const I g = unorm8(_mm256_add_ps(_mm256_add_ps(yv, _mm256_mul_ps(_mm256_set1_ps(c.cbToG), cbv)),
+                                         _mm256_mul_ps(_mm256_set1_ps(c.crToG), crv)));
+        const I r = unorm8(_mm256_add_ps(yv, _mm256_mul_ps(_mm256_set1_ps(c.crToR), crv)));
+        return _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                               _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_set1_epi32(int(0xff000000u))));
+    };
+    int k = k0;
+    for (; k + 8 <= k1; k += 8) {
+        const float* cb = cbRow + k; // left, mid, right texels at +0, +1, +2
+        const float* cr = crRow + k;
+        const F cbLeft = _mm256_loadu_ps(cb), cbMid = _mm256_loadu_ps(cb + 1), cbRight = _mm256_loadu_ps(cb + 2);
+        const F crLeft = _mm256_loadu_ps(cr), crMid = _mm256_loadu_ps(cr + 1), crRight = _mm256_loadu_ps(cr + 2);
+        const F cbEven = unitChroma(_mm256_add_ps(cbLeft, _mm256_mul_ps(_mm256_sub_ps(cbMid, cbLeft), threeQuarters)));
+        const F crEven = unitChroma(_mm256_add_ps(crLeft, _mm256_mul_ps(_mm256_sub_ps(crMid, crLeft), threeQuarters)));
+        const F cbOdd = unitChroma(_mm256_add_ps(cbMid, _mm256_mul_ps(_mm256_sub_ps(cbRight, cbMid), quarter)));
+        const F crOdd = unitChroma(_mm256_add_ps(crMid, _mm256_mul_ps(_mm256_sub_ps(crRight, crMid), quarter)));
+        // Byte pairs (even, odd) of sixteen lumas as 32-bit lanes.
+        const I pairs = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + 2 * k)));
+        const I even = pixels(unitLuma(_mm256_and_si256(pairs, _mm256_set1_epi32(0xff))), cbEven, crEven);
+        const I odd = pixels(unitLuma(_mm256_srli_epi32(pairs, 8)), cbOdd, crOdd);
+        const I low = _mm256_unpacklo_epi32(even, odd), high = _mm256_unpackhi_epi32(even, odd);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * k), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * k + 32), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    return k - k0;
+}
+
+int filterChromaDownAvx2(const std::uint8_t* top, const std::uint8_t* bottom, int channels, int from, int to,
+                         float ay, float* row)
+{
+    const F a = _mm256_set1_ps(ay);
+    int k = from;
+    // Interleaved rows: the load for eight texels of the second channel reaches one byte past
+    // the eighth, so one more texel must follow.
+    const int reach = channels == 2 ? 9 : 8;
+    for (; k + reach <= to; k += 8) {
+        I t, b;
+        if (channels == 2) {
+            // Every other byte: this channel of eight texels.
+            const __m128i pick = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+            t = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 2 * k)), pick));
+            b = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 2 * k)), pick));
+        } else {
+            t = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + k)));
+            b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + k)));
+        }
+        const F tf = _mm256_cvtepi32_ps(t);
+        _mm256_storeu_ps(row + k + 1, _mm256_add_ps(tf, _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(b), tf), a)));
+    }
+    return k - from;
+}
+
+int blendBlackAvx2(std::uint8_t* line, const float* alpha, int n)
+{
+    const F zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), inv255 = _mm256_set1_ps(1.f / 255.f);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const F a = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(alpha + x), zero), one);
+        const F drawn = _mm256_cmp_ps(a, zero, _CMP_GT_OQ);
+        const int any = _mm256_movemask_ps(drawn);
+        if (any == 0)
+            continue;
+        int* px = reinterpret_cast<int*>(line + 4 * x);
+        const I mask = _mm256_castps_si256(drawn);
+        const I target = _mm256_maskload_epi32(px, mask);
+        const F keep = _mm256_sub_ps(one, a);
+        // blendPixel() with colour 0: 0 a + target (1 - a) is the target times 1 - a.
+        auto out = [&](int shift) {
+            const F source = _mm256_mul_ps(zero, a);
+            return unorm8(_mm256_add_ps(source, _mm256_mul_ps(_mm256_mul_ps(channelOf(target, shift), inv255), keep)));
+        };
+        const I alphaOut = unorm8(_mm256_add_ps(a, _mm256_mul_ps(_mm256_mul_ps(channelOf(target, 24), inv255), keep)));
+        const I pixels = _mm256_or_si256(_mm256_or_si256(out(0), _mm256_slli_epi32(out(8), 8)),
+                                         _mm256_or_si256(_mm256_slli_epi32(out(16), 16), _mm256_slli_epi32(alphaOut, 24)));
+        _mm256_maskstore_epi32(px, mask, pixels);
+    }
+    return x;
+}
+
+} // namespace
+} // namespace WideRows
+
+#pragma GCC pop_options
+#else
+namespace WideRows {
+namespace {
+int bgraToYuv420Avx2(const std::uint8_t*, const std::uint8_t*, int, std::uint8_t*, std::uint8_t*, std::uint8_t*,
+                     std::uint8_t*)
+{
+    return 0;
+}
+int halfWidthChromaToBgraAvx2(const std::uint8_t*, const float*, const float*, int, int, const YuvConversion&,
+                              std::uint8_t*)
+{
+    return 0;
+}
+int filterChromaDownAvx2(const std::uint8_t*, const std::uint8_t*, int, int, int, float, float*)
+{
+    return 0;
+}
+int blendBlackAvx2(std::uint8_t*, const float*, int)
+{
+    return 0;
+}
+} // namespace
+} // namespace WideRows
+#endif
