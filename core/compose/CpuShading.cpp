@@ -64,8 +64,9 @@ inline float cornerMask(const TransformUniforms& u, float tx, float ty)
 
 // Linear filtering with clamped edges, as GL_LINEAR with CLAMP_TO_EDGE; N channels in memory
 // order. Down the columns first: a blur whose taps share a row filters that row once.
+// Values come out as levels times scale.
 template <int N>
-inline void bilinearOf(const Plane& p, float u, float v, float out[4])
+inline void bilinearOf(const Plane& p, float u, float v, float out[4], float scale)
 {
     const float x = u * float(p.width) - 0.5f;
     const float y = v * float(p.height) - 0.5f;
@@ -88,7 +89,7 @@ inline void bilinearOf(const Plane& p, float u, float v, float out[4])
         const float e = float(r1[x1 * N + c]);
         const float left = a + (d - a) * ay;
         const float right = b + (e - b) * ay;
-        out[c] = (left + (right - left) * ax) * (1.f / 255.f);
+        out[c] = (left + (right - left) * ax) * scale;
     }
 }
 
@@ -104,7 +105,7 @@ inline __m128 texelOf(const std::uint8_t* p)
 
 // The four channels at once, in the same order of operations as the generic form.
 template <>
-inline void bilinearOf<4>(const Plane& p, float u, float v, float out[4])
+inline void bilinearOf<4>(const Plane& p, float u, float v, float out[4], float scale)
 {
     const float x = u * float(p.width) - 0.5f;
     const float y = v * float(p.height) - 0.5f;
@@ -125,14 +126,15 @@ inline void bilinearOf<4>(const Plane& p, float u, float v, float out[4])
     const __m128 left = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(d, a), ay));
     const __m128 right = _mm_add_ps(b, _mm_mul_ps(_mm_sub_ps(e, b), ay));
     const __m128 mixed = _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(right, left), ax));
-    _mm_storeu_ps(out, _mm_mul_ps(mixed, _mm_set1_ps(1.f / 255.f)));
+    _mm_storeu_ps(out, _mm_mul_ps(mixed, _mm_set1_ps(scale)));
 }
 #endif
 
-inline Vec4 sampleRaw(const Source& source, float sx, float sy)
+// Colour 0..1, or 0..255 for levels.
+inline Vec4 sampleRaw(const Source& source, float sx, float sy, bool levels = false)
 {
     float t[4];
-    bilinearOf<4>(source.planes[0], sx, sy, t);
+    bilinearOf<4>(source.planes[0], sx, sy, t, levels ? 1.f : 1.f / 255.f);
     return {t[2], t[1], t[0], t[3]};
 }
 
@@ -155,7 +157,7 @@ const float* tapWeights()
 }
 
 // Weighted mean of Count samples along a line; tau runs -0.5..0.5, samples outside the picture
-// are left out.
+// are left out. Summed in levels and scaled once; the mean alpha of an opaque picture is 1.
 template <int Count, int Falloff, typename Position>
 Vec4 blurred(const Source& source, const Position& position)
 {
@@ -167,13 +169,15 @@ Vec4 blurred(const Source& source, const Position& position)
         if (!inside01(p.x, p.y))
             continue;
         const float w = tapWeight[k];
-        const Vec4 v = sampleRaw(source, p.x, p.y);
+        const Vec4 v = sampleRaw(source, p.x, p.y, true);
         sum = {sum.r + v.r * w, sum.g + v.g * w, sum.b + v.b * w, sum.a + v.a * w};
         weights += w;
     }
     if (weights <= 0)
         return {};
-    return {sum.r / weights, sum.g / weights, sum.b / weights, sum.a / weights};
+    const float level = 1.f / 255.f;
+    return {sum.r / weights * level, sum.g / weights * level, sum.b / weights * level,
+            source.planes[0].opaque ? 1.f : sum.a / weights * level};
 }
 
 } // namespace

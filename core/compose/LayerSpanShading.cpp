@@ -78,9 +78,12 @@ bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const 
     if (picture.channels != 4)
         return false;
     static const TapWeights weights;
-    // Room for the rows a directional blur filters down: four channels of every tap.
+    // Room for the rows a directional blur filters down and their steps: four channels of
+    // every tap.
     thread_local std::vector<float> scratch;
-    scratch.resize(std::size_t(kDirectionalTaps) * 4 * std::size_t(picture.width + 32));
+    const std::size_t floats = std::size_t(kDirectionalTaps) * 4 * 2 * std::size_t(picture.width + 32);
+    if (scratch.size() < floats)
+        scratch.resize(floats);
     if (quad.valid && x1 > x0)
         shadeLayerSpanAvx2(u, picture, quad, y, x0, x1, line, blend == Blend::Premultiplied,
                            weights.directional, weights.radial, scratch.data());
@@ -185,10 +188,10 @@ inline bool fetchFromWindow(const CpuShading::Plane& p, I row0, I row1, I x0, I 
     return true;
 }
 
-// Linear filtering with clamped edges of a BGRA picture at eight positions: the scalar
-// bilinearOf<4> lane by lane. The alpha of an opaque picture comes out as exactly 1 there
-// ((255 + 0 a) / 255 rounds to 1), so it is not worked out.
-__attribute__((always_inline)) inline Lanes4 bilinear(const CpuShading::Plane& p, F u, F v)
+// Linear filtering with clamped edges of a BGRA picture at eight positions, values as levels
+// times scale: the scalar bilinearOf<4> lane by lane. The alpha of an opaque picture comes out
+// as exactly 255 levels there (and 255 / 255 rounds to 1), so it is not worked out.
+__attribute__((always_inline)) inline Lanes4 bilinear(const CpuShading::Plane& p, F u, F v, float scale = 1.f / 255.f)
 {
     const F x = _mm256_sub_ps(_mm256_mul_ps(u, _mm256_set1_ps(float(p.width))), _mm256_set1_ps(0.5f));
     const F y = _mm256_sub_ps(_mm256_mul_ps(v, _mm256_set1_ps(float(p.height))), _mm256_set1_ps(0.5f));
@@ -215,14 +218,15 @@ __attribute__((always_inline)) inline Lanes4 bilinear(const CpuShading::Plane& p
         td = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, c0), 1);
         te = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, c1), 1);
     }
-    const F inv255 = _mm256_set1_ps(1.f / 255.f);
+    const F scaleV = _mm256_set1_ps(scale);
     auto mix = [&](int shift) {
         const F a = channel(ta, shift), b = channel(tb, shift), d = channel(td, shift), e = channel(te, shift);
         const F left = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(d, a), ay));
         const F right = _mm256_add_ps(b, _mm256_mul_ps(_mm256_sub_ps(e, b), ay));
-        return _mm256_mul_ps(_mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(right, left), ax)), inv255);
+        return _mm256_mul_ps(_mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(right, left), ax)), scaleV);
     };
-    return {mix(16), mix(8), mix(0), p.opaque ? _mm256_set1_ps(1.f) : mix(24)};
+    // Not worked out for an opaque picture: 1, or 255 levels.
+    return {mix(16), mix(8), mix(0), p.opaque ? _mm256_set1_ps(255.f * scale) : mix(24)};
 }
 
 inline F inside01(F x, F y)
@@ -233,7 +237,7 @@ inline F inside01(F x, F y)
 }
 
 // The weighted mean of the taps at s + offset k, taps outside the picture left out: the scalar
-// blurred() lane by lane (a left-out tap adds exactly nothing). 'live' says which lanes have no
+// blurred() lane by lane (a left-out tap adds exactly nothing), summed in levels. 'live' says which lanes have no
 // weight at all.
 template <int Count>
 inline Lanes4 blurredAt(const CpuShading::Plane& p, F sx, F sy, const float* weights, const F* offsetX,
@@ -245,7 +249,7 @@ inline Lanes4 blurredAt(const CpuShading::Plane& p, F sx, F sy, const float* wei
         const F px = _mm256_add_ps(sx, offsetX[k]);
         const F py = _mm256_add_ps(sy, offsetY[k]);
         const F w = _mm256_and_ps(inside01(px, py), _mm256_set1_ps(weights[k]));
-        const Lanes4 v = bilinear(p, px, py);
+        const Lanes4 v = bilinear(p, px, py, 1.f);
         sum.r = _mm256_add_ps(sum.r, _mm256_mul_ps(v.r, w));
         sum.g = _mm256_add_ps(sum.g, _mm256_mul_ps(v.g, w));
         sum.b = _mm256_add_ps(sum.b, _mm256_mul_ps(v.b, w));
@@ -253,8 +257,10 @@ inline Lanes4 blurredAt(const CpuShading::Plane& p, F sx, F sy, const float* wei
         total = _mm256_add_ps(total, w);
     }
     live = _mm256_cmp_ps(total, _mm256_setzero_ps(), _CMP_GT_OQ);
-    return {_mm256_div_ps(sum.r, total), _mm256_div_ps(sum.g, total), _mm256_div_ps(sum.b, total),
-            _mm256_div_ps(sum.a, total)};
+    const F level = _mm256_set1_ps(1.f / 255.f);
+    return {_mm256_mul_ps(_mm256_div_ps(sum.r, total), level), _mm256_mul_ps(_mm256_div_ps(sum.g, total), level),
+            _mm256_mul_ps(_mm256_div_ps(sum.b, total), level),
+            p.opaque ? _mm256_set1_ps(1.f) : _mm256_mul_ps(_mm256_div_ps(sum.a, total), level)};
 }
 
 inline F select(F mask, F whenTrue, F whenFalse)
@@ -301,8 +307,8 @@ inline I unorm8(F v)
 
 // A directional blur along a row of an unturned layer: every lane of a tap reads the same two
 // picture rows with the same weight, so each tap's two rows are filtered down once, for the
-// texels the span can reach, and each pixel only filters across. Same operations, same order as
-// the bilinear filter above, so the same results.
+// texels the span can reach, with each filtered texel's step to the next; a pixel then only
+// filters across. Same operations, same order as the bilinear filter above, so the same results.
 struct RowTaps {
     int count = 0; // taps whose row lies inside the picture, in tap order
     int channels = 4;
@@ -310,7 +316,9 @@ struct RowTaps {
     F offsetX[CpuShading::kDirectionalTaps];
     F weight[CpuShading::kDirectionalTaps];
     int lo[CpuShading::kDirectionalTaps], len[CpuShading::kDirectionalTaps];
-    const float* rows[CpuShading::kDirectionalTaps]; // channel c of tap i at rows[i] + c * pitch
+    // Channel c of tap i: filtered texel t - lo at rows[i] + 2 c pitch, its step to texel t + 1
+    // (0 at the right edge, where the filter repeats the edge texel) pitch floats further.
+    const float* rows[CpuShading::kDirectionalTaps];
 
     // Filters down the rows of every tap inside the picture. sy is the source row coordinate
     // of every lane; [sMin, sMax] holds the source x of every pixel of the span.
@@ -337,6 +345,8 @@ struct RowTaps {
             first = first > p.width - 8 ? p.width - 8 : first;
             if (last < first)
                 last = first;
+            // One texel more, for the step of the last one.
+            const int end = last + 1 < p.width ? last + 1 : last;
             const float y = py * float(p.height) - 0.5f;
             const float fy = __builtin_floorf(y);
             const float ay = y - fy;
@@ -345,22 +355,31 @@ struct RowTaps {
             const int r1 = iy + 1 < 0 ? 0 : iy + 1 > p.height - 1 ? p.height - 1 : iy + 1;
             const std::uint8_t* top = p.data + std::ptrdiff_t(r0) * p.stride;
             const std::uint8_t* bottom = p.data + std::ptrdiff_t(r1) * p.stride;
-            float* out = scratch + std::ptrdiff_t(count) * channels * pitch;
+            float* out = scratch + std::ptrdiff_t(count) * 2 * channels * pitch;
             const F ayv = _mm256_set1_ps(ay);
-            for (int t = first; t <= last; t += 8) {
+            for (int t = first; t <= end; t += 8) {
                 const int at = t > p.width - 8 ? p.width - 8 : t;
                 const I a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 4 * at));
                 const I d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 4 * at));
                 for (int c = 0; c < channels; ++c) {
                     const int shift = c == 0 ? 16 : c == 1 ? 8 : c == 2 ? 0 : 24; // r, g, b, a
                     const F av = channel(a, shift), dv = channel(d, shift);
-                    _mm256_storeu_ps(out + c * pitch + (at - first), _mm256_add_ps(av, _mm256_mul_ps(_mm256_sub_ps(dv, av), ayv)));
+                    _mm256_storeu_ps(out + 2 * c * pitch + (at - first), _mm256_add_ps(av, _mm256_mul_ps(_mm256_sub_ps(dv, av), ayv)));
                 }
+            }
+            const int n = last - first + 1;
+            for (int c = 0; c < channels; ++c) {
+                float* v = out + 2 * c * pitch;
+                if (end == last)
+                    v[n] = v[n - 1]; // the right edge: the filter reads the edge texel twice
+                float* step = v + pitch;
+                for (int t = 0; t < n; t += 8)
+                    _mm256_storeu_ps(step + t, _mm256_sub_ps(_mm256_loadu_ps(v + t + 1), _mm256_loadu_ps(v + t)));
             }
             offsetX[count] = _mm256_set1_ps(offX[k]);
             weight[count] = _mm256_set1_ps(weights[k]);
             lo[count] = first;
-            len[count] = last - first + 1;
+            len[count] = n;
             rows[count] = out;
             ++count;
         }
@@ -371,7 +390,14 @@ struct RowTaps {
     // have any weight.
     Lanes4 sample(const CpuShading::Plane& p, F sx, F& live) const
     {
-        const F zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), inv255 = _mm256_set1_ps(1.f / 255.f);
+        // A fixed number of channels keeps the sums in registers.
+        return channels == 3 ? sampleChannels<3>(p, sx, live) : sampleChannels<4>(p, sx, live);
+    }
+
+    template <int Channels>
+    Lanes4 sampleChannels(const CpuShading::Plane& p, F sx, F& live) const
+    {
+        const F zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f);
         F sum[4] = {zero, zero, zero, zero};
         F total = zero;
         for (int i = 0; i < count; ++i) {
@@ -380,50 +406,42 @@ struct RowTaps {
             const F w = _mm256_and_ps(inside, weight[i]);
             const F x = _mm256_sub_ps(_mm256_mul_ps(px, _mm256_set1_ps(float(p.width))), _mm256_set1_ps(0.5f));
             const F fx = _mm256_floor_ps(x);
-            const F ax = _mm256_sub_ps(x, fx);
             const I ix = _mm256_cvttps_epi32(fx);
-            const I base = _mm256_set1_epi32(lo[i]);
-            // Texel columns as places in the filtered rows; lanes that are not drawn may fall
-            // outside them and are held to the ends.
-            const I rel0 = clampIndex(_mm256_sub_epi32(clampIndex(ix, p.width - 1), base), len[i] - 1);
-            const I rel1 = clampIndex(_mm256_sub_epi32(clampIndex(_mm256_add_epi32(ix, _mm256_set1_epi32(1)), p.width - 1), base),
-                                      len[i] - 1);
-            const int left = _mm256_extract_epi32(rel0, 0), right = _mm256_extract_epi32(rel0, 7);
+            // Left of the first texel the filter reads it twice: no step.
+            const F ax = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_setzero_si256(), ix)),
+                                          _mm256_sub_ps(x, fx));
+            // The texel as a place in the filtered rows; lanes that are not drawn may fall outside
+            // them and are held to the ends (a drawn lane always falls inside).
+            const I rel = clampIndex(_mm256_sub_epi32(ix, _mm256_set1_epi32(lo[i])), len[i] - 1);
+            const int left = _mm256_extract_epi32(rel, 0), right = _mm256_extract_epi32(rel, 7);
             const int start = left < right ? left : right;
-            const I startV = _mm256_set1_epi32(start);
-            const I w0 = _mm256_sub_epi32(rel0, startV), w1 = _mm256_sub_epi32(rel1, startV);
-            const I outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), w0),
-                                              _mm256_cmpgt_epi32(w1, _mm256_set1_epi32(15)));
-            const bool windowed = _mm256_testz_si256(outside, outside);
-            const I beyondFirst = _mm256_cmpgt_epi32(w1, _mm256_set1_epi32(7));
-            const bool single = windowed && _mm256_testz_si256(beyondFirst, beyondFirst);
-            for (int c = 0; c < channels; ++c) {
-                const float* row = rows[i] + c * pitch;
-                F v0, v1;
-                if (single) {
-                    const F lo8 = _mm256_loadu_ps(row + start);
-                    v0 = _mm256_permutevar8x32_ps(lo8, w0);
-                    v1 = _mm256_permutevar8x32_ps(lo8, w1);
-                } else if (windowed) {
-                    const F lo8 = _mm256_loadu_ps(row + start), hi8 = _mm256_loadu_ps(row + start + 8);
-                    v0 = _mm256_blendv_ps(_mm256_permutevar8x32_ps(lo8, w0), _mm256_permutevar8x32_ps(hi8, w0),
-                                          _mm256_castsi256_ps(_mm256_slli_epi32(w0, 28)));
-                    v1 = _mm256_blendv_ps(_mm256_permutevar8x32_ps(lo8, w1), _mm256_permutevar8x32_ps(hi8, w1),
-                                          _mm256_castsi256_ps(_mm256_slli_epi32(w1, 28)));
-                } else {
-                    v0 = _mm256_i32gather_ps(row, rel0, 4);
-                    v1 = _mm256_i32gather_ps(row, rel1, 4);
-                }
-                const F v = _mm256_mul_ps(_mm256_add_ps(v0, _mm256_mul_ps(_mm256_sub_ps(v1, v0), ax)), inv255);
+            const I within = _mm256_sub_epi32(rel, _mm256_set1_epi32(start));
+            const I beyondFirst = _mm256_cmpgt_epi32(within, _mm256_set1_epi32(7));
+            const I beyondSecond = _mm256_cmpgt_epi32(within, _mm256_set1_epi32(15));
+            const bool single = _mm256_testz_si256(beyondFirst, beyondFirst);
+            const bool windowed = single || _mm256_testz_si256(beyondSecond, beyondSecond);
+            const F high = _mm256_castsi256_ps(_mm256_slli_epi32(within, 28));
+            auto fetch = [&](const float* row) {
+                if (single)
+                    return _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + start), within);
+                if (windowed)
+                    return _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(row + start), within),
+                                            _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + start + 8), within), high);
+                return _mm256_i32gather_ps(row, rel, 4);
+            };
+#pragma GCC unroll 4
+            for (int c = 0; c < Channels; ++c) {
+                const float* row = rows[i] + 2 * c * pitch;
+                const F v = _mm256_add_ps(fetch(row), _mm256_mul_ps(fetch(row + pitch), ax));
                 sum[c] = _mm256_add_ps(sum[c], _mm256_mul_ps(v, w));
             }
-            if (channels == 3)
-                sum[3] = _mm256_add_ps(sum[3], w); // an opaque picture's alpha is exactly 1
             total = _mm256_add_ps(total, w);
         }
         live = _mm256_cmp_ps(total, zero, _CMP_GT_OQ);
-        return {_mm256_div_ps(sum[0], total), _mm256_div_ps(sum[1], total), _mm256_div_ps(sum[2], total),
-                _mm256_div_ps(sum[3], total)};
+        const F level = _mm256_set1_ps(1.f / 255.f);
+        return {_mm256_mul_ps(_mm256_div_ps(sum[0], total), level), _mm256_mul_ps(_mm256_div_ps(sum[1], total), level),
+                _mm256_mul_ps(_mm256_div_ps(sum[2], total), level),
+                Channels == 3 ? one : _mm256_mul_ps(_mm256_div_ps(sum[3], total), level)};
     }
 };
 
