@@ -319,6 +319,11 @@ struct RowTaps {
     // Channel c of tap i: filtered texel t - lo at rows[i] + 2 c pitch, its step to texel t + 1
     // (0 at the right edge, where the filter repeats the edge texel) pitch floats further.
     const float* rows[CpuShading::kDirectionalTaps];
+    // Every pixel of the span has this tap inside the picture, at a texel inside the filtered
+    // run with a texel right of it: no test, no clamp, no edge (source x grows or shrinks
+    // steadily along the span, so its ends bound it).
+    bool clean[CpuShading::kDirectionalTaps];
+    bool rising = true; // source x grows along the span
 
     // Filters down the rows of every tap inside the picture. sy is the source row coordinate
     // of every lane; [sMin, sMax] holds the source x of every pixel of the span.
@@ -376,6 +381,12 @@ struct RowTaps {
                 for (int t = 0; t < n; t += 8)
                     _mm256_storeu_ps(step + t, _mm256_sub_ps(_mm256_loadu_ps(v + t + 1), _mm256_loadu_ps(v + t)));
             }
+            {
+                const float pxMin = sMin + offX[k], pxMax = sMax + offX[k];
+                const float ixMin = __builtin_floorf(pxMin * float(p.width) - 0.5f);
+                const float ixMax = __builtin_floorf(pxMax * float(p.width) - 0.5f);
+                clean[count] = pxMin >= 0.f && pxMax <= 1.f && ixMin >= float(first) && ixMax <= float(last);
+            }
             offsetX[count] = _mm256_set1_ps(offX[k]);
             weight[count] = _mm256_set1_ps(weights[k]);
             lo[count] = first;
@@ -402,19 +413,26 @@ struct RowTaps {
         F total = zero;
         for (int i = 0; i < count; ++i) {
             const F px = _mm256_add_ps(sx, offsetX[i]);
-            const F inside = _mm256_and_ps(_mm256_cmp_ps(px, zero, _CMP_GE_OQ), _mm256_cmp_ps(px, one, _CMP_LE_OQ));
-            const F w = _mm256_and_ps(inside, weight[i]);
             const F x = _mm256_sub_ps(_mm256_mul_ps(px, _mm256_set1_ps(float(p.width))), _mm256_set1_ps(0.5f));
             const F fx = _mm256_floor_ps(x);
             const I ix = _mm256_cvttps_epi32(fx);
-            // Left of the first texel the filter reads it twice: no step.
-            const F ax = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_setzero_si256(), ix)),
-                                          _mm256_sub_ps(x, fx));
-            // The texel as a place in the filtered rows; lanes that are not drawn may fall outside
-            // them and are held to the ends (a drawn lane always falls inside).
-            const I rel = clampIndex(_mm256_sub_epi32(ix, _mm256_set1_epi32(lo[i])), len[i] - 1);
-            const int left = _mm256_extract_epi32(rel, 0), right = _mm256_extract_epi32(rel, 7);
-            const int start = left < right ? left : right;
+            F w, ax;
+            I rel;
+            if (clean[i]) {
+                w = weight[i];
+                ax = _mm256_sub_ps(x, fx);
+                rel = _mm256_sub_epi32(ix, _mm256_set1_epi32(lo[i]));
+            } else {
+                const F inside = _mm256_and_ps(_mm256_cmp_ps(px, zero, _CMP_GE_OQ), _mm256_cmp_ps(px, one, _CMP_LE_OQ));
+                w = _mm256_and_ps(inside, weight[i]);
+                // Left of the first texel the filter reads it twice: no step.
+                ax = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_setzero_si256(), ix)),
+                                      _mm256_sub_ps(x, fx));
+                // The texel as a place in the filtered rows; lanes that are not drawn may fall
+                // outside them and are held to the ends (a drawn lane always falls inside).
+                rel = clampIndex(_mm256_sub_epi32(ix, _mm256_set1_epi32(lo[i])), len[i] - 1);
+            }
+            const int start = rising ? _mm256_cvtsi256_si32(rel) : _mm256_extract_epi32(rel, 7);
             const I within = _mm256_sub_epi32(rel, _mm256_set1_epi32(start));
             const I beyondFirst = _mm256_cmpgt_epi32(within, _mm256_set1_epi32(7));
             const I beyondSecond = _mm256_cmpgt_epi32(within, _mm256_set1_epi32(15));
@@ -522,6 +540,7 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
         F qx, qy, sx, sy;
         coordinates(_mm256_setr_ps(float(x0), float(x1 - 1), 0, 0, 0, 0, 0, 0), qx, qy, sx, sy);
         const float first = _mm256_cvtss_f32(sx), last = _mm256_cvtss_f32(_mm256_permutevar8x32_ps(sx, _mm256_set1_epi32(1)));
+        rowTaps.rising = first <= last;
         useRowTaps = rowTaps.prepare(picture, _mm256_cvtss_f32(sy), first < last ? first : last, first < last ? last : first,
                                      offX, offY, directionalWeights, scratch);
     }

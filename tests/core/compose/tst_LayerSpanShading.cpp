@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -64,6 +66,12 @@ std::vector<Case> cases()
     l.motionBlurDir = QPointF(1, 0);
     l.motionBlurAmount = 0.2f;
     list.push_back({"off the target, blurred", l});
+    l = base();
+    l.zoomFactor = 2;
+    l.zoomCenter = QPointF(0.5, 0.45);
+    l.motionBlurDir = QPointF(0.8, 0.6);
+    l.motionBlurAmount = 0.3f;
+    list.push_back({"zoomed, blurred, every tap inside", l});
     // Minified: eight pixels reach more than eight, and more than sixteen, texels.
     for (const double width : {0.35, 0.18}) {
         l = base();
@@ -116,9 +124,17 @@ TEST(LayerSpanShading, EightAtATimeMatchesOneAtATime)
             std::vector<std::uint8_t> scalar(background->planeData(0),
                                              background->planeData(0) + stride * kTargetHeight);
             std::vector<std::uint8_t> wide = scalar;
+            // Spans of odd lengths and starts, so that partial groups of eight are exercised, in
+            // the upper half; in the lower half the layer's own columns, as the compositor
+            // passes them (a blur tap then often lies inside for the whole span).
+            const int left = int(std::ceil(c.layer.rect.left() * kTargetWidth));
+            const int right = int(std::floor(c.layer.rect.right() * kTargetWidth));
             for (int y = 0; y < kTargetHeight; ++y) {
-                // Spans of odd lengths and starts, so that partial groups of eight are exercised.
-                const int x0 = (y * 7) % 13, x1 = kTargetWidth - (y * 5) % 11;
+                int x0 = (y * 7) % 13, x1 = kTargetWidth - (y * 5) % 11;
+                if (y > kTargetHeight / 2) {
+                    x0 = std::clamp(left, 0, kTargetWidth);
+                    x1 = std::clamp(right, x0, kTargetWidth);
+                }
                 shadeLayerSpanScalar(u, plane, quad, y, x0, x1, scalar.data() + y * stride, blend);
                 if (!shadeLayerSpanWide(u, plane, quad, y, x0, x1, wide.data() + y * stride, blend))
                     GTEST_SKIP() << "the processor has no AVX2";
