@@ -398,15 +398,15 @@ struct RowTaps {
     }
 
     // The weighted mean of the taps at sx (blurredAt() for these taps); 'live' says which lanes
-    // have any weight.
-    Lanes4 sample(const CpuShading::Plane& p, F sx, F& live) const
+    // have any weight. 'whole' says every lane is a pixel of the span (not one past its end).
+    Lanes4 sample(const CpuShading::Plane& p, F sx, bool whole, F& live) const
     {
         // A fixed number of channels keeps the sums in registers.
-        return channels == 3 ? sampleChannels<3>(p, sx, live) : sampleChannels<4>(p, sx, live);
+        return channels == 3 ? sampleChannels<3>(p, sx, whole, live) : sampleChannels<4>(p, sx, whole, live);
     }
 
     template <int Channels>
-    Lanes4 sampleChannels(const CpuShading::Plane& p, F sx, F& live) const
+    Lanes4 sampleChannels(const CpuShading::Plane& p, F sx, bool whole, F& live) const
     {
         const F zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f);
         F sum[4] = {zero, zero, zero, zero};
@@ -418,7 +418,8 @@ struct RowTaps {
             const I ix = _mm256_cvttps_epi32(fx);
             F w, ax;
             I rel;
-            if (clean[i]) {
+            // Lanes past the span's end are not bounded by it.
+            if (clean[i] && whole) {
                 w = weight[i];
                 ax = _mm256_sub_ps(x, fx);
                 rel = _mm256_sub_epi32(ix, _mm256_set1_epi32(lo[i]));
@@ -561,7 +562,7 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
         Lanes4 c;
         if (useRowTaps) {
             F weighed;
-            c = rowTaps.sample(picture, sx, weighed);
+            c = rowTaps.sample(picture, sx, count == 8, weighed);
             live = _mm256_and_ps(live, weighed);
         } else if (directional) {
             F weighed;

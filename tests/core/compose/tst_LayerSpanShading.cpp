@@ -72,6 +72,8 @@ std::vector<Case> cases()
     l.motionBlurDir = QPointF(0.8, 0.6);
     l.motionBlurAmount = 0.3f;
     list.push_back({"zoomed, blurred, every tap inside", l});
+    l.mirrorHorizontal = true;
+    list.push_back({"mirrored, zoomed, blurred, every tap inside", l});
     // Minified: eight pixels reach more than eight, and more than sixteen, texels.
     for (const double width : {0.35, 0.18}) {
         l = base();
