@@ -77,7 +77,8 @@ struct Run {
     bool ok = false;
 };
 
-// Where to save one composed frame for a person to look at (--save-frame N path.png).
+// Where to save one composed frame of each compositor for a person to look at
+// (--save-frame N path.png).
 int g_saveFrame = -1;
 QString g_savePath;
 
@@ -144,10 +145,15 @@ Run composeFrames(GPUCompositor::Backend backend, bool toYuv, int frames, GPUFra
         GPUFrame* out = c->endFrame();
         if (!out)
             return run;
-        if (i == g_saveFrame && backend == GPUCompositor::Backend::OpenGL) {
+        if (i == g_saveFrame) {
+            // name.png becomes name-gl.png and name-cpu.png
+            QString path = g_savePath;
+            const int dot = path.lastIndexOf(QLatin1Char('.'));
+            path.insert(dot < 0 ? path.size() : dot,
+                        backend == GPUCompositor::Backend::OpenGL ? QStringLiteral("-gl") : QStringLiteral("-cpu"));
             QImage image;
             if (c->downloadFrameToQImage(out, image))
-                image.save(g_savePath);
+                image.save(path);
         }
     }
     run.seconds = timer.elapsed() / 1000.0;
