@@ -225,6 +225,16 @@ Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, f
     return raw;
 }
 
+bool processorHasAvx2()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
+
 float blurTapWeight(int count, int falloff, int k)
 {
     const float tau = blurTapPosition(count, k);

@@ -109,6 +109,9 @@ inline void blendPixel(std::uint8_t* px, const Vec4& c, Blend blend)
 #endif
 }
 
+// Whether the processor runs AVX2, which the eight- and sixteen-pixel code needs.
+bool processorHasAvx2();
+
 // Runs rows [0, rows) in bands on the row band pool, the calling thread included.
 template <typename RowFunction>
 void forEachRow(int rows, const RowFunction& row)

@@ -55,15 +55,6 @@ struct TapWeights {
     }
 };
 
-bool hasAvx2()
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-#else
-    return false;
-#endif
-}
 } // namespace
 
 void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
@@ -73,7 +64,7 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
 bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
                         int x0, int x1, std::uint8_t* line, Blend blend)
 {
-    if (!hasAvx2())
+    if (!CpuShading::processorHasAvx2())
         return false;
     if (picture.channels != 4)
         return false;

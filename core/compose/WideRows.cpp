@@ -1,16 +1,9 @@
 #include "compose/WideRows.h"
 
+#include "compose/CpuShading.h"
+
 namespace WideRows {
 namespace {
-bool hasAvx2()
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-#else
-    return false;
-#endif
-}
 
 int bgraToYuv420Avx2(const std::uint8_t*, const std::uint8_t*, int, std::uint8_t*, std::uint8_t*, std::uint8_t*,
                      std::uint8_t*);
@@ -23,24 +16,24 @@ int blendBlackAvx2(std::uint8_t*, const float*, int);
 int bgraToYuv420(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* lumaTop,
                  std::uint8_t* lumaBottom, std::uint8_t* cb, std::uint8_t* cr)
 {
-    return hasAvx2() ? bgraToYuv420Avx2(top, bottom, width, lumaTop, lumaBottom, cb, cr) : 0;
+    return CpuShading::processorHasAvx2() ? bgraToYuv420Avx2(top, bottom, width, lumaTop, lumaBottom, cb, cr) : 0;
 }
 
 int halfWidthChromaToBgra(const std::uint8_t* luma, const float* cbRow, const float* crRow, int k0, int k1,
                           const YuvConversion& c, std::uint8_t* out)
 {
-    return hasAvx2() ? halfWidthChromaToBgraAvx2(luma, cbRow, crRow, k0, k1, c, out) : 0;
+    return CpuShading::processorHasAvx2() ? halfWidthChromaToBgraAvx2(luma, cbRow, crRow, k0, k1, c, out) : 0;
 }
 
 int filterChromaDown(const std::uint8_t* top, const std::uint8_t* bottom, int channels, int from, int to, float ay,
                      float* row)
 {
-    return hasAvx2() ? filterChromaDownAvx2(top, bottom, channels, from, to, ay, row) : 0;
+    return CpuShading::processorHasAvx2() ? filterChromaDownAvx2(top, bottom, channels, from, to, ay, row) : 0;
 }
 
 int blendBlack(std::uint8_t* line, const float* alpha, int n)
 {
-    return hasAvx2() ? blendBlackAvx2(line, alpha, n) : 0;
+    return CpuShading::processorHasAvx2() ? blendBlackAvx2(line, alpha, n) : 0;
 }
 
 } // namespace WideRows
