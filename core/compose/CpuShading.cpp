@@ -280,53 +280,6 @@ void yuvToBgra(const Source& source, std::uint8_t* out, int stride, const QRect&
     });
 }
 
-namespace {
-#if defined(__SSE2__)
-// Four chroma texels (eight pixels) of a row with half-width chroma: the scalar store's maths,
-// lane by lane. cb and cr point at the texel left of the first one (the rows are padded).
-inline void storeEightPixels(const std::uint8_t* luma, const float* cb, const float* cr,
-                             const YuvConversion& c, std::uint8_t* out)
-{
-    const __m128 inv255 = _mm_set1_ps(1.f / 255.f);
-    const __m128 lumaOffset = _mm_set1_ps(c.lumaOffset), lumaScale = _mm_set1_ps(c.lumaScale);
-    const __m128 chromaOffset = _mm_set1_ps(c.chromaOffset), chromaScale = _mm_set1_ps(c.chromaScale);
-    const __m128 threeQuarters = _mm_set1_ps(0.75f), quarter = _mm_set1_ps(0.25f);
-    auto unitChroma = [&](__m128 code) {
-        return _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(code, inv255), chromaOffset), chromaScale);
-    };
-    const __m128 cbLeft = _mm_loadu_ps(cb), cbMid = _mm_loadu_ps(cb + 1), cbRight = _mm_loadu_ps(cb + 2);
-    const __m128 crLeft = _mm_loadu_ps(cr), crMid = _mm_loadu_ps(cr + 1), crRight = _mm_loadu_ps(cr + 2);
-    const __m128 cbEven = unitChroma(_mm_add_ps(cbLeft, _mm_mul_ps(_mm_sub_ps(cbMid, cbLeft), threeQuarters)));
-    const __m128 crEven = unitChroma(_mm_add_ps(crLeft, _mm_mul_ps(_mm_sub_ps(crMid, crLeft), threeQuarters)));
-    const __m128 cbOdd = unitChroma(_mm_add_ps(cbMid, _mm_mul_ps(_mm_sub_ps(cbRight, cbMid), quarter)));
-    const __m128 crOdd = unitChroma(_mm_add_ps(crMid, _mm_mul_ps(_mm_sub_ps(crRight, crMid), quarter)));
-    // Byte pairs (even, odd) of the luma row as 32-bit lanes.
-    const __m128i pairs = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma)),
-                                             _mm_setzero_si128());
-    auto unitLuma = [&](__m128i code) {
-        return _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(code), inv255), lumaOffset), lumaScale);
-    };
-    const __m128 yEven = unitLuma(_mm_and_si128(pairs, _mm_set1_epi32(0xff)));
-    const __m128 yOdd = unitLuma(_mm_srli_epi32(pairs, 8));
-    auto unorm8 = [](__m128 v) {
-        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.f));
-        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.f)), _mm_set1_ps(0.5f)));
-    };
-    auto pixels = [&](__m128 yv, __m128 cbv, __m128 crv) {
-        const __m128i b = unorm8(_mm_add_ps(yv, _mm_mul_ps(_mm_set1_ps(c.cbToB), cbv)));
-        const __m128i g = unorm8(_mm_add_ps(_mm_add_ps(yv, _mm_mul_ps(_mm_set1_ps(c.cbToG), cbv)),
-                                            _mm_mul_ps(_mm_set1_ps(c.crToG), crv)));
-        const __m128i r = unorm8(_mm_add_ps(yv, _mm_mul_ps(_mm_set1_ps(c.crToR), crv)));
-        return _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(g, 8)),
-                            _mm_or_si128(_mm_slli_epi32(r, 16), _mm_set1_epi32(int(0xff000000u))));
-    };
-    const __m128i even = pixels(yEven, cbEven, crEven);
-    const __m128i odd = pixels(yOdd, cbOdd, crOdd);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(even, odd));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi32(even, odd));
-}
-#endif
-} // namespace
 
 void yuvToBgraRow(const Source& source, int y, int x0, int x1, std::uint8_t* out)
 {
@@ -387,10 +340,6 @@ void yuvToBgraRow(const Source& source, int y, int x0, int x1, std::uint8_t* out
         // the weights are 3/4 and 1/4, exactly what the general case below works out. Whole
         // pairs are converted, so a pixel either side of the area may be converted too.
         int k = k0 + WideRows::halfWidthChromaToBgra(line, cbRow, crRow, k0, k1, c, out);
-#if defined(__SSE2__)
-        for (; k + 4 <= k1; k += 4)
-            storeEightPixels(line + 2 * k, cbRow + k, crRow + k, c, out + 8 * k);
-#endif
         for (; k < k1; ++k) {
             const float* cbAt = cbRow + k; // left, mid, right
             const float* crAt = crRow + k;
@@ -413,44 +362,6 @@ void yuvToBgraRow(const Source& source, int y, int x0, int x1, std::uint8_t* out
 namespace {
 constexpr float kKr = 0.2126f, kKb = 0.0722f, kKg = 1.f - kKr - kKb;
 
-#if defined(__SSE2__)
-// Four lanes clamped and rounded as toUnorm8 does, as four bytes.
-inline std::int32_t unorm8x4(__m128 v)
-{
-    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.f));
-    const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.f)), _mm_set1_ps(0.5f)));
-    return _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(words, words), words));
-}
-
-inline __m128 lumaOf(__m128 r, __m128 g, __m128 b)
-{
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(kKr), r), _mm_mul_ps(_mm_set1_ps(kKg), g)),
-                      _mm_mul_ps(_mm_set1_ps(kKb), b));
-}
-
-// The lumas of four BGRA pixels.
-inline std::int32_t lumaCodes(const std::uint8_t* pixels)
-{
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
-    const __m128i byte = _mm_set1_epi32(0xff);
-    auto channel = [&](int shift) {
-        return _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(p, shift), byte)), _mm_set1_ps(255.f));
-    };
-    const __m128 y = lumaOf(channel(16), channel(8), channel(0));
-    return unorm8x4(_mm_div_ps(_mm_add_ps(_mm_set1_ps(16.f), _mm_mul_ps(_mm_set1_ps(219.f), y)), _mm_set1_ps(255.f)));
-}
-
-// B, G, R, A sums of the 2 x 2 block of pixels starting at column 2 i of both rows, as floats.
-inline __m128 blockSums(const std::uint8_t* top, const std::uint8_t* bottom)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
-    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), zero);
-    const __m128i columns = _mm_add_epi16(t, b);
-    const __m128i sums = _mm_add_epi16(columns, _mm_srli_si128(columns, 8));
-    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(sums, zero));
-}
-#endif
 
 inline std::uint8_t lumaCode(const std::uint8_t* px)
 {
@@ -466,41 +377,11 @@ void bgraToYuv420Rows(const std::uint8_t* top, const std::uint8_t* bottom, int w
     // Whole groups of sixteen first, then what is left.
     const int done = WideRows::bgraToYuv420(top, bottom, width, lumaTop, lumaBottom, cbOut, crOut);
     int x = done;
-#if defined(__SSE2__)
-    for (; x + 4 <= width; x += 4) {
-        const std::int32_t a = lumaCodes(top + 4 * x);
-        const std::int32_t b = lumaCodes(bottom + 4 * x);
-        std::memcpy(lumaTop + x, &a, 4);
-        std::memcpy(lumaBottom + x, &b, 4);
-    }
-#endif
     for (; x < width; ++x) {
         lumaTop[x] = lumaCode(top + 4 * x);
         lumaBottom[x] = lumaCode(bottom + 4 * x);
     }
     int cx = done / 2;
-#if defined(__SSE2__)
-    for (; 2 * cx + 8 <= width; cx += 4) {
-        // Four blocks' B, G, R, A sums, turned into each channel's sums of the four blocks.
-        __m128 b = blockSums(top + 8 * cx, bottom + 8 * cx);
-        __m128 g = blockSums(top + 8 * cx + 8, bottom + 8 * cx + 8);
-        __m128 r = blockSums(top + 8 * cx + 16, bottom + 8 * cx + 16);
-        __m128 a = blockSums(top + 8 * cx + 24, bottom + 8 * cx + 24);
-        _MM_TRANSPOSE4_PS(b, g, r, a);
-        b = _mm_div_ps(b, _mm_set1_ps(4.f * 255.f));
-        g = _mm_div_ps(g, _mm_set1_ps(4.f * 255.f));
-        r = _mm_div_ps(r, _mm_set1_ps(4.f * 255.f));
-        const __m128 y = lumaOf(r, g, b);
-        const __m128 half = _mm_set1_ps(128.f), scale = _mm_set1_ps(224.f), levels = _mm_set1_ps(255.f);
-        const __m128 cb = _mm_div_ps(_mm_add_ps(half, _mm_div_ps(_mm_mul_ps(scale, _mm_sub_ps(b, y)),
-                                                                 _mm_set1_ps(2.f * (1.f - kKb)))), levels);
-        const __m128 cr = _mm_div_ps(_mm_add_ps(half, _mm_div_ps(_mm_mul_ps(scale, _mm_sub_ps(r, y)),
-                                                                 _mm_set1_ps(2.f * (1.f - kKr)))), levels);
-        const std::int32_t cbBytes = unorm8x4(cb), crBytes = unorm8x4(cr);
-        std::memcpy(cbOut + cx, &cbBytes, 4);
-        std::memcpy(crOut + cx, &crBytes, 4);
-    }
-#endif
     for (; 2 * cx + 2 <= width; ++cx) {
         const int i = 8 * cx;
         const float b = float(top[i] + top[i + 4] + bottom[i] + bottom[i + 4]) / (4.f * 255.f);
