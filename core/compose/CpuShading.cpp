@@ -235,6 +235,16 @@ bool processorHasAvx2()
 #endif
 }
 
+bool processorHasAvx512()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool supported = __builtin_cpu_supports("avx512f");
+    return supported;
+#else
+    return false;
+#endif
+}
+
 float blurTapWeight(int count, int falloff, int k)
 {
     const float tau = blurTapPosition(count, k);

@@ -109,8 +109,10 @@ inline void blendPixel(std::uint8_t* px, const Vec4& c, Blend blend)
 #endif
 }
 
-// Whether the processor runs AVX2, which the eight- and sixteen-pixel code needs.
+// Whether the processor runs AVX2, which the eight- and sixteen-pixel code needs, and
+// AVX-512 (sixteen lanes at once).
 bool processorHasAvx2();
+bool processorHasAvx512();
 
 // Runs rows [0, rows) in bands on the row band pool, the calling thread included.
 template <typename RowFunction>

@@ -1,6 +1,7 @@
 #include "compose/LayerSpanShading.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace CpuShading {
@@ -59,10 +60,11 @@ struct TapWeights {
 
 void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
                         int x0, int x1, std::uint8_t* line, bool premultiplied,
-                        const float* directionalWeights, const float* radialWeights, float* scratch);
+                        const float* directionalWeights, const float* radialWeights, float* scratch,
+                        float* groups, bool sixteen);
 
 bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
-                        int x0, int x1, std::uint8_t* line, Blend blend)
+                        int x0, int x1, std::uint8_t* line, Blend blend, int widest)
 {
     if (!CpuShading::processorHasAvx2())
         return false;
@@ -73,11 +75,16 @@ bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const 
     // every tap.
     thread_local std::vector<float> scratch;
     const std::size_t floats = std::size_t(kDirectionalTaps) * 4 * 2 * std::size_t(picture.width + 32);
-    if (scratch.size() < floats)
-        scratch.resize(floats);
+    // and the blurred colour of each group of eight pixels of the span, 32-byte aligned.
+    const std::size_t groupFloats = (std::size_t(x1 > x0 ? x1 - x0 : 0) / 8 + 4) * 5 * 8;
+    if (scratch.size() < floats + groupFloats + 8)
+        scratch.resize(floats + groupFloats + 8);
+    float* groups = scratch.data() + floats;
+    groups += (8 - (reinterpret_cast<std::uintptr_t>(groups) / sizeof(float)) % 8) % 8;
     if (quad.valid && x1 > x0)
         shadeLayerSpanAvx2(u, picture, quad, y, x0, x1, line, blend == Blend::Premultiplied,
-                           weights.directional, weights.radial, scratch.data());
+                           weights.directional, weights.radial, scratch.data(), groups,
+                           widest >= 16 && processorHasAvx512());
     return true;
 }
 
@@ -120,13 +127,18 @@ inline I clampIndex(I v, int last)
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(last));
 }
 
-// Byte shift / 8 of each 32-bit lane as a float: one byte shuffle and a conversion.
+// The byte shuffle that spreads byte b of each 32-bit lane over the lane.
+inline I spreadOf(int b)
+{
+    return _mm256_setr_epi8(b, -1, -1, -1, b + 4, -1, -1, -1, b + 8, -1, -1, -1, b + 12, -1, -1, -1,
+                            b, -1, -1, -1, b + 4, -1, -1, -1, b + 8, -1, -1, -1, b + 12, -1, -1, -1);
+}
+
+// Byte shift / 8 of each 32-bit lane as a float: one byte shuffle and a conversion (shift a
+// constant, or the shuffle is built at every call).
 inline F channel(I texels, int shift)
 {
-    const int b = shift / 8;
-    const I spread = _mm256_setr_epi8(b, -1, -1, -1, b + 4, -1, -1, -1, b + 8, -1, -1, -1, b + 12, -1, -1, -1,
-                                      b, -1, -1, -1, b + 4, -1, -1, -1, b + 8, -1, -1, -1, b + 12, -1, -1, -1);
-    return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(texels, spread));
+    return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(texels, spreadOf(shift / 8)));
 }
 
 // Picks texel rel (0..15) of each lane from a window of sixteen texels held in lo and hi.
@@ -298,21 +310,23 @@ inline I unorm8(F v)
 
 // A directional blur along a row of an unturned layer: every lane of a tap reads the same two
 // picture rows with the same weight, so each tap's two rows are filtered down once, for the
-// texels the span can reach, with each filtered texel's step to the next; a pixel then only
-// filters across. Same operations, same order as the bilinear filter above, so the same results.
+// texels the span can reach and one more; a pixel then only filters across, between a filtered
+// texel and the next. Same operations, same order as the bilinear filter above, so the same
+// results.
 struct RowTaps {
     int count = 0; // taps whose row lies inside the picture, in tap order
     int channels = 4;
     int pitch = 0; // floats from one channel's row to the next
     F offsetX[CpuShading::kDirectionalTaps];
     F weight[CpuShading::kDirectionalTaps];
+    float offsetOf[CpuShading::kDirectionalTaps], weightOf[CpuShading::kDirectionalTaps];
     int lo[CpuShading::kDirectionalTaps], len[CpuShading::kDirectionalTaps];
-    // Channel c of tap i: filtered texel t - lo at rows[i] + 2 c pitch, its step to texel t + 1
-    // (0 at the right edge, where the filter repeats the edge texel) pitch floats further.
+    // Channel c of tap i: filtered texel t - lo at rows[i] + c pitch, for t from lo to lo + len
+    // (the last one repeats the edge texel at the right edge, as the filter does).
     const float* rows[CpuShading::kDirectionalTaps];
     // Every pixel of the span has this tap inside the picture, at a texel inside the filtered
-    // run with a texel right of it: no test, no clamp, no edge (source x grows or shrinks
-    // steadily along the span, so its ends bound it).
+    // run: no test, no clamp, no left edge (source x grows or shrinks steadily along the span,
+    // so its ends bound it).
     bool clean[CpuShading::kDirectionalTaps];
     bool rising = true; // source x grows along the span
 
@@ -327,6 +341,7 @@ struct RowTaps {
         channels = p.opaque ? 3 : 4;
         pitch = p.width + 32;
         count = 0;
+        const I spread[4] = {spreadOf(2), spreadOf(1), spreadOf(0), spreadOf(3)}; // r, g, b, a
         for (int k = 0; k < CpuShading::kDirectionalTaps; ++k) {
             const float py = sy + offY[k];
             if (!(py >= 0.f && py <= 1.f))
@@ -351,26 +366,23 @@ struct RowTaps {
             const int r1 = iy + 1 < 0 ? 0 : iy + 1 > p.height - 1 ? p.height - 1 : iy + 1;
             const std::uint8_t* top = p.data + std::ptrdiff_t(r0) * p.stride;
             const std::uint8_t* bottom = p.data + std::ptrdiff_t(r1) * p.stride;
-            float* out = scratch + std::ptrdiff_t(count) * 2 * channels * pitch;
+            float* out = scratch + std::ptrdiff_t(count) * channels * pitch;
             const F ayv = _mm256_set1_ps(ay);
             for (int t = first; t <= end; t += 8) {
                 const int at = t > p.width - 8 ? p.width - 8 : t;
                 const I a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 4 * at));
                 const I d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 4 * at));
                 for (int c = 0; c < channels; ++c) {
-                    const int shift = c == 0 ? 16 : c == 1 ? 8 : c == 2 ? 0 : 24; // r, g, b, a
-                    const F av = channel(a, shift), dv = channel(d, shift);
-                    _mm256_storeu_ps(out + 2 * c * pitch + (at - first), _mm256_add_ps(av, _mm256_mul_ps(_mm256_sub_ps(dv, av), ayv)));
+                    const F av = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(a, spread[c]));
+                    const F dv = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(d, spread[c]));
+                    _mm256_storeu_ps(out + c * pitch + (at - first), _mm256_add_ps(av, _mm256_mul_ps(_mm256_sub_ps(dv, av), ayv)));
                 }
             }
             const int n = last - first + 1;
-            for (int c = 0; c < channels; ++c) {
-                float* v = out + 2 * c * pitch;
-                if (end == last)
-                    v[n] = v[n - 1]; // the right edge: the filter reads the edge texel twice
-                float* step = v + pitch;
-                for (int t = 0; t < n; t += 8)
-                    _mm256_storeu_ps(step + t, _mm256_sub_ps(_mm256_loadu_ps(v + t + 1), _mm256_loadu_ps(v + t)));
+            if (end == last) {
+                // The right edge: the filter reads the edge texel twice.
+                for (int c = 0; c < channels; ++c)
+                    out[c * pitch + n] = out[c * pitch + n - 1];
             }
             {
                 const float pxMin = sMin + offX[k], pxMax = sMax + offX[k];
@@ -380,6 +392,8 @@ struct RowTaps {
             }
             offsetX[count] = _mm256_set1_ps(offX[k]);
             weight[count] = _mm256_set1_ps(weights[k]);
+            offsetOf[count] = offX[k];
+            weightOf[count] = weights[k];
             lo[count] = first;
             len[count] = n;
             rows[count] = out;
@@ -425,24 +439,32 @@ struct RowTaps {
                 rel = clampIndex(_mm256_sub_epi32(ix, _mm256_set1_epi32(lo[i])), len[i] - 1);
             }
             const int start = rising ? _mm256_cvtsi256_si32(rel) : _mm256_extract_epi32(rel, 7);
+            // Each lane's texel and the next one, from one or two loads of eight where they reach.
             const I within = _mm256_sub_epi32(rel, _mm256_set1_epi32(start));
-            const I beyondFirst = _mm256_cmpgt_epi32(within, _mm256_set1_epi32(7));
-            const I beyondSecond = _mm256_cmpgt_epi32(within, _mm256_set1_epi32(15));
+            const I next = _mm256_add_epi32(within, _mm256_set1_epi32(1));
+            const I beyondFirst = _mm256_cmpgt_epi32(next, _mm256_set1_epi32(7));
+            const I beyondSecond = _mm256_cmpgt_epi32(next, _mm256_set1_epi32(15));
             const bool single = _mm256_testz_si256(beyondFirst, beyondFirst);
             const bool windowed = single || _mm256_testz_si256(beyondSecond, beyondSecond);
-            const F high = _mm256_castsi256_ps(_mm256_slli_epi32(within, 28));
-            auto fetch = [&](const float* row) {
-                if (single)
-                    return _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + start), within);
-                if (windowed)
-                    return _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(row + start), within),
-                                            _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + start + 8), within), high);
-                return _mm256_i32gather_ps(row, rel, 4);
-            };
 #pragma GCC unroll 4
             for (int c = 0; c < Channels; ++c) {
-                const float* row = rows[i] + 2 * c * pitch;
-                const F v = _mm256_add_ps(fetch(row), _mm256_mul_ps(fetch(row + pitch), ax));
+                const float* row = rows[i] + c * pitch;
+                F left, right;
+                if (single) {
+                    const F eight = _mm256_loadu_ps(row + start);
+                    left = _mm256_permutevar8x32_ps(eight, within);
+                    right = _mm256_permutevar8x32_ps(eight, next);
+                } else if (windowed) {
+                    const F first8 = _mm256_loadu_ps(row + start), second8 = _mm256_loadu_ps(row + start + 8);
+                    left = _mm256_blendv_ps(_mm256_permutevar8x32_ps(first8, within), _mm256_permutevar8x32_ps(second8, within),
+                                            _mm256_castsi256_ps(_mm256_slli_epi32(within, 28)));
+                    right = _mm256_blendv_ps(_mm256_permutevar8x32_ps(first8, next), _mm256_permutevar8x32_ps(second8, next),
+                                             _mm256_castsi256_ps(_mm256_slli_epi32(next, 28)));
+                } else {
+                    left = _mm256_i32gather_ps(row, rel, 4);
+                    right = _mm256_i32gather_ps(row + 1, rel, 4);
+                }
+                const F v = _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(right, left), ax));
                 sum[c] = _mm256_add_ps(sum[c], _mm256_mul_ps(v, w));
             }
             total = _mm256_add_ps(total, w);
@@ -453,6 +475,91 @@ struct RowTaps {
                 _mm256_mul_ps(_mm256_div_ps(sum[2], total), level),
                 Channels == 3 ? one : _mm256_mul_ps(_mm256_div_ps(sum[3], total), level)};
     }
+
+    // Two groups of eight at once on a processor with AVX-512 (sixteen lanes, one permute
+    // fetching from sixteen filtered texels): sample() of each, lane by lane the same operations.
+    void sample16(const CpuShading::Plane& p, F sxA, F sxB, bool whole, Lanes4& a, Lanes4& b, F& liveA,
+                  F& liveB) const
+    {
+        if (channels == 3)
+            sample16Channels<3>(p, sxA, sxB, whole, a, b, liveA, liveB);
+        else
+            sample16Channels<4>(p, sxA, sxB, whole, a, b, liveA, liveB);
+    }
+
+    template <int Channels>
+    __attribute__((target("avx512f"))) void sample16Channels(const CpuShading::Plane& p, F sxA, F sxB, bool whole,
+                                                             Lanes4& a, Lanes4& b, F& liveA, F& liveB) const
+    {
+        using Z = __m512;
+        using ZI = __m512i;
+        const Z sx = _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(sxA)),
+                                                         _mm256_castps_pd(sxB), 1));
+        const Z zero = _mm512_setzero_ps();
+        Z sum[4] = {zero, zero, zero, zero};
+        Z total = zero;
+        for (int i = 0; i < count; ++i) {
+            const Z px = _mm512_add_ps(sx, _mm512_set1_ps(offsetOf[i]));
+            const Z x = _mm512_sub_ps(_mm512_mul_ps(px, _mm512_set1_ps(float(p.width))), _mm512_set1_ps(0.5f));
+            const Z fx = _mm512_roundscale_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+            const ZI ix = _mm512_cvttps_epi32(fx);
+            Z w, ax;
+            ZI rel;
+            if (clean[i] && whole) {
+                w = _mm512_set1_ps(weightOf[i]);
+                ax = _mm512_sub_ps(x, fx);
+                rel = _mm512_sub_epi32(ix, _mm512_set1_epi32(lo[i]));
+            } else {
+                const __mmask16 inside = _mm512_cmp_ps_mask(px, zero, _CMP_GE_OQ)
+                    & _mm512_cmp_ps_mask(px, _mm512_set1_ps(1.f), _CMP_LE_OQ);
+                w = _mm512_maskz_mov_ps(inside, _mm512_set1_ps(weightOf[i]));
+                ax = _mm512_maskz_sub_ps(_mm512_cmpge_epi32_mask(ix, _mm512_setzero_si512()), x, fx);
+                rel = _mm512_min_epi32(_mm512_max_epi32(_mm512_sub_epi32(ix, _mm512_set1_epi32(lo[i])),
+                                                        _mm512_setzero_si512()),
+                                       _mm512_set1_epi32(len[i] - 1));
+            }
+            const int start = rising ? _mm_cvtsi128_si32(_mm512_castsi512_si128(rel))
+                                     : _mm_extract_epi32(_mm512_extracti32x4_epi32(rel, 3), 3);
+            const ZI within = _mm512_sub_epi32(rel, _mm512_set1_epi32(start));
+            const ZI next = _mm512_add_epi32(within, _mm512_set1_epi32(1));
+            const bool single = _mm512_cmpgt_epi32_mask(next, _mm512_set1_epi32(15)) == 0;
+            const bool windowed = single || _mm512_cmpgt_epi32_mask(next, _mm512_set1_epi32(31)) == 0;
+#pragma GCC unroll 4
+            for (int c = 0; c < Channels; ++c) {
+                const float* row = rows[i] + c * pitch;
+                Z left, right;
+                if (single) {
+                    const Z sixteen = _mm512_loadu_ps(row + start);
+                    left = _mm512_permutexvar_ps(within, sixteen);
+                    right = _mm512_permutexvar_ps(next, sixteen);
+                } else if (windowed) {
+                    const Z first16 = _mm512_loadu_ps(row + start), second16 = _mm512_loadu_ps(row + start + 16);
+                    left = _mm512_permutex2var_ps(first16, within, second16);
+                    right = _mm512_permutex2var_ps(first16, next, second16);
+                } else {
+                    left = _mm512_i32gather_ps(rel, row, 4);
+                    right = _mm512_i32gather_ps(rel, row + 1, 4);
+                }
+                const Z v = _mm512_add_ps(left, _mm512_mul_ps(_mm512_sub_ps(right, left), ax));
+                sum[c] = _mm512_add_ps(sum[c], _mm512_mul_ps(v, w));
+            }
+            total = _mm512_add_ps(total, w);
+        }
+        const Z level = _mm512_set1_ps(1.f / 255.f);
+        Z mean[4];
+        for (int c = 0; c < 4; ++c)
+            mean[c] = c < Channels ? _mm512_mul_ps(_mm512_div_ps(sum[c], total), level) : _mm512_set1_ps(1.f);
+        F lowHalf[5], highHalf[5];
+        for (int c = 0; c < 5; ++c) {
+            const Z v = c < 4 ? mean[c] : total;
+            lowHalf[c] = _mm512_castps512_ps256(v);
+            highHalf[c] = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
+        }
+        a = {lowHalf[0], lowHalf[1], lowHalf[2], lowHalf[3]};
+        b = {highHalf[0], highHalf[1], highHalf[2], highHalf[3]};
+        liveA = _mm256_cmp_ps(lowHalf[4], _mm256_setzero_ps(), _CMP_GT_OQ);
+        liveB = _mm256_cmp_ps(highHalf[4], _mm256_setzero_ps(), _CMP_GT_OQ);
+    }
 };
 
 } // namespace
@@ -461,7 +568,8 @@ namespace CpuShading {
 
 void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
                         int x0, int x1, std::uint8_t* line, bool premultiplied,
-                        const float* directionalWeights, const float* radialWeights, float* scratch)
+                        const float* directionalWeights, const float* radialWeights, float* scratch,
+                        float* groups, bool sixteen)
 {
     // Everything per draw, as the scalar layerFragment() works it out per pixel.
     const bool mirror = u.mirrorHorizontal > 0.5f;
@@ -537,6 +645,28 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
                                      offX, offY, directionalWeights, scratch);
     }
 
+    // The blur of every group of the span first, two groups at a time (sixteen lanes at once
+    // where the processor has AVX-512): colour and weighed lanes of group g at blurred + 5 g.
+    F* blurred = reinterpret_cast<F*>(groups);
+    if (useRowTaps) {
+        for (int x = x0, g = 0; x < x1; x += 16, g += 2) {
+            F qx, qy, sxA, sxB, sy;
+            coordinates(_mm256_add_ps(_mm256_set1_ps(float(x)), lane), qx, qy, sxA, sy);
+            coordinates(_mm256_add_ps(_mm256_set1_ps(float(x + 8)), lane), qx, qy, sxB, sy);
+            Lanes4 a, b;
+            F liveA, liveB;
+            if (sixteen) {
+                rowTaps.sample16(picture, sxA, sxB, x + 16 <= x1, a, b, liveA, liveB);
+            } else {
+                a = rowTaps.sample(picture, sxA, x + 8 <= x1, liveA);
+                b = rowTaps.sample(picture, sxB, x + 16 <= x1, liveB);
+            }
+            F* out = blurred + 5 * g;
+            out[0] = a.r, out[1] = a.g, out[2] = a.b, out[3] = a.a, out[4] = liveA;
+            out[5] = b.r, out[6] = b.g, out[7] = b.b, out[8] = b.a, out[9] = liveB;
+        }
+    }
+
     for (int x = x0; x < x1; x += 8) {
         const int count = x1 - x < 8 ? x1 - x : 8;
         const I inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
@@ -552,9 +682,9 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
 
         Lanes4 c;
         if (useRowTaps) {
-            F weighed;
-            c = rowTaps.sample(picture, sx, count == 8, weighed);
-            live = _mm256_and_ps(live, weighed);
+            const F* group = blurred + 5 * ((x - x0) / 8);
+            c = {group[0], group[1], group[2], group[3]};
+            live = _mm256_and_ps(live, group[4]);
         } else if (directional) {
             F weighed;
             c = blurredAt<kDirectionalTaps>(picture, sx, sy, directionalWeights, dirX, dirY, weighed);
@@ -615,7 +745,7 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
 #else
 namespace CpuShading {
 void shadeLayerSpanAvx2(const TransformUniforms&, const Plane&, const QuadInverse&, int, int, int, std::uint8_t*,
-                        bool, const float*, const float*, float*)
+                        bool, const float*, const float*, float*, float*, bool)
 {
 }
 } // namespace CpuShading

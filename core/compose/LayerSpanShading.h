@@ -38,11 +38,13 @@ struct QuadInverse {
 void shadeLayerSpan(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
                     int x0, int x1, std::uint8_t* line, Blend blend = Blend::Straight);
 
-// The two ways apart, for the tests: one pixel at a time, and eight at a time (false, drawing
-// nothing, where the processor lacks AVX2).
+// The ways apart, for the tests: one pixel at a time, and eight at a time (false, drawing
+// nothing, where the processor lacks AVX2) with a blur sixteen lanes at a time where the
+// processor has AVX-512 and widest allows it.
 void shadeLayerSpanScalar(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad,
                           int y, int x0, int x1, std::uint8_t* line, Blend blend = Blend::Straight);
 bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad,
-                        int y, int x0, int x1, std::uint8_t* line, Blend blend = Blend::Straight);
+                        int y, int x0, int x1, std::uint8_t* line, Blend blend = Blend::Straight,
+                        int widest = 16);
 
 } // namespace CpuShading

@@ -101,7 +101,8 @@ PixelBufferRef noisePicture(int width, int height, unsigned seed)
 } // namespace
 
 // Every case from a picture with alpha and from an opaque one (whose alpha is not filtered),
-// blended straight and premultiplied.
+// blended straight and premultiplied, with the blur eight and (where the processor can)
+// sixteen lanes at a time.
 TEST(LayerSpanShading, EightAtATimeMatchesOneAtATime)
 {
     auto picture = noisePicture(97, 61, 1);
@@ -113,14 +114,16 @@ TEST(LayerSpanShading, EightAtATimeMatchesOneAtATime)
     auto frame = GPUFrame::createFromPixelBuffer(picture.get(), 97, 61);
     const auto background = noisePicture(kTargetWidth, kTargetHeight, 2);
     const int stride = background->planeStride(0);
-    for (int variant = 0; variant < 4; ++variant) {
+    for (int variant = 0; variant < 8; ++variant) {
         const bool opaque = variant & 1;
         const Blend blend = variant & 2 ? Blend::Premultiplied : Blend::Straight;
+        const int widest = variant & 4 ? 16 : 8;
         const PixelBuffer& source = opaque ? *opaquePicture : *picture;
         const Plane plane{source.planeData(0), source.planeStride(0), 97, 61, 4, opaque};
         for (const Case& c : cases()) {
             SCOPED_TRACE(std::string(c.name) + (opaque ? ", opaque" : "")
-                         + (blend == Blend::Premultiplied ? ", premultiplied" : ""));
+                         + (blend == Blend::Premultiplied ? ", premultiplied" : "") + ", lanes "
+                         + std::to_string(widest));
             const TransformUniforms u = UniformBuilder::forLayer(c.layer, *frame, QSize(97, 61));
             const QuadInverse quad = QuadInverse::of(u, kTargetWidth, kTargetHeight);
             std::vector<std::uint8_t> scalar(background->planeData(0),
@@ -138,7 +141,7 @@ TEST(LayerSpanShading, EightAtATimeMatchesOneAtATime)
                     x1 = std::clamp(right, x0, kTargetWidth);
                 }
                 shadeLayerSpanScalar(u, plane, quad, y, x0, x1, scalar.data() + y * stride, blend);
-                if (!shadeLayerSpanWide(u, plane, quad, y, x0, x1, wide.data() + y * stride, blend))
+                if (!shadeLayerSpanWide(u, plane, quad, y, x0, x1, wide.data() + y * stride, blend, widest))
                     GTEST_SKIP() << "the processor has no AVX2";
             }
             int largest = 0, drawn = 0;
