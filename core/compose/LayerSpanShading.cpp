@@ -71,11 +71,11 @@ bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const 
     if (picture.channels != 4)
         return false;
     static const TapWeights weights;
-    // Room for the rows a directional blur filters down and their steps: four channels of
-    // every tap.
+    // Room for the rows a directional blur filters down (four channels of every tap, each row
+    // with room for a load of 32 past its last texel), and the blurred colour of each group of
+    // eight pixels of the span, 32-byte aligned.
     thread_local std::vector<float> scratch;
-    const std::size_t floats = std::size_t(kDirectionalTaps) * 4 * 2 * std::size_t(picture.width + 32);
-    // and the blurred colour of each group of eight pixels of the span, 32-byte aligned.
+    const std::size_t floats = std::size_t(kDirectionalTaps) * 4 * std::size_t(picture.width + 32);
     const std::size_t groupFloats = (std::size_t(x1 > x0 ? x1 - x0 : 0) / 8 + 4) * 5 * 8;
     if (scratch.size() < floats + groupFloats + 8)
         scratch.resize(floats + groupFloats + 8);
@@ -98,10 +98,11 @@ void shadeLayerSpan(const TransformUniforms& u, const Plane& picture, const Quad
 } // namespace CpuShading
 
 // ---------------------------------------------------------------------------------------------
-// Eight pixels at a time. Everything below is compiled for AVX2 (without FMA, so that no
-// multiply-add is fused and every lane rounds as the scalar code does) and only entered after
-// the processor said it has AVX2. It calls nothing inline from a header: such a function,
-// compiled here for AVX2, could be the copy the linker keeps for the whole program.
+// Eight pixels at a time (a blur sixteen at a time with AVX-512). Everything below is compiled
+// for AVX2 and only entered after the processor said it has AVX2; no multiply-add is fused
+// (-ffp-contract=off), so every lane rounds as the scalar code does. It calls nothing inline
+// from a header: such a function, compiled here for AVX2, could be the copy the linker keeps
+// for the whole program.
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #pragma GCC push_options
