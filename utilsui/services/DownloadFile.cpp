@@ -27,21 +27,32 @@ DownloadFile::~DownloadFile()
 
 void DownloadFile::startDownLoadModel()
 {
-    if (!isRunning())
+    if (!isRunning()) {
+        m_stopRequested = false;
         start(QThread::InheritPriority);
+    }
 }
 
 void DownloadFile::stopDownLoad()
 {
-    {
-        // The worker deletes its download under this lock, so a stop never reaches a dead one.
+    m_stopRequested = true;
+    // The worker deletes its download under the lock, so a stop never reaches a dead one. A
+    // download told before its transfer began would not hear it, so it is told again until the
+    // worker ends.
+    auto tell = [this] {
         QMutexLocker locker(&m_currentLock);
-        if (!m_current)
-            return;
-        m_current->stopDownload();
+        if (m_current)
+            m_current->stopDownload();
+    };
+    if (QThread::currentThread() == this) {
+        tell();
+        return;
     }
-    if (isRunning())
-        wait();
+    while (isRunning()) {
+        tell();
+        if (wait(50))
+            break;
+    }
 }
 
 void DownloadFile::run()
@@ -77,6 +88,11 @@ bool DownloadFile::download(const QString& url, const QString& md5, QString& err
     connect(current, &HttpDownload::sigDownloadProgress, this, &DownloadFile::downloadProgress);
     {
         QMutexLocker locker(&m_currentLock);
+        if (m_stopRequested) {
+            delete current;
+            errorText = QStringLiteral("下载已停止");
+            return false;
+        }
         m_current = current;
     }
     qDebug() << "async start dowload file:" << name;

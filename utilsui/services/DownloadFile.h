@@ -4,6 +4,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
 class HttpDownload;
 
 // Runs one download on a thread of its own into "DownloadFile/" beside the program, forwarding
@@ -35,6 +37,8 @@ protected:
 private:
     QMutex m_currentLock;
     HttpDownload* m_current = nullptr;
+    // A stop asked before the download began: it must not begin.
+    std::atomic<bool> m_stopRequested {false};
     QString m_url;
     QString m_md5;
     QString m_downloadFolder;

@@ -5,8 +5,10 @@
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -310,6 +312,37 @@ TEST_F(Download, StopFromAnotherThreadKeepsThePartForResume)
     s_https->route("/small", [](const Server::Request&) { return Server::text(200, "small"); });
     QString idleError;
     EXPECT_TRUE(idle.startDownload(url("/small"), idleError));
+}
+
+// A stop that comes before the worker has begun its transfer still ends it at once, and so does
+// deleting the object; neither waits for the download to run to its end.
+TEST_F(Download, AStopBeforeTheTransferBeganEndsIt)
+{
+    const QByteArray body = pattern(40000);
+    s_https->route("/stopped-early.bin", [&](const Server::Request&) {
+        Server::Response response = Server::text(200, body);
+        response.chunkBytes = 1000;
+        response.chunkDelayMs = 75; // three seconds in all
+        return response;
+    });
+    for (const bool byDeleting : {false, true}) {
+        SCOPED_TRACE(byDeleting ? "deleted" : "stopped");
+        auto* download = new DownloadFile(url("/stopped-early.bin"), QString());
+        QSignalSpy finished(download, &DownloadFile::downloadFinish);
+        QElapsedTimer timer;
+        timer.start();
+        download->startDownLoadModel();
+        if (!byDeleting) {
+            download->stopDownLoad(); // returns when the worker has ended
+            ASSERT_EQ(finished.count(), 1);
+            EXPECT_FALSE(finished.first().at(0).toBool());
+            EXPECT_EQ(finished.first().at(1).toString(), QStringLiteral("下载已停止"));
+        }
+        delete download;
+        EXPECT_LT(timer.elapsed(), 1500);
+        // Downloads go beside the program; a part may be left if the stop fell in the transfer.
+        QFile::remove(QCoreApplication::applicationDirPath() + "/DownloadFile/stopped-early.bin_tmp_download");
+    }
 }
 
 TEST_F(Download, ProgressNeedsAKnownSize)
