@@ -225,24 +225,44 @@ Vec4 layerFragment(const TransformUniforms& u, const Source& source, float qx, f
     return raw;
 }
 
+namespace {
+struct ProcessorFeatures {
+    bool avx2 = false;
+    bool avx512 = false;
+};
+
+const ProcessorFeatures& processorFeatures()
+{
+    static const ProcessorFeatures features = [] {
+        ProcessorFeatures f;
+#if defined(__x86_64__) && defined(__GNUC__)
+        f.avx2 = __builtin_cpu_supports("avx2");
+        f.avx512 = __builtin_cpu_supports("avx512f");
+#endif
+        return f;
+    }();
+    return features;
+}
+} // namespace
+
 bool processorHasAvx2()
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-#else
-    return false;
-#endif
+    return processorFeatures().avx2;
 }
 
 bool processorHasAvx512()
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool supported = __builtin_cpu_supports("avx512f");
-    return supported;
-#else
-    return false;
-#endif
+    return processorFeatures().avx512;
+}
+
+const float* directionalTapWeights()
+{
+    return tapWeights<kDirectionalTaps, kDirectionalFalloff>();
+}
+
+const float* radialTapWeights()
+{
+    return tapWeights<kRadialTaps, kRadialFalloff>();
 }
 
 float blurTapWeight(int count, int falloff, int k)

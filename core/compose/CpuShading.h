@@ -147,6 +147,9 @@ inline float blurTapPosition(int count, int k)
     return float(k) / float(count - 1) - 0.5f;
 }
 float blurTapWeight(int count, int falloff, int k);
+// Every tap's weight, worked out once.
+const float* directionalTapWeights();
+const float* radialTapWeights();
 
 // Rows 2 cy and 2 cy + 1 of a BGRA picture width pixels wide (width even) as limited-range
 // BT.709: their lumas and the row of 4:2:0 chroma under them.

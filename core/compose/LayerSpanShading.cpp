@@ -42,25 +42,9 @@ void shadeLayerSpanScalar(const TransformUniforms& u, const Plane& picture, cons
     }
 }
 
-namespace {
-// The tap weights, worked out once.
-struct TapWeights {
-    float directional[kDirectionalTaps];
-    float radial[kRadialTaps];
-    TapWeights()
-    {
-        for (int k = 0; k < kDirectionalTaps; ++k)
-            directional[k] = blurTapWeight(kDirectionalTaps, kDirectionalFalloff, k);
-        for (int k = 0; k < kRadialTaps; ++k)
-            radial[k] = blurTapWeight(kRadialTaps, kRadialFalloff, k);
-    }
-};
-
-} // namespace
 
 void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
-                        int x0, int x1, std::uint8_t* line, bool premultiplied,
-                        const float* directionalWeights, const float* radialWeights, float* scratch,
+                        int x0, int x1, std::uint8_t* line, bool premultiplied, float* scratch,
                         float* groups, bool sixteen);
 
 bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
@@ -70,7 +54,6 @@ bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const 
         return false;
     if (picture.channels != 4)
         return false;
-    static const TapWeights weights;
     // Room for the rows a directional blur filters down (four channels of every tap, each row
     // with room for a load of 32 past its last texel), and the blurred colour of each group of
     // eight pixels of the span, 32-byte aligned.
@@ -82,9 +65,8 @@ bool shadeLayerSpanWide(const TransformUniforms& u, const Plane& picture, const 
     float* groups = scratch.data() + floats;
     groups += (8 - (reinterpret_cast<std::uintptr_t>(groups) / sizeof(float)) % 8) % 8;
     if (quad.valid && x1 > x0)
-        shadeLayerSpanAvx2(u, picture, quad, y, x0, x1, line, blend == Blend::Premultiplied,
-                           weights.directional, weights.radial, scratch.data(), groups,
-                           widest >= 16 && processorHasAvx512());
+        shadeLayerSpanAvx2(u, picture, quad, y, x0, x1, line, blend == Blend::Premultiplied, scratch.data(),
+                           groups, widest >= 16 && processorHasAvx512());
     return true;
 }
 
@@ -318,8 +300,6 @@ struct RowTaps {
     int count = 0; // taps whose row lies inside the picture, in tap order
     int channels = 4;
     int pitch = 0; // floats from one channel's row to the next
-    F offsetX[CpuShading::kDirectionalTaps];
-    F weight[CpuShading::kDirectionalTaps];
     float offsetOf[CpuShading::kDirectionalTaps], weightOf[CpuShading::kDirectionalTaps];
     int lo[CpuShading::kDirectionalTaps], len[CpuShading::kDirectionalTaps];
     // Channel c of tap i: filtered texel t - lo at rows[i] + c pitch, for t from lo to lo + len
@@ -391,8 +371,6 @@ struct RowTaps {
                 const float ixMax = __builtin_floorf(pxMax * float(p.width) - 0.5f);
                 clean[count] = pxMin >= 0.f && pxMax <= 1.f && ixMin >= float(first) && ixMax <= float(last);
             }
-            offsetX[count] = _mm256_set1_ps(offX[k]);
-            weight[count] = _mm256_set1_ps(weights[k]);
             offsetOf[count] = offX[k];
             weightOf[count] = weights[k];
             lo[count] = first;
@@ -418,7 +396,7 @@ struct RowTaps {
         F sum[4] = {zero, zero, zero, zero};
         F total = zero;
         for (int i = 0; i < count; ++i) {
-            const F px = _mm256_add_ps(sx, offsetX[i]);
+            const F px = _mm256_add_ps(sx, _mm256_set1_ps(offsetOf[i]));
             const F x = _mm256_sub_ps(_mm256_mul_ps(px, _mm256_set1_ps(float(p.width))), _mm256_set1_ps(0.5f));
             const F fx = _mm256_floor_ps(x);
             const I ix = _mm256_cvttps_epi32(fx);
@@ -426,12 +404,12 @@ struct RowTaps {
             I rel;
             // Lanes past the span's end are not bounded by it.
             if (clean[i] && whole) {
-                w = weight[i];
+                w = _mm256_set1_ps(weightOf[i]);
                 ax = _mm256_sub_ps(x, fx);
                 rel = _mm256_sub_epi32(ix, _mm256_set1_epi32(lo[i]));
             } else {
                 const F inside = _mm256_and_ps(_mm256_cmp_ps(px, zero, _CMP_GE_OQ), _mm256_cmp_ps(px, one, _CMP_LE_OQ));
-                w = _mm256_and_ps(inside, weight[i]);
+                w = _mm256_and_ps(inside, _mm256_set1_ps(weightOf[i]));
                 // Left of the first texel the filter reads it twice: no step.
                 ax = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_setzero_si256(), ix)),
                                       _mm256_sub_ps(x, fx));
@@ -568,10 +546,11 @@ struct RowTaps {
 namespace CpuShading {
 
 void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const QuadInverse& quad, int y,
-                        int x0, int x1, std::uint8_t* line, bool premultiplied,
-                        const float* directionalWeights, const float* radialWeights, float* scratch,
+                        int x0, int x1, std::uint8_t* line, bool premultiplied, float* scratch,
                         float* groups, bool sixteen)
 {
+    const float* directionalWeights = directionalTapWeights();
+    const float* radialWeights = radialTapWeights();
     // Everything per draw, as the scalar layerFragment() works it out per pixel.
     const bool mirror = u.mirrorHorizontal > 0.5f;
     const bool regionSet = u.sourceRegion[2] > 0.0001f && u.sourceRegion[3] > 0.0001f;
@@ -746,7 +725,7 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
 #else
 namespace CpuShading {
 void shadeLayerSpanAvx2(const TransformUniforms&, const Plane&, const QuadInverse&, int, int, int, std::uint8_t*,
-                        bool, const float*, const float*, float*, float*, bool)
+                        bool, float*, float*, bool)
 {
 }
 } // namespace CpuShading
