@@ -33,6 +33,7 @@ start_x() {
     wait_for 100 xdpyinfo || { log "Xvfb did not start"; cat "$KORVANTA_SERVICE_DIR/xvfb.log" >&2; return 1; }
     xrandr --setmonitor KV-1 1920/508x1080/286+0+0 screen >/dev/null 2>&1 || true
     xrandr --setmonitor KV-2 1920/508x1080/286+1920+0 none >/dev/null 2>&1 || true
+    KORVANTA_STARTED_X=1
     log "started Xvfb on $DISPLAY"
 }
 
@@ -45,6 +46,16 @@ start_window_manager() {
     wait_for 100 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" \
         || log "icewm did not announce itself"
     log "started icewm"
+}
+
+# Frameless transparent windows need a compositing manager on X11; without one their
+# transparent areas show black.
+start_compositor() {
+    # Only beside an X server of our own: a running desktop brings its own compositor.
+    [ "${KORVANTA_STARTED_X:-}" = 1 ] || return 0
+    xcompmgr -n >"$KORVANTA_SERVICE_DIR/xcompmgr.log" 2>&1 &
+    KORVANTA_STARTED_PIDS+=($!)
+    log "started xcompmgr"
 }
 
 start_pulseaudio() {
@@ -78,6 +89,7 @@ start_test_services() {
     KORVANTA_SERVICE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/korvanta-services.XXXXXX")
     start_x
     start_window_manager
+    start_compositor
     start_pulseaudio
 }
 
