@@ -1,12 +1,18 @@
 #include "compose/PeekVideoDecoder.h"
 
 #include "compose/FFmpegErrorText.h"
+#include "compose/NearestFrame.h"
 
 #include <QDebug>
 
 bool PeekVideoDecoder::reachesByDecodingOn(qint64 target) const
 {
-    if (m_lastFramePts == AV_NOPTS_VALUE || m_lastSentDts == AV_NOPTS_VALUE || target <= m_lastFramePts)
+    if (m_lastFramePts == AV_NOPTS_VALUE || m_lastSentDts == AV_NOPTS_VALUE)
+        return false;
+    // The last picture handed out may itself be the nearest one: only a seek gets it back.
+    const double tick = av_q2d(m_videoStream->time_base) * 1000.0;
+    if (NearestFrame::reaches(double(m_lastFramePts) * tick, double(target) * tick,
+                              NearestFrame::halfIntervalMs(m_videoStream)))
         return false;
     const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(m_videoStream, target, AVSEEK_FLAG_BACKWARD);
     return key && key->timestamp <= m_lastSentDts;
@@ -29,7 +35,7 @@ DecodeFrame PeekVideoDecoder::peekFrameByMs(qint64 ms)
 
     AVPacket* packet = av_packet_alloc();
     DecodeFrame result;
-    // Takes decoded frames until the first at or after ms.
+    // Takes decoded frames until the one nearest to ms.
     const auto receive = [&] {
         while (!result.frame) {
             AVFrame* raw = av_frame_alloc();
@@ -41,7 +47,8 @@ DecodeFrame PeekVideoDecoder::peekFrameByMs(qint64 ms)
                 return;
             }
             const qint64 pts = raw->pts != AV_NOPTS_VALUE ? raw->pts : raw->best_effort_timestamp;
-            if (toMs(pts) < ms) {
+            if (!NearestFrame::reaches(double(pts) * av_q2d(m_videoStream->time_base) * 1000.0, double(ms),
+                                       NearestFrame::halfIntervalMs(m_videoStream))) {
                 av_frame_free(&raw);
                 continue;
             }

@@ -1,6 +1,7 @@
 #include "compose/PlaybackVideoDecoder.h"
 
 #include "compose/FFmpegErrorText.h"
+#include "compose/NearestFrame.h"
 
 #include <QDebug>
 
@@ -66,8 +67,9 @@ bool PlaybackVideoDecoder::skipPacket(const AVPacket* packet)
 void PlaybackVideoDecoder::dropLateFrames()
 {
     std::lock_guard lock(m_queue.mutex());
-    for (DecodeFrame next = m_queue.frameByOrder(1); next.frame && next.ptsMs <= float(m_requireMs);
-         next = m_queue.frameByOrder(1))
+    const double halfMs = NearestFrame::halfIntervalMs(m_videoStream);
+    for (DecodeFrame next = m_queue.frameByOrder(1);
+         next.frame && NearestFrame::begun(next.ptsMs, double(m_requireMs), halfMs); next = m_queue.frameByOrder(1))
         m_queue.freeFrame(m_queue.frameByOrder(0));
 }
 

@@ -3,6 +3,7 @@
 #include "capture/PixelBuffer.h"
 #include "compose/GPUCompositor.h"
 #include "compose/MediaInput.h"
+#include "compose/NearestFrame.h"
 #include "compose/PlainPixelFormat.h"
 #include "project/RecordMetadata.h"
 #include "recording/MediaFileWriter.h"
@@ -184,8 +185,12 @@ void VideoDecoderManager::decodeTo(VideoSourceInfo& source, qint64 ms)
 {
     DecodeState& state = m_states[&source];
     const AVStream* stream = source.formatContext->streams[source.videoStreamIndex];
-    const qint64 target = av_rescale_q_rnd(ms, AVRational{1, 1000}, stream->time_base, AV_ROUND_NEAR_INF);
-    if (source.currentPts >= 0 && source.currentPts >= target)
+    const double halfMs = NearestFrame::halfIntervalMs(stream);
+    const auto reached = [&] {
+        return NearestFrame::reaches(double(source.currentPts) * av_q2d(stream->time_base) * 1000.0, double(ms),
+                                     halfMs);
+    };
+    if (source.currentPts >= 0 && reached())
         return;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
@@ -199,7 +204,7 @@ void VideoDecoderManager::decodeTo(VideoSourceInfo& source, qint64 ms)
             av_frame_unref(source.decodedFrame);
             av_frame_move_ref(source.decodedFrame, frame);
             state.pending = true;
-            if (source.currentPts >= target)
+            if (reached())
                 break;
             continue;
         }

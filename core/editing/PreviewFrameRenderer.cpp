@@ -2,6 +2,7 @@
 
 #include "compose/GPUFrame.h"
 #include "compose/LayerComposeInfo.h"
+#include "compose/NearestFrame.h"
 #include "compose/PeekVideoDecoder.h"
 #include "compose/PlaybackVideoDecoder.h"
 #include "compose/VideoComposer.h"
@@ -229,15 +230,18 @@ bool PreviewFrameRenderer::composeNext()
     // Exactly at the next new picture when that is due later, unless it is so far off that
     // the cursor should move in between. The first frame after a seek, jump or resume is drawn
     // at once: a layer whose pictures begin later must not hold the picture back.
+    // A picture stands from half a frame interval before its stamp (the nearest picture is shown).
     float nextPts = -1;
     for (const LayerDecoderEntry& entry : m_playbackEntries) {
+        const float halfMs = float(NearestFrame::halfIntervalMs(entry.playbackDecoder->videoStream()));
         for (unsigned i = 0;; ++i) {
             const DecodeFrame frame = entry.playbackDecoder->getFrame(i);
             if (!frame.frame)
                 break;
-            if (frame.ptsMs > m_lastDueSourceMs) {
-                if (nextPts < 0 || frame.ptsMs < nextPts)
-                    nextPts = frame.ptsMs;
+            const float beginsMs = frame.ptsMs - halfMs;
+            if (beginsMs > m_lastDueSourceMs) {
+                if (nextPts < 0 || beginsMs < nextPts)
+                    nextPts = beginsMs;
                 break;
             }
         }
@@ -265,9 +269,12 @@ bool PreviewFrameRenderer::composeNext()
             m_decoderBehind = true; // draw nothing until it catches up
             return false;
         }
-        if (head.ptsMs > float(sourceMs))
+        const double halfMs = NearestFrame::halfIntervalMs(decoder.videoStream());
+        if (!NearestFrame::begun(head.ptsMs, double(sourceMs), halfMs))
             continue; // its first frame comes later: the other layers go on without it
-        for (DecodeFrame next = decoder.getFrame(1); next.frame && next.ptsMs <= float(sourceMs);
+        // The nearest picture, but never one of the part after the slice (it may be cut).
+        for (DecodeFrame next = decoder.getFrame(1); next.frame && next.ptsMs < float(slice->sourceEndMs)
+             && NearestFrame::begun(next.ptsMs, double(sourceMs), halfMs);
              next = decoder.getFrame(1)) {
             decoder.freeFrame(head);
             head = next;

@@ -94,7 +94,7 @@ TEST_F(PreviewVideoDecoders, HardwareRequestFallsBackToSoftware)
     EXPECT_EQ(frameMs(first), 0);
 }
 
-TEST_F(PreviewVideoDecoders, PeekFindsFirstFrameAtOrAfterTime)
+TEST_F(PreviewVideoDecoders, PeekFindsTheNearestFrame)
 {
     PeekVideoDecoder decoder;
     ASSERT_TRUE(decoder.init({s_video, false, nullptr}));
@@ -102,7 +102,9 @@ TEST_F(PreviewVideoDecoders, PeekFindsFirstFrameAtOrAfterTime)
         qint64 ms;
         qint64 expected;
     };
-    for (const Case& c : {Case{0, 0}, Case{500, 500}, Case{510, 533}, Case{2999, 3000}, Case{40, 67}, Case{0, 0}}) {
+    // Frames every 33.3 ms: the nearest, a tie going to the later.
+    for (const Case& c : {Case{0, 0}, Case{500, 500}, Case{510, 500}, Case{520, 533}, Case{2999, 3000}, Case{40, 33},
+                          Case{49, 33}, Case{51, 67}, Case{0, 0}}) {
         const DecodeFrame frame = decoder.peekFrameByMs(c.ms);
         ASSERT_TRUE(frame.frame) << c.ms;
         EXPECT_NEAR(frameMs(frame), c.expected, 1) << c.ms;
@@ -128,7 +130,7 @@ TEST_F(PreviewVideoDecoders, PeekDecodingOnGivesThePicturesASeekGives)
     };
     PeekVideoDecoder scrubbing;
     ASSERT_TRUE(scrubbing.init({s_video, false, nullptr}));
-    for (qint64 ms : {100, 300, 310, 900, 1500, 1700, 1690, 3950}) {
+    for (qint64 ms : {100, 300, 310, 320, 900, 1500, 1700, 1690, 1680, 3950}) {
         const DecodeFrame on = scrubbing.peekFrameByMs(ms);
         PeekVideoDecoder fresh;
         ASSERT_TRUE(fresh.init({s_video, false, nullptr}));

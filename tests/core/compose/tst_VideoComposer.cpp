@@ -30,13 +30,13 @@
 
 namespace {
 
-// The barcode of the source frame a decoder hands out for ms: the first frame at or after it
-// (frames at n·1000/30 ms, stored in 1/15360 s).
+// The barcode of the source frame a decoder hands out for ms: the one nearest to it, a tie
+// going to the later (frames at n·1000/30 ms, stored in 1/15360 s).
 qint64 shownSourceFrameMs(qint64 ms, int fps)
 {
     const qint64 ticks = 15360 / fps;
     const qint64 target = qint64(std::llround(ms * 15.36));
-    const qint64 n = (target + ticks - 1) / ticks;
+    const qint64 n = (2 * target + ticks) / (2 * ticks);
     return qRound64(n * 1000.0 / fps);
 }
 

@@ -181,11 +181,11 @@ TEST_F(PreviewTest, PlaybackFramesShowTheSourceAtTheClock)
         if (barcode < 0)
             continue;
         ++read;
-        // The newest source frame at or before the clock's source time: within one frame of
-        // the timeline (two source frames in the slice at speed 2).
+        // The source frame nearest to the clock's source time (at most half a frame ahead):
+        // within one frame of the timeline (two source frames in the slice at speed 2).
         // A machine too busy to decode in time may show a frame late now and then, never far.
         const qint64 speed = clock >= 2500 && clock < 4000 ? 2 : 1;
-        EXPECT_LE(barcode, clock + 1) << clock;
+        EXPECT_LE(barcode, clock + 17) << clock;
         EXPECT_GT(barcode, clock - 150 * speed) << clock;
         late += barcode <= clock - 34 * speed ? 1 : 0;
         const bool cut = (barcode >= 1500 && barcode < 2500) || (barcode >= 4000 && barcode < 4600);
@@ -224,7 +224,7 @@ TEST_F(PreviewTest, ALayerStartingLaterDoesNotHoldTheOthersBack)
     EXPECT_LT(times.first(), 300);
     const QList<qint64> shown = barcodes();
     for (int i = 0; i < shown.size(); ++i) {
-        EXPECT_LE(shown[i], times[i] + 1);
+        EXPECT_LE(shown[i], times[i] + 17); // the nearest frame, at most half a frame ahead
         EXPECT_GT(shown[i], times[i] - 150);
     }
 }
