@@ -26,6 +26,9 @@ public:
     enum class Backend {
         OpenGL, // OpenGL 3.3 core on an offscreen surface (Mesa llvmpipe where there is no GPU)
         Cpu, // the same maths per pixel on the processor
+        // The GPU pipeline: OpenGL, unless OpenGL is a rasteriser on the processor, where the
+        // processor's compositor draws the same pixels several times faster.
+        Gpu,
     };
 
     // A new, uninitialised compositor: output size -1 x -1, cursor base scale 1.5.

@@ -207,7 +207,7 @@ int VideoComposer::exportLanes()
 
 bool VideoComposer::initGPUPipeline(int lanes)
 {
-    const auto backend = m_config.composeMode == 1 ? GPUCompositor::Backend::OpenGL : GPUCompositor::Backend::Cpu;
+    const auto backend = m_config.composeMode == 1 ? GPUCompositor::Backend::Gpu : GPUCompositor::Backend::Cpu;
     m_parallel = nullptr;
     if (lanes > 0) {
         auto parallel = std::make_unique<ParallelCompositor>(backend, lanes);

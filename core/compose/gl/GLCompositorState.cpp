@@ -4,6 +4,7 @@
 #include "compose/GPUFrame.h"
 #include "compose/CpuShading.h"
 #include "compose/UniformBuilder.h"
+#include "compose/gl/GLRendererProbe.h"
 #include "compose/gl/GLShaderSource.h"
 
 #include <QDebug>
@@ -136,8 +137,7 @@ bool GLCompositorState::setUp()
     }
     initializeOpenGLFunctions();
     const QByteArray renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    m_softwareRenderer = renderer.contains("llvmpipe") || renderer.contains("softpipe")
-        || renderer.contains("swrast");
+    m_softwareRenderer = GLRendererProbe::isSoftwareRasteriser(renderer);
 
     for (int blur = 0; blur < 3; ++blur) {
         for (int opaque = 0; opaque < 2; ++opaque) {

@@ -6,11 +6,13 @@
 #include "compose/CursorImagePaths.h"
 #include "compose/GPUClickEffectInfo.h"
 #include "compose/GPUCompositor.h"
+#include "compose/GPUCompositorCPU.h"
 #include "compose/GPUFrame.h"
 #include "compose/GPULayerInfo.h"
 #include "compose/GPUMouseInfo.h"
 #include "compose/GPUSubtitleInfo.h"
 #include "compose/UniformBuilder.h"
+#include "compose/gl/GLRendererProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -594,3 +596,18 @@ INSTANTIATE_TEST_SUITE_P(Backends, Compositor, ::testing::Values(Backend::Cpu, B
                          });
 
 } // namespace
+
+// Where OpenGL is Mesa's rasteriser on the processor, the GPU pipeline is drawn by the
+// processor's compositor; on a real GPU by OpenGL.
+TEST(GPUPipeline, DrawsOnTheProcessorWhereOpenGLDoes)
+{
+    const QByteArray renderer = GLRendererProbe::rendererName();
+    ASSERT_FALSE(renderer.isEmpty());
+    std::unique_ptr<GPUCompositor> pipeline = GPUCompositor::create(Backend::Gpu);
+    const bool onProcessor = dynamic_cast<GPUCompositorCPU*>(pipeline.get()) != nullptr;
+    EXPECT_EQ(onProcessor, GLRendererProbe::isSoftwareRasteriser(renderer)) << renderer.constData();
+    EXPECT_TRUE(pipeline->initialize(QSize(64, 32)));
+    // The strict back ends stay what they say.
+    EXPECT_EQ(dynamic_cast<GPUCompositorCPU*>(GPUCompositor::create(Backend::OpenGL).get()), nullptr);
+    EXPECT_NE(dynamic_cast<GPUCompositorCPU*>(GPUCompositor::create(Backend::Cpu).get()), nullptr);
+}
