@@ -1,14 +1,12 @@
 #include "services/DesktopReveal.h"
 
-#include "services/linux/FileManagerBus.h"
-
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
 bool DesktopReveal::revealFile(const QString& path)
 {
-    if (FileManagerBus::showItem(path))
+    if (showInFileManager(path))
         return true;
     return openFolder(QFileInfo(path).absolutePath());
 }

@@ -13,4 +13,8 @@ public:
     static bool revealFile(const QString& path);
     // A folder opened by the desktop's handler; false for an empty path or a refusal.
     static bool openFolder(const QString& path);
+
+private:
+    // The file selected by the desktop's file manager; false when none answered.
+    static bool showInFileManager(const QString& path);
 };

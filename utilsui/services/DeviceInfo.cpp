@@ -1,7 +1,7 @@
 #include "services/DeviceInfo.h"
 
 #include "services/DeviceReport.h"
-#include "services/linux/SystemFacts.h"
+#include "services/MachineFacts.h"
 
 #include <QAudioDevice>
 #include <QCameraDevice>
@@ -14,7 +14,7 @@
 
 QVariantMap DeviceInfo::device(const QString& root)
 {
-    const SystemFacts facts = SystemFacts::read(root);
+    const MachineFacts facts = MachineFacts::read(root);
     return {
         {QStringLiteral("Computer"), facts.battery ? QStringLiteral("Laptop") : QStringLiteral("Desktop")},
         {QStringLiteral("GPU"), facts.gpus.join(QStringLiteral("; "))},

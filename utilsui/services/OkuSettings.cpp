@@ -157,7 +157,7 @@ template<typename T>
 void OkuSettings::assign(const Field<T>& field, const T& value)
 {
     this->*field.member = value;
-    m_settings->setValue(QLatin1String(field.key), value);
+    write(m_settings, QLatin1String(field.key), value);
     emit(this->*field.changed)();
 }
 
@@ -299,7 +299,7 @@ void OkuSettings::setCurrentLanguageCode(const QString& code)
     if (code == m_currentLanguageCode)
         return;
     m_currentLanguageCode = code;
-    m_languageSettings->setValue(QStringLiteral("currentLanguageCode"), code);
+    write(m_languageSettings, QStringLiteral("currentLanguageCode"), code);
     initOkuLanguage();
     emit currentLanguageCodeChanged();
 }
@@ -329,7 +329,18 @@ void OkuSettings::setYsoDebug(bool on)
 
 void OkuSettings::setValue(const QString& key, const QVariant& value)
 {
-    m_settings->setValue(key, value);
+    write(m_settings, key, value);
+}
+
+void OkuSettings::write(QSettings* settings, const QString& key, const QVariant& value)
+{
+    settings->setValue(key, value);
+    // Written at once, so that the other program sees it and a failure is known.
+    settings->sync();
+    if (settings->status() != QSettings::NoError && !m_writeFailureLogged) {
+        m_writeFailureLogged = true;
+        qWarning().noquote() << "[Settings] cannot write" << settings->fileName() << "status" << settings->status();
+    }
 }
 
 QVariant OkuSettings::value(const QString& key, const QVariant& defaultValue) const
@@ -344,7 +355,7 @@ bool OkuSettings::valueBool(const QString& key, const QVariant& defaultValue) co
 
 void OkuSettings::setOkuValue(const QString& key, const QVariant& value)
 {
-    m_languageSettings->setValue(key, value);
+    write(m_languageSettings, key, value);
 }
 
 QVariant OkuSettings::okuValue(const QString& key, const QVariant& defaultValue) const

@@ -136,6 +136,8 @@ private:
     template<typename T>
     void reread(const Field<T>& field, const QVariant& defaultValue);
     void ensureFolder(const QString& path, const char* failureText) const;
+    // Writes a key through to its file; the first failure is logged.
+    void write(QSettings* settings, const QString& key, const QVariant& value);
 
     QSettings* m_settings = nullptr;
     QSettings* m_languageSettings = nullptr;
@@ -158,4 +160,5 @@ private:
     QHash<KorvantaQmlEnum::LanguageType, QString> m_translationFiles;
     mutable QString m_buildNumber;
     bool m_ysoDebug = false;
+    bool m_writeFailureLogged = false;
 };

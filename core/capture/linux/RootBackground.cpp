@@ -13,6 +13,8 @@ RootBackground::RootBackground(std::shared_ptr<XcbConnection> connection, XRende
     , m_painter(painter)
     , m_monitor(monitor)
 {
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
+        m_connection->watchRootProperty(m_connection->atom(name));
 }
 
 RootBackground::~RootBackground()
@@ -48,6 +50,12 @@ xcb_pixmap_t RootBackground::publishedPixmap()
 
 void RootBackground::update()
 {
+    // The published wallpaper is asked for again only when its property changed.
+    const quint64 changes = m_connection->rootPropertyChanges();
+    if (m_propertyRead && changes == m_propertyChanges)
+        return;
+    m_propertyRead = true;
+    m_propertyChanges = changes;
     const xcb_pixmap_t pixmap = publishedPixmap();
     if (pixmap != m_published)
         usePublished(pixmap);

@@ -40,6 +40,9 @@ private:
     std::shared_ptr<XcbConnection> m_connection;
     XRenderPainter& m_painter;
     QRect m_monitor;
+    // The count of wallpaper property changes when the property was last read.
+    bool m_propertyRead = false;
+    quint64 m_propertyChanges = 0;
     // The published wallpaper, tiled from the root's origin.
     xcb_pixmap_t m_published = 0;
     xcb_render_picture_t m_publishedPicture = 0;

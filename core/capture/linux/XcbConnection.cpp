@@ -74,6 +74,30 @@ bool XcbConnection::check(xcb_void_cookie_t cookie)
 
 void XcbConnection::discardEvents()
 {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            std::lock_guard lock(m_watchMutex);
+            if (notify->window == root() && m_watchedRootProperties.contains(notify->atom))
+                ++m_rootPropertyChanges;
+        }
         std::free(event);
+    }
+}
+
+void XcbConnection::watchRootProperty(xcb_atom_t property)
+{
+    std::lock_guard lock(m_watchMutex);
+    if (m_watchedRootProperties.isEmpty()) {
+        // Nothing else selects root events on this connection.
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, root(), XCB_CW_EVENT_MASK, &mask);
+    }
+    m_watchedRootProperties.insert(property);
+}
+
+quint64 XcbConnection::rootPropertyChanges()
+{
+    discardEvents();
+    return m_rootPropertyChanges.load();
 }

@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -36,6 +38,11 @@ public:
     // Throws away queued events and the errors of unchecked requests, which would otherwise
     // pile up on a connection that nobody reads events from.
     void discardEvents();
+    // Root property changes are counted from the first call on (as events are read, by
+    // discardEvents), so that a value read from the root can be kept until its property
+    // changes. Counts only the atoms asked for.
+    void watchRootProperty(xcb_atom_t property);
+    quint64 rootPropertyChanges();
 
 private:
     XcbConnection(xcb_connection_t* connection, xcb_screen_t* screen);
@@ -44,4 +51,7 @@ private:
     xcb_screen_t* m_screen;
     std::mutex m_atomMutex;
     QHash<QByteArray, xcb_atom_t> m_atoms;
+    std::mutex m_watchMutex;
+    QSet<xcb_atom_t> m_watchedRootProperties; // guarded by m_watchMutex
+    std::atomic<quint64> m_rootPropertyChanges{0};
 };

@@ -1,6 +1,5 @@
 #include "services/DeviceInfo.h"
 #include "services/DeviceReport.h"
-#include "services/linux/SystemFacts.h"
 
 #include <QDir>
 #include <QFile>

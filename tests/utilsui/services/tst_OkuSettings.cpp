@@ -310,3 +310,23 @@ TEST_F(Settings, LanguageCodeInstallsItsTranslation)
     EXPECT_EQ(settings.currentLanguageCode(), QStringLiteral("zh-Hans"));
     EXPECT_EQ(settings.currentLanguageName(), QStringLiteral("English"));
 }
+
+TEST_F(Settings, AWriteThatFailsIsLoggedOnce)
+{
+    // A folder where the file should be: nothing can be written there.
+    ASSERT_TRUE(QDir().mkpath(settingsFile()));
+    {
+        CapturedMessages log;
+        OkuSettings settings;
+        settings.setRecordingCountdown(5);
+        settings.setValue(QStringLiteral("Record/lastRecordSeconds"), 1.5);
+        EXPECT_EQ(settings.recordingCountdown(), 5);
+        EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("[Settings] cannot write")), 1);
+    }
+    ASSERT_TRUE(QDir(settingsFile()).removeRecursively());
+    // Written through at once where it can be.
+    OkuSettings settings;
+    settings.setRecordingCountdown(5);
+    EXPECT_EQ(QSettings(settingsFile(), QSettings::IniFormat).value(QStringLiteral("Record/recordingCountdown")).toInt(),
+              5);
+}

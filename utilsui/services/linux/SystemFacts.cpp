@@ -23,10 +23,10 @@ QString ueventValue(const QString& uevent, const QString& key)
 }
 } // namespace
 
-SystemFacts SystemFacts::read(const QString& root)
+MachineFacts SystemFacts::read(const QString& root)
 {
     const QString dmi = root + QStringLiteral("/sys/class/dmi/id/");
-    SystemFacts facts;
+    MachineFacts facts;
     facts.model = readText(dmi + QStringLiteral("product_name"));
     facts.family = readText(dmi + QStringLiteral("product_family"));
     facts.board = readText(dmi + QStringLiteral("board_name"));

@@ -1,6 +1,7 @@
 #include "capture/CaptureExclusionRegistry.h"
 #include "capture/linux/CompositeWindowStack.h"
 #include "capture/PixelFrameData.h"
+#include "PrivateXServer.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
 #include "capture/linux/X11CaptureStream.h"
@@ -292,9 +293,53 @@ void setRootColour(const char* colour)
 } // namespace
 
 // An excluded window over the bare desktop: its place shows the desktop's background, the
-// published wallpaper where there is one, else the root window's own colour.
+// published wallpaper where there is one, else the root window's own colour. Where a compositing
+// manager runs (as on the shared test server), the bare root is painted by the compositor, so
+// the root's own colour is checked on a server without one.
+TEST(X11ScreenCapture, ExcludedWindowOverTheDesktopWithoutACompositor)
+{
+    if (PrivateXServer::onPrivateServer())
+        GTEST_SKIP() << "runs the checks below, not itself";
+    PrivateXServer server(QSize(3840, 1080));
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.addMonitor("A", QRect(0, 0, 1920, 1080), "screen"));
+    ASSERT_TRUE(server.addMonitor("B", QRect(1920, 0, 1920, 1080)));
+    QByteArray output;
+    const int status = server.runTests("X11ScreenCapture.ExcludedWindowOverTheDesktopShowsItsBackground", &output);
+    EXPECT_EQ(status, 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+}
+
+TEST(X11ScreenCapture, ExcludedWindowOverTheDesktopShowsThePublishedWallpaper)
+{
+    QString error;
+    auto connection = XcbConnection::open(&error);
+    ASSERT_TRUE(connection) << error.toStdString();
+    TestWindow excluded(windowOptions(QColor(255, 0, 0), QRect(1200, 300, 300, 200), true));
+    ASSERT_TRUE(excluded.show());
+    X11ScreenCapture capture;
+    FrameCollector frames(&capture);
+    capture.setCaptureFps(30);
+    ASSERT_TRUE(capture.start(0, QRect(), QStringLiteral("layer_1")));
+    const QPoint centre(1350, 400);
+    ASSERT_TRUE(frames.waitForColor(centre.x(), centre.y(), Qt::red, 30));
+    {
+        PublishedWallpaper wallpaper(*connection, QColor(0x20, 0xc0, 0x60));
+        CaptureExclusionRegistry::addWindow(excluded.windowId());
+        EXPECT_TRUE(frames.waitForColor(centre.x(), centre.y(), QColor(0x20, 0xc0, 0x60), 10)) << "the wallpaper";
+        // A new wallpaper is seen as soon as it is published.
+        PublishedWallpaper next(*connection, QColor(0xc0, 0x60, 0x20));
+        EXPECT_TRUE(frames.waitForColor(centre.x(), centre.y(), QColor(0xc0, 0x60, 0x20), 10)) << "the next one";
+    }
+    CaptureExclusionRegistry::removeWindow(excluded.windowId());
+    EXPECT_TRUE(frames.waitForColor(centre.x(), centre.y(), Qt::red, 10));
+    capture.stop();
+}
+
 TEST(X11ScreenCapture, ExcludedWindowOverTheDesktopShowsItsBackground)
 {
+    if (!PrivateXServer::onPrivateServer())
+        GTEST_SKIP() << "needs a server without a compositing manager";
     QString error;
     auto connection = XcbConnection::open(&error);
     ASSERT_TRUE(connection) << error.toStdString();
@@ -311,8 +356,10 @@ TEST(X11ScreenCapture, ExcludedWindowOverTheDesktopShowsItsBackground)
     ASSERT_TRUE(frames.waitForColor(centre.x(), centre.y(), Qt::red, 30));
     CaptureExclusionRegistry::addWindow(excluded.windowId());
     EXPECT_TRUE(frames.waitForColor(centre.x(), centre.y(), QColor(0x30, 0x50, 0xa0), 10)) << "the root's colour";
-    EXPECT_TRUE(FrameCollector::isNear(pixelAt(*frames.last, 1201, 301), QColor(0x30, 0x50, 0xa0)));
-    EXPECT_TRUE(FrameCollector::isNear(pixelAt(*frames.last, 1498, 498), QColor(0x30, 0x50, 0xa0)));
+    EXPECT_TRUE(FrameCollector::isNear(pixelAt(*frames.last, 1201, 301), QColor(0x30, 0x50, 0xa0)))
+        << pixelAt(*frames.last, 1201, 301).name().toStdString();
+    EXPECT_TRUE(FrameCollector::isNear(pixelAt(*frames.last, 1498, 498), QColor(0x30, 0x50, 0xa0)))
+        << pixelAt(*frames.last, 1498, 498).name().toStdString();
     {
         PublishedWallpaper wallpaper(*connection, QColor(0x20, 0xc0, 0x60));
         EXPECT_TRUE(frames.waitForColor(centre.x(), centre.y(), QColor(0x20, 0xc0, 0x60), 10)) << "the wallpaper";
