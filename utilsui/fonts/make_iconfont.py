@@ -16,6 +16,10 @@ GLYPHS = {
     0xE617: "close",                     # close
     0xE6AF: "checkbox-blank-circle-outline",  # default glyph
     0xE6CA: "information-outline",       # tips mark
+    0xE615: "delete",                    # delete the recording
+    0xE616: "replay",                    # restart the recording
+    0xE618: "play",                      # resume
+    0xE619: "pause",                     # pause
 }
 
 
