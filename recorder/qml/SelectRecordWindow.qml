@@ -69,24 +69,27 @@ Window {
         anchors.bottomMargin: 120
         spacing: 30
 
-        OkuText {
-            id: titleText
+        // The hint sits 20 closer to the title than the column's spacing.
+        Column {
+            id: heading
             width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: qsTranslate("QObject", "Select a recording window")
-            color: "#FFFFFF"
-            font.pixelSize: 40
-            font.bold: true
-        }
-        OkuText {
-            id: hintText
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            topPadding: -20
-            text: qsTranslate("QObject", "Please open the window you want to record in; do not minimize it")
-            color: OkuTheme.contrastAltCenterColor
-            font.pixelSize: 16
-            font.bold: true
+            spacing: 10
+            OkuText {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTranslate("QObject", "Select a recording window")
+                color: "#FFFFFF"
+                font.pixelSize: 40
+                font.bold: true
+            }
+            OkuText {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTranslate("QObject", "Please open the window you want to record in; do not minimize it")
+                color: OkuTheme.contrastAltCenterColor
+                font.pixelSize: 16
+                font.bold: true
+            }
         }
 
         Row {
@@ -151,7 +154,7 @@ Window {
             id: grid
             objectName: "windowGrid"
             width: parent.width
-            height: parent.height - titleText.height - hintText.height - filterRow.height + 20 - 3 * parent.spacing
+            height: parent.height - heading.height - filterRow.height - 2 * parent.spacing
             clip: true
             model: KorvantaEngine.windowListModel
             cellWidth: 394

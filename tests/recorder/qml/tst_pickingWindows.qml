@@ -132,6 +132,8 @@ Item {
             manager.customSize()
             manager.screenRecordRect = Qt.rect(2020, 100, 800, 600)
             compare(region(1), Qt.rect(100, 100, 800, 600))
+            wait(300)
+            screenShooter.shoot("region-second-screen")
             const width = findChild(holder(1), "widthField")
             width.text = "80"
             width.editingFinished()
