@@ -262,6 +262,14 @@ TEST(CursorWindowRect, PickRectFindsTheWindowUnderThePointAndSkipsSmallOnes)
     ASSERT_TRUE(big.show());
     TestWindow small(TestWindow::foreignOptions(QStringLiteral("pick-small"), Qt::magenta, QRect(2400, 400, 30, 30)));
     ASSERT_TRUE(small.show());
+    TestWindow::Options dockOptions =
+        TestWindow::foreignOptions(QStringLiteral("pick-dock"), Qt::cyan, QRect(2500, 450, 150, 100));
+    dockOptions.windowType = QStringLiteral("dock");
+    TestWindow dock(dockOptions);
+    ASSERT_TRUE(dock.show());
+    QByteArray where;
+    TestEnvironment::run(QStringLiteral("xdotool"), {"getwindowgeometry", QString::number(dock.windowId())}, &where);
+    ASSERT_TRUE(where.contains("Position: 2500,450")) << where.toStdString();
     QTest::qWait(500);
 
     // Our own overlay lies over both: it is looked through.
@@ -284,6 +292,9 @@ TEST(CursorWindowRect, PickRectFindsTheWindowUnderThePointAndSkipsSmallOnes)
 
     const QRectF overSmall = service.pickRect(QPointF(2410, 410) - origin, overlay.contentItem());
     EXPECT_EQ(overSmall, overBig);
+    // A dock (panel) over the window is looked through too.
+    const QRectF overDock = service.pickRect(QPointF(2550, 480) - origin, overlay.contentItem());
+    EXPECT_EQ(overDock, overBig);
     EXPECT_EQ(service.pickRect(QPointF(10, 10), nullptr), QRectF(0, 0, 0, 0));
     QObject notAnItem;
     EXPECT_EQ(service.pickRect(QPointF(10, 10), &notAnItem), QRectF(0, 0, 0, 0));
