@@ -21,6 +21,10 @@ GLYPHS = {
     0xE62F: "pencil",                    # edit
     0xE63A: "alert-circle",              # error
     0xE63C: "check-circle",              # success
+    0xE615: "delete",                    # delete the recording
+    0xE616: "replay",                    # restart the recording
+    0xE618: "play",                      # resume
+    0xE619: "pause",                     # pause
 }
 
 
