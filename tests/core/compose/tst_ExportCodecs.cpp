@@ -27,7 +27,7 @@ qint64 shownMs(const VideoSourceInfo& source)
 
 } // namespace
 
-TEST(VideoDecoderManager, ReadsForwardToTheFirstFrameAtOrAfterTheTime)
+TEST(VideoDecoderManager, ReadsForwardToTheFrameNearestTheTime)
 {
     QTemporaryDir dir;
     const QString video = dir.filePath(QStringLiteral("screen.mp4"));
@@ -57,10 +57,11 @@ TEST(VideoDecoderManager, ReadsForwardToTheFirstFrameAtOrAfterTheTime)
     VideoSourceInfo& source = *decoders.sources().front();
     EXPECT_EQ(decoders.getDecoderStr(), QStringLiteral("CPU"));
 
+    // Frames every 33.3 ms: the nearest is taken, and reading never goes back.
     const struct {
         qint64 askMs;
         qint64 shown;
-    } reads[] = {{0, 0}, {40, 67}, {50, 67}, {10, 67}, {500, 500}, {5000, 967}, {6000, 967}};
+    } reads[] = {{0, 0}, {40, 33}, {55, 67}, {10, 67}, {500, 500}, {5000, 967}, {6000, 967}};
     for (const auto& r : reads) {
         ASSERT_TRUE(decoders.readLayerFrame(source, r.askMs)) << r.askMs;
         EXPECT_NEAR(double(shownMs(source)), double(r.shown), 1.0) << r.askMs;
