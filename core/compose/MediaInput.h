@@ -11,6 +11,11 @@ struct AVFormatContext;
 class MediaInput
 {
 public:
+    enum class Kind {
+        Recording, // the MP4 family alone
+        RecordingOrWave, // also WAV, the form of the mixes made for captions
+    };
+
     // FFmpeg's code: 0 with *context set, or negative with *context null.
-    static int open(AVFormatContext** context, const QString& path);
+    static int open(AVFormatContext** context, const QString& path, Kind kind = Kind::Recording);
 };
