@@ -318,6 +318,26 @@ TEST_F(VideoComposerTest, SoundStampedFarPastTheRecordingFailsTheExport)
     EXPECT_FALSE(QFileInfo::exists(output));
 }
 
+TEST_F(VideoComposerTest, TheDefaultOutputReplacesALinkInTheProject)
+{
+    RecordMetadata project;
+    ASSERT_TRUE(project.load(m_fixture.projectPath()));
+    project.setMuteSystemAudio(true);
+    project.setMuteMicrophone(true);
+    ASSERT_TRUE(project.save());
+    const QString victim = m_dir.filePath(QStringLiteral("precious.bin"));
+    ASSERT_TRUE(TestEnvironment::writeFile(victim, "the user's own file"));
+    const QString output = QDir(m_fixture.assetsDir()).filePath(project.projectName() + QStringLiteral(".mp4"));
+    ASSERT_TRUE(QFile::link(victim, output));
+    VideoComposer composer;
+    ASSERT_TRUE(composer.loadMetadata(m_fixture.projectPath()));
+    ASSERT_TRUE(composer.startCompose()) << composer.lastError().toStdString();
+    EXPECT_EQ(composer.outputPath(), output);
+    EXPECT_EQ(TestEnvironment::readFile(victim), QByteArray("the user's own file"));
+    EXPECT_FALSE(QFileInfo(output).isSymLink());
+    EXPECT_NE(MediaProbe::probe(output).firstOfType(QStringLiteral("video")), nullptr);
+}
+
 TEST(VideoComposer, SegmentsAndOutputPaths)
 {
     RecordMetadata project;
