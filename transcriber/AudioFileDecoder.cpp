@@ -1,6 +1,6 @@
 #include "AudioFileDecoder.h"
 
-#include "compose/MediaInput.h"
+#include "project/MediaInput.h"
 
 #include <QDebug>
 

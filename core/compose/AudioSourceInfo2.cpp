@@ -1,6 +1,6 @@
 #include "compose/AudioSourceInfo2.h"
 
-#include "compose/MediaInput.h"
+#include "project/MediaInput.h"
 #include "recording/MediaFileWriter.h"
 
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "capture/PixelBuffer.h"
 #include "compose/GPUCompositor.h"
-#include "compose/MediaInput.h"
+#include "project/MediaInput.h"
 #include "compose/PlainPixelFormat.h"
 #include "project/RecordMetadata.h"
 #include "recording/MediaFileWriter.h"

@@ -1,6 +1,6 @@
 #include "subtitles/SubtitleSoundDecoder.h"
 
-#include "compose/MediaInput.h"
+#include "project/MediaInput.h"
 
 #include <QDebug>
 #include <QFile>

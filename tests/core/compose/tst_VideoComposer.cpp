@@ -127,6 +127,16 @@ protected:
         ASSERT_TRUE(m_fixture.create(m_dir.path()));
     }
 
+    // Both recorded sounds muted in the saved project.
+    void muteSound()
+    {
+        RecordMetadata project;
+        ASSERT_TRUE(project.load(m_fixture.projectPath()));
+        project.setMuteSystemAudio(true);
+        project.setMuteMicrophone(true);
+        ASSERT_TRUE(project.save());
+    }
+
     QTemporaryDir m_dir;
     BarcodeProject m_fixture;
 };
@@ -200,11 +210,7 @@ TEST_F(VideoComposerTest, ExportShowsEveryKeptFrameAndItsSound)
 
 TEST_F(VideoComposerTest, MutedSoundIsLeftOut)
 {
-    RecordMetadata project;
-    ASSERT_TRUE(project.load(m_fixture.projectPath()));
-    project.setMuteSystemAudio(true);
-    project.setMuteMicrophone(true);
-    ASSERT_TRUE(project.save());
+    muteSound();
     VideoComposer composer;
     ASSERT_TRUE(composer.loadMetadata(m_fixture.projectPath()));
     composer.setOutputPath(m_dir.path()); // a folder: "<project name>.mp4" in it
@@ -320,11 +326,9 @@ TEST_F(VideoComposerTest, SoundStampedFarPastTheRecordingFailsTheExport)
 
 TEST_F(VideoComposerTest, TheDefaultOutputReplacesALinkInTheProject)
 {
+    muteSound();
     RecordMetadata project;
     ASSERT_TRUE(project.load(m_fixture.projectPath()));
-    project.setMuteSystemAudio(true);
-    project.setMuteMicrophone(true);
-    ASSERT_TRUE(project.save());
     const QString victim = m_dir.filePath(QStringLiteral("precious.bin"));
     ASSERT_TRUE(TestEnvironment::writeFile(victim, "the user's own file"));
     const QString output = QDir(m_fixture.assetsDir()).filePath(project.projectName() + QStringLiteral(".mp4"));

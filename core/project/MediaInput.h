@@ -4,9 +4,9 @@
 
 struct AVFormatContext;
 
-// Opens a recorded media file for reading. Only local files of the MP4 family are accepted:
-// the path is handed to FFmpeg as a file: URL with the file protocol alone and the MP4
-// demuxer alone allowed, so a project file that names something else (a URL, a device, a
+// Opens a media file that a project names for reading. Only local files of the MP4 family are
+// accepted: the path is handed to FFmpeg as a file: URL with the file protocol alone and the
+// MP4 demuxer alone allowed, so a project file that names something else (a URL, a device, a
 // playlist that pulls in other files) opens nothing.
 class MediaInput
 {

@@ -1,4 +1,4 @@
-#include "compose/MediaInput.h"
+#include "project/MediaInput.h"
 
 #include <QFileInfo>
 
