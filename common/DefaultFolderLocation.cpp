@@ -1,9 +1,16 @@
 #include "DefaultFolderLocation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStorageInfo>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kFolderName = QStringLiteral("Korvanta");
@@ -30,27 +37,49 @@ QString DefaultFolderLocation::choose()
     const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     const QString fallback =
         folderOn(videos.isEmpty() ? QDir::homePath() + QStringLiteral("/Videos") : videos);
-    return choose(volumes, fallback, [](const QString& folder) {
-        // The folder itself when it exists, else the place where it would be made.
-        const QFileInfo info(folder);
-        return info.exists() ? info.isDir() && info.isWritable()
-                             : QFileInfo(info.absolutePath()).isWritable();
-    });
+    return choose(volumes, fallback, &DefaultFolderLocation::isPrivateFolder);
 }
 
 QString DefaultFolderLocation::choose(const QList<Volume>& volumes, const QString& fallback,
-                                       const std::function<bool(const QString&)>& writable)
+                                       const std::function<bool(const QString&)>& usable)
 {
-    const Volume* chosen = nullptr;
+    QList<const Volume*> candidates;
     for (const Volume& v : volumes) {
-        if (!v.valid || !v.ready || v.readOnly || isNetworkFileSystem(v.fileSystemType)
-            || isVolatileFileSystem(v.fileSystemType) || !writable(folderOn(v.rootPath)))
-            continue;
-        // Of equally large volumes the first listed stays.
-        if (!chosen || v.bytesTotal > chosen->bytesTotal)
-            chosen = &v;
+        if (v.valid && v.ready && !v.readOnly && !isNetworkFileSystem(v.fileSystemType)
+            && !isVolatileFileSystem(v.fileSystemType))
+            candidates.append(&v);
     }
-    return chosen ? folderOn(chosen->rootPath) : fallback;
+    // Largest first; of equally large volumes the first listed stays.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Volume* a, const Volume* b) { return a->bytesTotal > b->bytesTotal; });
+    for (const Volume* v : std::as_const(candidates)) {
+        if (usable(folderOn(v->rootPath)))
+            return folderOn(v->rootPath);
+    }
+    return fallback;
+}
+
+bool DefaultFolderLocation::isPrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0
+            && ::access(path.constData(), W_OK | X_OK) == 0;
+    if (errno != ENOENT)
+        return false;
+    const QByteArray parent = QFile::encodeName(QFileInfo(folder).absolutePath());
+    struct stat parentStat {};
+    if (::stat(parent.constData(), &parentStat) != 0 || ::access(parent.constData(), W_OK | X_OK) != 0)
+        return false;
+    // Where only this user can make it, it is made when first used.
+    if ((parentStat.st_mode & (S_IWGRP | S_IWOTH)) == 0 && parentStat.st_uid == ::geteuid())
+        return true;
+    if (::mkdir(path.constData(), 0700) == 0)
+        return true;
+    // Someone made it in between: it counts only if it is this user's after all.
+    return errno == EEXIST && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool DefaultFolderLocation::isNetworkFileSystem(const QByteArray& type)

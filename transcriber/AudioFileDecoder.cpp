@@ -1,5 +1,7 @@
 #include "AudioFileDecoder.h"
 
+#include "project/MediaInput.h"
+
 #include <QDebug>
 
 extern "C" {
@@ -10,6 +12,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -39,6 +42,9 @@ QString ffmpegError(int code)
 
 // Converts what the resampler can give for inputCount input samples (none: a flush) and
 // appends it.
+// Samples reserved up front at most: the header's length is a hint, not a promise.
+constexpr size_t kMaxReserve = size_t(AudioFileDecoder::kSampleRate) * 60 * 30;
+
 bool resampleInto(SwrContext* resampler, const uint8_t** input, int inputCount, std::vector<float>& out)
 {
     const int room = swr_get_out_samples(resampler, inputCount);
@@ -65,7 +71,7 @@ bool AudioFileDecoder::decode(const QString& path, std::vector<float>& out)
 {
     m_error.clear();
     AVFormatContext* rawFormat = nullptr;
-    if (avformat_open_input(&rawFormat, path.toUtf8().constData(), nullptr, nullptr) < 0)
+    if (MediaInput::open(&rawFormat, path, MediaInput::Kind::RecordingOrWave) < 0)
         return fail(QStringLiteral("无法打开音频文件: %1").arg(path));
     std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
 
@@ -116,7 +122,11 @@ bool AudioFileDecoder::decode(const QString& path, std::vector<float>& out)
         return fail(QStringLiteral("无法分配内存"));
 
     if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) {
-        const size_t wanted = size_t(format->duration / AV_TIME_BASE + 1) * kSampleRate;
+        if (format->duration / AV_TIME_BASE + 1 > qint64(kMaxSamples / kSampleRate)) {
+            qWarning().noquote() << "音频时长异常:" << path << format->duration / AV_TIME_BASE << "秒";
+            return fail(QStringLiteral("音频时长异常: %1 秒").arg(format->duration / AV_TIME_BASE));
+        }
+        const size_t wanted = std::min(size_t(format->duration / AV_TIME_BASE + 1) * kSampleRate, kMaxReserve);
         if (out.capacity() < out.size() + wanted)
             out.reserve(out.size() + wanted);
     }
@@ -136,6 +146,10 @@ bool AudioFileDecoder::decode(const QString& path, std::vector<float>& out)
             av_frame_unref(frame.get());
             if (!converted) {
                 m_error = QStringLiteral("音频重采样失败");
+                return false;
+            }
+            if (out.size() > kMaxSamples) {
+                m_error = QStringLiteral("音频过长");
                 return false;
             }
         }

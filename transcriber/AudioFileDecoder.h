@@ -5,11 +5,14 @@
 #include <atomic>
 #include <vector>
 
-// Reads the first audio stream of any file FFmpeg opens into 16 kHz mono float samples,
-// the only form in which sound reaches the recogniser.
+// Reads the first audio stream of a recording (MP4 family) or of a WAV mix into 16 kHz mono
+// float samples, the only form in which sound reaches the recogniser.
 class AudioFileDecoder {
 public:
     static constexpr int kSampleRate = 16000;
+    // The recogniser counts samples in an int: longer sound (about 37 hours) is refused, and
+    // so is a file whose header claims more.
+    static constexpr size_t kMaxSamples = 0x7fffffff;
 
     // cancel, when given, is polled once per packet.
     explicit AudioFileDecoder(const std::atomic<bool>* cancel = nullptr) : m_cancel(cancel) {}

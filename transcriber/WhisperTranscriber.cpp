@@ -271,6 +271,12 @@ TranscriptResult WhisperTranscriber::processTranscription(std::span<const float>
         result.errorMessage = QStringLiteral("模型未初始化");
         return result;
     }
+    // whisper_full takes the count as an int.
+    if (samples.size() > AudioFileDecoder::kMaxSamples) {
+        result.errorMessage = QStringLiteral("音频过长: %1 个采样").arg(qulonglong(samples.size()));
+        qWarning().noquote() << result.errorMessage;
+        return result;
+    }
 
     const int threads = config.threadCount >= 1 ? config.threadCount : kDefaultThreads;
     const QByteArray language = config.language.toUtf8();

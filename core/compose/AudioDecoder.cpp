@@ -2,7 +2,7 @@
 
 #include "compose/AudioResampler.h"
 #include "compose/FFmpegErrorText.h"
-#include "compose/MediaInput.h"
+#include "project/MediaInput.h"
 
 #include <QDebug>
 

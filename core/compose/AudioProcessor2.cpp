@@ -72,7 +72,7 @@ bool AudioProcessor2::openSource(const QString& path, std::unique_ptr<AudioSourc
         return false;
     }
     auto source = std::make_unique<AudioSourceInfo2>();
-    if (!source->open(path)) {
+    if (!source->open(path, msToSamples(m_recordingLengthMs))) {
         // Dropped: the export goes on with the other source, or without sound.
         qWarning().noquote() << failText << path;
         return false;
@@ -270,6 +270,14 @@ void AudioProcessor2::consume(qint64 samples)
             else
                 m_mix.swap(m_other);
         }
+        for (const AudioSourceInfo2* source : {m_system.get(), m_microphone.get()}) {
+            if (source && source->failed() && !m_writeFailed) {
+                m_writeFailed = true;
+                m_lastError = source->errorText();
+            }
+        }
+        if (m_writeFailed)
+            return;
         m_sourceCursor += step;
         samples -= step;
         if (isUnitSpeed(m_speed)) {

@@ -35,6 +35,9 @@ public:
     AudioProcessor2(const AudioProcessor2&) = delete;
     AudioProcessor2& operator=(const AudioProcessor2&) = delete;
 
+    // How long the recording is; sources whose sound lies far past it make the export fail
+    // (until it is set, sound past the first minute does).
+    void setRecordingLength(qint64 ms) { m_recordingLengthMs = ms; }
     // A source whose file cannot be opened stays absent (with a log line).
     bool openSystemSource(const QString& path);
     bool openMicrophoneSource(const QString& path);
@@ -55,7 +58,8 @@ public:
     bool flush();
     void cleanup();
 
-    // A packet could not be written to the file (a full disk): the export has failed.
+    // A packet could not be written to the file (a full disk), or a source holds sound stamped
+    // far outside the recording: the export has failed.
     bool writeFailed() const { return m_writeFailed; }
     QString lastError() const { return m_lastError; }
     // Samples handed to the encoder so far.
@@ -90,6 +94,7 @@ private:
     std::vector<qint16> m_other;
     std::vector<float> m_floats;
 
+    qint64 m_recordingLengthMs = 0;
     qint64 m_sourceCursor = 0; // samples
     qint64 m_sourceEnd = 0;
     double m_speed = 1.0;

@@ -1,6 +1,6 @@
 #include "compose/AudioSourceInfo2.h"
 
-#include "compose/MediaInput.h"
+#include "project/MediaInput.h"
 #include "recording/MediaFileWriter.h"
 
 #include <QDebug>
@@ -18,6 +18,8 @@ extern "C" {
 namespace {
 // Further ahead than this, seeking is cheaper than decoding up to the start.
 constexpr qint64 kSeekAheadSamples = 2 * AudioSourceInfo2::kSampleRate;
+// Sound may run this far past the recording's length (the last encoder frames, clock drift).
+constexpr qint64 kExtentSlackSamples = 60 * AudioSourceInfo2::kSampleRate;
 } // namespace
 
 AudioSourceInfo2::~AudioSourceInfo2()
@@ -25,10 +27,11 @@ AudioSourceInfo2::~AudioSourceInfo2()
     close();
 }
 
-bool AudioSourceInfo2::open(const QString& path)
+bool AudioSourceInfo2::open(const QString& path, qint64 extentSamples)
 {
     close();
     m_path = path;
+    m_extent = extentSamples;
     int result = MediaInput::open(&m_format, path);
     if (result < 0) {
         qWarning().noquote() << "无法打开音频文件:" << path << "错误码:" << result << "("
@@ -94,6 +97,7 @@ void AudioSourceInfo2::close()
     m_buffer.clear();
     m_bufferStart = 0;
     m_ended = false;
+    m_error.clear();
 }
 
 void AudioSourceInfo2::seekTo(qint64 sample)
@@ -112,6 +116,8 @@ void AudioSourceInfo2::seekTo(qint64 sample)
 
 void AudioSourceInfo2::place(AVFrame* frame)
 {
+    if (failed())
+        return;
     const AVStream* stream = m_format->streams[m_streamIndex];
     const int capacity = swr_get_out_samples(m_resampler, frame->nb_samples);
     if (capacity <= 0)
@@ -126,6 +132,13 @@ void AudioSourceInfo2::place(AVFrame* frame)
     const qint64 at = frame->pts == AV_NOPTS_VALUE
         ? end
         : av_rescale_q(frame->pts, stream->time_base, AVRational{1, kSampleRate});
+    if (at > m_extent + kExtentSlackSamples) {
+        m_error = QStringLiteral("音频时间戳超出录制范围: %1 (%2 秒)").arg(m_path).arg(at / kSampleRate);
+        qWarning().noquote() << m_error;
+        m_buffer.clear();
+        m_ended = true;
+        return;
+    }
     if (at > end) // before the file's first sound, or a gap in it: silence
         m_buffer.resize(m_buffer.size() + std::size_t(at - end) * kChannels, 0);
     // Samples before what is held (before the wanted start, or overlapping) go.
@@ -138,7 +151,7 @@ void AudioSourceInfo2::place(AVFrame* frame)
 
 bool AudioSourceInfo2::decodeMore()
 {
-    while (!m_ended) {
+    while (!m_ended && m_error.isEmpty()) {
         const int read = av_read_frame(m_format, m_packet);
         if (read < 0) {
             if (read != AVERROR_EOF)
@@ -161,7 +174,7 @@ bool AudioSourceInfo2::decodeMore()
             got = true;
         }
         if (got)
-            return true;
+            return m_error.isEmpty();
     }
     return false;
 }
@@ -180,7 +193,7 @@ void AudioSourceInfo2::dropBefore(qint64 sample)
 void AudioSourceInfo2::read(qint64 first, qint64 count, qint16* out)
 {
     std::memset(out, 0, std::size_t(count) * kChannels * sizeof(qint16));
-    if (!isOpen() || count <= 0)
+    if (!isOpen() || count <= 0 || failed())
         return;
     const qint64 held = m_bufferStart + qint64(m_buffer.size() / kChannels);
     if (first < m_bufferStart || first > held + kSeekAheadSamples)

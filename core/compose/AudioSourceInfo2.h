@@ -26,11 +26,15 @@ public:
     AudioSourceInfo2& operator=(const AudioSourceInfo2&) = delete;
 
     // Opens the file's first audio stream and its decoder; false, with a log line, when that
-    // cannot be done.
-    bool open(const QString& path);
+    // cannot be done. extentSamples is how long the recording really is: sound stamped far
+    // past it is refused (a crafted file would otherwise have its lead filled with silence).
+    bool open(const QString& path, qint64 extentSamples);
     void close();
     bool isOpen() const { return m_decoder != nullptr; }
     QString path() const { return m_path; }
+    // Set once the file held sound stamped outside the recording; reading then gives silence.
+    bool failed() const { return !m_error.isEmpty(); }
+    QString errorText() const { return m_error; }
 
     // Fills count stereo frames from timeline sample first into out (interleaved). Reading
     // moves forward; a start before what is held, or far after it, seeks the file.
@@ -53,4 +57,6 @@ private:
     std::vector<qint16> m_buffer; // interleaved, from m_bufferStart
     qint64 m_bufferStart = 0;
     bool m_ended = false;
+    qint64 m_extent = 0;
+    QString m_error;
 };

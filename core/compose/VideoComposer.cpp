@@ -1,5 +1,7 @@
 #include "compose/VideoComposer.h"
 
+#include "project/AtomicFileWriter.h"
+
 
 #include "compose/DecoderLayerFrameProvider.h"
 #include "compose/CursorImagePaths.h"
@@ -9,6 +11,7 @@
 #include "compose/GPUSubtitleInfo.h"
 #include "compose/LayerPlacement.h"
 #include "compose/ParallelCompositor.h"
+#include "project/AtomicFileWriter.h"
 #include "project/CameraClipListModel.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
@@ -800,8 +803,14 @@ bool VideoComposer::startCompose()
         setError(QStringLiteral("未加载元数据"));
         return false;
     }
+    const bool inProject = m_config.outputPath.isEmpty();
     m_config.outputPath = resolveOutputPath(m_config.outputPath, project->assetsDir(), project->projectName());
     const QString path = m_config.outputPath;
+    // The default output is a fixed name in the project's folder: a link there is replaced.
+    if (inProject && !AtomicFileWriter::dropLink(path)) {
+        setError(QStringLiteral("无法创建输出文件"));
+        return false;
+    }
     m_composing = true;
     m_cancelRequested = false;
     m_progress = 0;
@@ -842,6 +851,10 @@ bool VideoComposer::startCompose()
         m_composing = false;
         return false;
     }
+    qint64 recordingLengthMs = project->duration();
+    for (const EncodeSegment& segment : segments)
+        recordingLengthMs = std::max(recordingLengthMs, segment.sourceEndMs);
+    m_sound.setRecordingLength(recordingLengthMs);
     if (!project->audioPath().isEmpty() && !project->muteSystemAudio())
         m_sound.openSystemSource(resolveAssetPath(*project, project->audioPath()));
     if (!project->microphonePath().isEmpty() && !project->muteMicrophone())

@@ -1,7 +1,7 @@
 #include "compose/VideoDecoder.h"
 
 #include "compose/FFmpegErrorText.h"
-#include "compose/MediaInput.h"
+#include "project/MediaInput.h"
 
 #include <QDebug>
 

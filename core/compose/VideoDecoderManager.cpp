@@ -2,9 +2,9 @@
 
 #include "capture/PixelBuffer.h"
 #include "compose/GPUCompositor.h"
-#include "compose/MediaInput.h"
 #include "compose/NearestFrame.h"
 #include "compose/PlainPixelFormat.h"
+#include "project/MediaInput.h"
 #include "project/RecordMetadata.h"
 #include "recording/MediaFileWriter.h"
 

@@ -21,6 +21,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -116,8 +117,8 @@ bool fuzzyEqual(float a, float b)
 const char* const kPresetColors[] = {"#000000", "#FFFFFF", "#0655D6", "#A400C7", "#9456FF", "#FF6B52", "#FFA700",
                                      "#FFE83A", "#70CEF6", "#61EEB5", "#C7F269", "#FFF9B4", "#F7AFF1"};
 
-// Copies source over destination through a temporary file beside it, so a failed copy leaves
-// the old picture, and a picture that is the destination itself is never removed first.
+// Copies source over destination through a temporary file beside it, so a failed copy or
+// rename leaves the old picture, and a picture that is the destination itself is kept.
 bool replaceWithCopy(const QString& source, const QString& destination)
 {
     const QFileInfo sourceInfo(source);
@@ -127,11 +128,8 @@ bool replaceWithCopy(const QString& source, const QString& destination)
     const QString temporary = destination + QStringLiteral(".%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128));
     if (!QFile::copy(source, temporary))
         return false;
-    if (QFile::exists(destination) && !QFile::remove(destination)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    if (!QFile::rename(temporary, destination)) {
+    // rename(2) replaces the old picture in one step: it stays until the new one is in place.
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
         QFile::remove(temporary);
         return false;
     }

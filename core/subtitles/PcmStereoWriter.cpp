@@ -1,5 +1,7 @@
 #include "subtitles/PcmStereoWriter.h"
 
+#include "project/AtomicFileWriter.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -54,7 +56,8 @@ bool PcmStereoWriter::open(const QString& path)
         qWarning() << "无法打开输出编码器";
         return false;
     }
-    if (avio_open(&m_format->pb, name.constData(), AVIO_FLAG_WRITE) < 0) {
+    // The mix lies in the project's folder: a link there is replaced, not written through.
+    if (!AtomicFileWriter::dropLink(path) || avio_open(&m_format->pb, name.constData(), AVIO_FLAG_WRITE) < 0) {
         qWarning().noquote() << "无法打开输出文件:" << path;
         return false;
     }

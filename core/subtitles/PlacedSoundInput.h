@@ -21,6 +21,9 @@ public:
     // silence counted); the rest of out is left as it was. 0 once the input is used up.
     int take(float* out, int frames);
     qint64 decodedFrames() const { return m_decodedFrames; }
+    // The silence before the sound, and the sound's length as the file's header gives it.
+    qint64 leadFrames() const { return m_decoder.leadFrames(); }
+    qint64 headerFrames() const { return m_decoder.headerFrames(); }
 
 private:
     SubtitleSoundDecoder m_decoder;

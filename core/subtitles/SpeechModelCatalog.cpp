@@ -33,3 +33,15 @@ void SpeechModelCatalog::setSha256(const QString& fileName, const QByteArray& he
 {
     m_sha256.insert(fileName, hexDigest.toLower());
 }
+
+qint64 SpeechModelCatalog::maxBytes(const QString& fileName)
+{
+    // The published sizes of the files above.
+    static const QHash<QString, qint64> sizes = {
+        {QStringLiteral("ggml-base.bin"), 147951465},
+        {QStringLiteral("ggml-small.bin"), 487601967},
+        {QStringLiteral("ggml-medium.bin"), 1533763059},
+    };
+    const qint64 size = sizes.value(fileName, qint64(3300) * 1024 * 1024);
+    return size + size / 20 + 1024 * 1024;
+}

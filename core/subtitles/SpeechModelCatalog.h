@@ -21,6 +21,9 @@ public:
     // Lower-case hexadecimal SHA-256 of a file name; empty for a file not in the table.
     QByteArray sha256(const QString& fileName) const { return m_sha256.value(fileName); }
     void setSha256(const QString& fileName, const QByteArray& hexDigest);
+    // The most a download of the file may bring: a little above its published size, or, for a
+    // file of unknown size, above the largest model's.
+    static qint64 maxBytes(const QString& fileName);
 
 private:
     QString m_repositoryUrl;

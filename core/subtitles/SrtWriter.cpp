@@ -1,11 +1,12 @@
 #include "subtitles/SrtWriter.h"
 
-#include <QSaveFile>
+#include "project/AtomicFileWriter.h"
+
 #include <QStringList>
 
 QString SrtWriter::formatTimecode(qint64 ms)
 {
-    ms = qMax<qint64>(ms, 0);
+    ms = qBound<qint64>(0, ms, kMaxMs);
     return QStringLiteral("%1:%2:%3,%4")
         .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
         .arg((ms % 3600000) / 60000, 2, 10, QLatin1Char('0'))
@@ -27,31 +28,32 @@ QString SrtWriter::normalizedText(const QString& text)
     return lines.join(QLatin1Char('\n'));
 }
 
-QByteArray SrtWriter::encode(const QList<SubtitleEntry>& cues)
+QByteArray SrtWriter::encode(const QList<SubtitleEntry>& cues, const QList<SrtForeignBlock>& foreign)
 {
     QString out;
     int number = 0;
-    for (const SubtitleEntry& cue : cues) {
+    qsizetype nextForeign = 0;
+    const auto writeForeign = [&](qsizetype beforeCue) {
+        for (; nextForeign < foreign.size() && foreign[nextForeign].beforeCue <= beforeCue; ++nextForeign)
+            out += foreign[nextForeign].text + QLatin1String("\n\n");
+    };
+    for (qsizetype i = 0; i < cues.size(); ++i) {
+        writeForeign(i);
+        const SubtitleEntry& cue = cues[i];
         const QString text = normalizedText(cue.text);
         if (text.isEmpty())
             continue;
+        const qint64 start = qBound<qint64>(0, cue.startMs, kMaxMs);
         out += QString::number(++number) + QLatin1Char('\n');
-        out += formatTimecode(cue.startMs) + QLatin1String(" --> ") + formatTimecode(cue.endMs)
+        out += formatTimecode(start) + QLatin1String(" --> ") + formatTimecode(qMax(cue.endMs, start))
             + QLatin1Char('\n');
         out += text + QLatin1String("\n\n");
     }
+    writeForeign(cues.size() + foreign.size() + 1);
     return out.toUtf8();
 }
 
-bool SrtWriter::write(const QString& path, const QList<SubtitleEntry>& cues)
+bool SrtWriter::write(const QString& path, const QList<SubtitleEntry>& cues, const QList<SrtForeignBlock>& foreign)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = encode(cues);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return AtomicFileWriter::write(path, encode(cues, foreign)) == AtomicFileWriter::Result::Written;
 }

@@ -14,14 +14,27 @@ namespace {
 
 constexpr int kChunkFrames = 1024;
 constexpr int kChannels = SubtitleSoundDecoder::kChannels;
+constexpr qint64 kSlackFrames = 60 * SubtitleSoundDecoder::kSampleRate;
 
 bool runMix(const QString& firstPath, const QString& secondPath, const QString& outputPath,
-            const std::atomic_bool* cancel)
+            const std::atomic_bool* cancel, qint64 recordingLengthMs)
 {
     PlacedSoundInput first(1);
     PlacedSoundInput second(2);
     if (!first.open(firstPath) || !second.open(secondPath))
         return false;
+    const qint64 extent = recordingLengthMs > 0
+        ? recordingLengthMs * SubtitleSoundDecoder::kSampleRate / 1000
+        : std::max(first.headerFrames(), second.headerFrames());
+    const qint64 limit = extent + kSlackFrames;
+    for (const PlacedSoundInput* input : {&first, &second}) {
+        if (input->leadFrames() > limit) {
+            qWarning().noquote() << "音频时间戳超出录制范围:"
+                                 << (input == &first ? firstPath : secondPath)
+                                 << input->leadFrames() / SubtitleSoundDecoder::kSampleRate << "秒";
+            return false;
+        }
+    }
     PcmStereoWriter output;
     if (!output.open(outputPath))
         return false;
@@ -34,8 +47,10 @@ bool runMix(const QString& firstPath, const QString& secondPath, const QString& 
             return false;
         std::fill(a.begin(), a.end(), 0.0f);
         std::fill(b.begin(), b.end(), 0.0f);
-        const int frames = std::max(first.take(a.data(), kChunkFrames), second.take(b.data(), kChunkFrames));
-        if (frames == 0)
+        const int frames = int(std::min<qint64>(
+            std::max(first.take(a.data(), kChunkFrames), second.take(b.data(), kChunkFrames)),
+            limit - output.written()));
+        if (frames <= 0)
             break;
         for (size_t i = 0; i < size_t(frames) * kChannels; ++i) {
             const float sum = std::clamp(a[i] + b[i], -1.0f, 1.0f);
@@ -58,10 +73,11 @@ bool runMix(const QString& firstPath, const QString& secondPath, const QString& 
 } // namespace
 
 bool SubtitleAudioMixer::mix(const QString& firstPath, const QString& secondPath,
-                             const QString& outputPath, const std::atomic_bool* cancel)
+                             const QString& outputPath, const std::atomic_bool* cancel,
+                             qint64 recordingLengthMs)
 {
     qDebug().noquote() << "开始混音:" << firstPath << "+" << secondPath << "->" << outputPath;
-    if (!runMix(firstPath, secondPath, outputPath, cancel)) {
+    if (!runMix(firstPath, secondPath, outputPath, cancel, recordingLengthMs)) {
         QFile::remove(outputPath);
         return false;
     }

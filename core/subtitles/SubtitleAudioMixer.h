@@ -8,6 +8,9 @@
 // the output's suffix), streaming in small chunks so memory stays flat for long recordings.
 // Each input is placed by its start timestamp; the shorter one is padded with silence; sums
 // are clamped, never wrapped. Safe to run on a worker thread.
+// The mix never runs longer than the recording: recordingLengthMs when given, else the longer
+// input's own length, plus a minute. An input that starts after that is refused; a crafted
+// start stamp would otherwise fill the disk with silence.
 class SubtitleAudioMixer
 {
 public:
@@ -16,5 +19,5 @@ public:
     // False with one warning on failure (or when cancel was raised); the output file is then
     // removed.
     static bool mix(const QString& firstPath, const QString& secondPath, const QString& outputPath,
-                    const std::atomic_bool* cancel = nullptr);
+                    const std::atomic_bool* cancel = nullptr, qint64 recordingLengthMs = 0);
 };

@@ -1,5 +1,6 @@
 #include "subtitles/SubtitleGenerator.h"
 
+#include "project/ProjectPaths.h"
 #include "project/RecordMetadata.h"
 #include "recording/QmlCallback.h"
 #include "subtitles/ModelDownloader.h"
@@ -243,6 +244,16 @@ void SubtitleGenerator::doGenerate(const QString& language, WhisperModelType mod
         QmlCallback::call(onFailure, {message});
         return;
     }
+    // A received project may name any sound file of the user's; only its own are transcribed.
+    const QStringList used = choice.needsMix ? QStringList{choice.systemPath, choice.microphonePath}
+                                             : QStringList{choice.path};
+    for (const QString& path : used) {
+        if (!ProjectPaths::isInsideFolder(path, m_metadata->assetsDir())) {
+            qWarning().noquote() << "字幕音频不在项目文件夹内:" << path;
+            failRun(QStringLiteral("音频文件不在项目文件夹内，无法生成字幕: %1").arg(path), run);
+            return;
+        }
+    }
     if (choice.needsMix)
         startMix(choice, run);
     else
@@ -273,8 +284,10 @@ void SubtitleGenerator::startMix(const SoundChoice& choice, const Run& run)
             continueWithSound(choice.systemPath, false, run);
         }
     });
-    watcher->setFuture(QtConcurrent::run([choice, output, cancel] {
-        return SubtitleAudioMixer::mix(choice.systemPath, choice.microphonePath, output, cancel.get());
+    const qint64 recordingLengthMs = m_metadata->duration();
+    watcher->setFuture(QtConcurrent::run([choice, output, cancel, recordingLengthMs] {
+        return SubtitleAudioMixer::mix(choice.systemPath, choice.microphonePath, output, cancel.get(),
+                                       recordingLengthMs);
     }));
 }
 
@@ -323,7 +336,8 @@ void SubtitleGenerator::downloadModel(WhisperModelType modelType)
         return;
     }
     const QString fileName = getModelFileName(modelType);
-    m_downloader->start(QUrl(getModelDownloadUrl(modelType)), target, m_catalog.sha256(fileName));
+    m_downloader->start(QUrl(getModelDownloadUrl(modelType)), target, m_catalog.sha256(fileName),
+                        SpeechModelCatalog::maxBytes(fileName));
 }
 
 void SubtitleGenerator::onModelDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)

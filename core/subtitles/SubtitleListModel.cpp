@@ -94,6 +94,7 @@ bool SubtitleListModel::loadFromSrtFile(const QString& path)
     {
         std::lock_guard lock(m_mutex);
         m_items.swap(items);
+        m_foreign = parser.foreignBlocks();
         m_cachedIndex = -1;
     }
     endResetModel();
@@ -110,6 +111,7 @@ void SubtitleListModel::clear()
     {
         std::lock_guard lock(m_mutex);
         m_items.clear();
+        m_foreign.clear();
         m_cachedIndex = -1;
     }
     endResetModel();
@@ -120,13 +122,15 @@ void SubtitleListModel::clear()
 bool SubtitleListModel::saveToSrtFile(const QString& path) const
 {
     QList<SubtitleEntry> cues;
+    QList<SrtForeignBlock> foreign;
     {
         std::lock_guard lock(m_mutex);
         cues.reserve(m_items.size());
         for (const SubtitleItem& item : m_items)
             cues.append(SubtitleEntry{0, item.startTimeMs(), item.endTimeMs(), item.text()});
+        foreign = m_foreign;
     }
-    if (!SrtWriter::write(path, cues)) {
+    if (!SrtWriter::write(path, cues, foreign)) {
         qWarning().noquote() << "SubtitleListModel: 无法创建字幕文件:" << path;
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "subtitles/SrtForeignBlock.h"
 #include "subtitles/SubtitleItem.h"
 
 #include <QAbstractListModel>
@@ -58,4 +59,6 @@ private:
     mutable int m_cachedIndex = -1;
     QString m_language;
     QString m_autosavePath;
+    // What the file held besides cues; written back in place on every save.
+    QList<SrtForeignBlock> m_foreign;
 };

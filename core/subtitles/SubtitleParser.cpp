@@ -44,9 +44,15 @@ enum class State { ExpectNumber, ExpectTimes, ReadText };
 bool SubtitleParser::loadFromFile(const QString& path)
 {
     m_entries.clear();
+    m_foreign.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("无法打开字幕文件: %1").arg(path);
+        qWarning().noquote() << m_error;
+        return false;
+    }
+    if (file.size() > kMaxFileBytes) {
+        m_error = QStringLiteral("字幕文件过大: %1 (%2 字节)").arg(path).arg(file.size());
         qWarning().noquote() << m_error;
         return false;
     }
@@ -58,6 +64,7 @@ bool SubtitleParser::loadFromFile(const QString& path)
 bool SubtitleParser::parseFromString(const QString& input)
 {
     m_entries.clear();
+    m_foreign.clear();
     m_error.clear();
     QString content = input;
     if (content.startsWith(QChar(0xFEFF)))
@@ -70,9 +77,18 @@ bool SubtitleParser::parseFromString(const QString& input)
     content.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList lines = content.split(QLatin1Char('\n'));
 
+    // The cue each line went into (-1: none), so that the rest can be kept as foreign blocks.
+    QList<int> cueOfLine(lines.size(), -1);
     State state = State::ExpectNumber;
     SubtitleEntry cue;
     QStringList textLines;
+    qsizetype cueFirstLine = 0;
+    const auto keepCue = [&](qsizetype lastLine) {
+        cue.text = textLines.join(QLatin1Char('\n'));
+        for (qsizetype j = cueFirstLine; j <= lastLine; ++j)
+            cueOfLine[j] = int(m_entries.size());
+        m_entries.append(cue);
+    };
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines.at(i).trimmed();
         const qsizetype lineNumber = i + 1;
@@ -80,6 +96,7 @@ bool SubtitleParser::parseFromString(const QString& input)
         case State::ExpectNumber:
             if (const int number = cueNumber(line)) {
                 cue = SubtitleEntry{number, 0, 0, {}};
+                cueFirstLine = i;
                 state = State::ExpectTimes;
             }
             break;
@@ -97,6 +114,11 @@ bool SubtitleParser::parseFromString(const QString& input)
                 state = State::ExpectNumber;
                 break;
             }
+            if (end < start) {
+                qWarning().noquote() << "字幕结束时间早于开始时间，已跳过，行:" << lineNumber;
+                state = State::ExpectNumber;
+                break;
+            }
             cue.startMs = start;
             cue.endMs = end;
             textLines.clear();
@@ -108,18 +130,33 @@ bool SubtitleParser::parseFromString(const QString& input)
                 textLines.append(line);
                 break;
             }
-            if (!textLines.isEmpty()) {
-                cue.text = textLines.join(QLatin1Char('\n'));
-                m_entries.append(cue);
-            }
+            if (!textLines.isEmpty())
+                keepCue(i - 1);
             state = State::ExpectNumber;
             break;
         }
     }
-    if (state == State::ReadText && !textLines.isEmpty()) {
-        cue.text = textLines.join(QLatin1Char('\n'));
-        m_entries.append(cue);
+    if (state == State::ReadText && !textLines.isEmpty())
+        keepCue(lines.size() - 1);
+
+    // Runs of lines outside every cue, without the blank lines around them.
+    QStringList run;
+    const auto keepRun = [&](int beforeCue) {
+        while (!run.isEmpty() && run.first().trimmed().isEmpty())
+            run.removeFirst();
+        while (!run.isEmpty() && run.last().trimmed().isEmpty())
+            run.removeLast();
+        if (!run.isEmpty())
+            m_foreign.append(SrtForeignBlock{beforeCue, run.join(QLatin1Char('\n'))});
+        run.clear();
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (cueOfLine[i] < 0)
+            run.append(lines.at(i));
+        else
+            keepRun(cueOfLine[i]);
     }
+    keepRun(int(m_entries.size()));
 
     qDebug().noquote() << "SRT 解析完成，共" << m_entries.size() << "条字幕";
     if (m_entries.isEmpty()) {

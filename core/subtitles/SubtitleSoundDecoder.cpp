@@ -1,5 +1,7 @@
 #include "subtitles/SubtitleSoundDecoder.h"
 
+#include "project/MediaInput.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -32,8 +34,7 @@ void SubtitleSoundDecoder::release()
 
 bool SubtitleSoundDecoder::open(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (avformat_open_input(&m_format, name.constData(), nullptr, nullptr) < 0) {
+    if (MediaInput::open(&m_format, path, MediaInput::Kind::RecordingOrWave) < 0) {
         qWarning().noquote() << QStringLiteral("无法打开音频文件%1:").arg(m_inputNumber) << path;
         return false;
     }
@@ -70,6 +71,18 @@ bool SubtitleSoundDecoder::open(const QString& path)
         return false;
     }
     return true;
+}
+
+qint64 SubtitleSoundDecoder::headerFrames() const
+{
+    if (!m_format || m_streamIndex < 0)
+        return 0;
+    const AVStream* stream = m_format->streams[m_streamIndex];
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        return av_rescale_q(stream->duration, stream->time_base, AVRational{1, kSampleRate});
+    if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
+        return av_rescale_q(m_format->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, kSampleRate});
+    return 0;
 }
 
 bool SubtitleSoundDecoder::setUpResampler(const AVFrame* frame)

@@ -25,7 +25,10 @@ public:
     SubtitleSoundDecoder& operator=(const SubtitleSoundDecoder&) = delete;
 
     // False with one warning when the file, its audio stream or its decoder cannot be opened.
+    // Only local files of the MP4 family and WAV open (see MediaInput).
     bool open(const QString& path);
+    // The stream's length as its header gives it, in frames at 48 kHz; 0 when unknown.
+    qint64 headerFrames() const;
     // Appends decoded stereo frames to out until it holds at least minFrames samples per
     // channel or the stream ends.
     void fill(std::vector<float>& out, size_t minFrames);

@@ -1,4 +1,14 @@
 #include "DefaultFolderLocation.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -42,4 +52,59 @@ TEST(DefaultFolderLocation, LargestWritableLocalVolumeElseVideos)
         EXPECT_EQ(chosen, c.want) << c.what;
     }
     EXPECT_FALSE(DefaultFolderLocation::choose().isEmpty());
+}
+
+// A shared data disk (mode 1777) on which the folder may already be someone else's.
+TEST(DefaultFolderLocation, OnASharedVolumeOnlyAFolderOfTheUsersOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fallback = dir.filePath(QStringLiteral("home/Videos/Korvanta"));
+    const auto sharedVolume = [&dir](const QString& name) {
+        DefaultFolderLocation::Volume v;
+        v.rootPath = dir.filePath(name);
+        v.bytesTotal = 1000;
+        v.valid = v.ready = true;
+        v.fileSystemType = "ext4";
+        EXPECT_TRUE(QDir().mkpath(v.rootPath));
+        EXPECT_EQ(::chmod(QFile::encodeName(v.rootPath).constData(), 01777), 0);
+        return v;
+    };
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const QString otherDir = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(otherDir));
+    const struct {
+        const char* what;
+        std::function<void(const QString& folder)> prepare;
+        bool chosen;
+    } cases[] = {
+        {"not there yet: made user-only", [](const QString&) {}, true},
+        {"the user's own, closed", [](const QString& f) { QDir().mkpath(f); ::chmod(QFile::encodeName(f).constData(), 0755); },
+         true},
+        {"another user's",
+         [](const QString& f) {
+             QDir().mkpath(f);
+             ::chmod(QFile::encodeName(f).constData(), 0700);
+             ASSERT_EQ(::chown(QFile::encodeName(f).constData(), ::geteuid() == 65534 ? 65533 : 65534, 65534), 0);
+         },
+         false},
+        {"open to everyone", [](const QString& f) { QDir().mkpath(f); ::chmod(QFile::encodeName(f).constData(), 0777); },
+         false},
+        {"a link", [otherDir](const QString& f) { QFile::link(otherDir, f); }, false},
+        {"a file", [](const QString& f) { TestEnvironment::writeFile(f, "x"); }, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DefaultFolderLocation::Volume volume = sharedVolume(QStringLiteral("shared%1").arg(++n));
+        const QString folder = volume.rootPath + QStringLiteral("/Korvanta");
+        c.prepare(folder);
+        const QString got = DefaultFolderLocation::choose({volume}, fallback, &DefaultFolderLocation::isPrivateFolder);
+        EXPECT_EQ(got, c.chosen ? folder : fallback);
+        if (n == 1)
+            EXPECT_EQ(mode(folder), 0700);
+    }
 }

@@ -165,6 +165,20 @@ void LoopbackHttpServer::send(QTcpSocket* socket, const Request& request, const 
         return;
     }
     QByteArray body = response.body;
+    if (response.endless && !body.isEmpty()) {
+        // Topped up as the peer takes it; over TLS the encrypted queue counts too.
+        auto* tls = qobject_cast<QSslSocket*>(socket);
+        const auto queued = [socket, tls] { return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0); };
+        const auto refill = [socket, body, queued] {
+            while (queued() < 4 * body.size())
+                socket->write(body);
+        };
+        connect(socket, &QIODevice::bytesWritten, socket, refill);
+        if (tls)
+            connect(tls, &QSslSocket::encryptedBytesWritten, socket, refill);
+        refill();
+        return;
+    }
     if (response.stallAfterBytes >= 0) {
         socket->write(body.left(response.stallAfterBytes));
         return; // keeps the connection open and silent

@@ -35,6 +35,7 @@ public:
         int stallAfterBytes = -1;  // send this much of the body, then nothing more
         int chunkBytes = 0;        // send the body in pieces of this size...
         int chunkDelayMs = 0;      // ...this far apart
+        bool endless = false;      // the body again and again, as fast as it is taken, never ending
     };
     using Handler = std::function<Response(const Request&)>;
 

@@ -82,7 +82,7 @@ TEST_F(TranscriberPartsTest, StereoAt44100ComesOutMonoAt16000WithNothingCutAtThe
 
 TEST_F(TranscriberPartsTest, OnlyTheFirstOfSeveralAudioStreamsIsRead)
 {
-    const QString file = path(QStringLiteral("three-streams.mkv"));
+    const QString file = path(QStringLiteral("three-streams.mov"));
     ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                         QStringLiteral("testsrc2=size=160x120:rate=10:duration=1"),
                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
@@ -91,7 +91,7 @@ TEST_F(TranscriberPartsTest, OnlyTheFirstOfSeveralAudioStreamsIsRead)
                         QStringLiteral("sine=frequency=1200:sample_rate=22050:duration=1"),
                         QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"),
                         QStringLiteral("-map"), QStringLiteral("2"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
-                        QStringLiteral("-c:a"), QStringLiteral("flac"), file}));
+                        QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), file}));
     std::vector<float> samples;
     AudioFileDecoder decoder;
     ASSERT_TRUE(decoder.decode(file, samples)) << qPrintable(decoder.errorText());
@@ -135,6 +135,40 @@ TEST_F(TranscriberPartsTest, UnreadableInputsFailWithTheirTexts)
     AudioFileDecoder decoder(&cancelled);
     EXPECT_FALSE(decoder.decode(sound, samples));
     EXPECT_EQ(decoder.errorText(), QStringLiteral("已取消"));
+}
+
+TEST_F(TranscriberPartsTest, CraftedLengthsAndForeignFormatsAreRefused)
+{
+    // Its header gives a length of 100,000,002 s: reserving that much would abort.
+    const QString crafted = path(QStringLiteral("crafted.m4a"));
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("sine=f=440:d=2"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                        QStringLiteral("-output_ts_offset"), QStringLiteral("100000000"), crafted}));
+    // A playlist naming a file elsewhere.
+    QTemporaryDir elsewhere;
+    const QString secret = elsewhere.filePath(QStringLiteral("secret.ts"));
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("sine=f=440:d=1"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                        QStringLiteral("-f"), QStringLiteral("mpegts"), secret}));
+    const QString playlist = path(QStringLiteral("list.m3u8"));
+    QFile list(playlist);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + secret.toUtf8() + "\n#EXT-X-ENDLIST\n");
+    list.close();
+    const struct {
+        QString file;
+        QString error;
+    } cases[] = {
+        {crafted, QStringLiteral("音频时长异常: 100000002 秒")},
+        {playlist, QStringLiteral("无法打开音频文件: ") + playlist},
+    };
+    for (const auto& item : cases) {
+        std::vector<float> samples;
+        AudioFileDecoder decoder;
+        EXPECT_FALSE(decoder.decode(item.file, samples)) << qPrintable(item.file);
+        EXPECT_EQ(decoder.errorText(), item.error);
+        EXPECT_LT(samples.capacity(), size_t(AudioFileDecoder::kSampleRate) * 3600);
+    }
 }
 
 TEST_F(TranscriberPartsTest, TimesAreWrittenWithEveryField)

@@ -1,15 +1,14 @@
 #include "services/DownloadFile.h"
 
 #include "services/HttpDownload.h"
+#include "services/ZipExtractor.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSaveFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <QtDebug>
-#include <QtGui/private/qzipreader_p.h>
 
 DownloadFile::DownloadFile(const QString& url, const QString& md5, QObject* parent)
     : QThread(parent)
@@ -105,35 +104,16 @@ bool DownloadFile::download(const QString& url, const QString& md5, QString& err
     return ok && QFileInfo(m_targetPath).isFile();
 }
 
-bool DownloadFile::readerZipExtractDir(const QString& zipPath, const QString& destDir)
+bool DownloadFile::readerZipExtractDir(const QString& zipPath, const QString& destDir, qint64 maxBytes)
 {
     if (QFileInfo(zipPath).suffix().toUpper() != QLatin1String("ZIP"))
         return false;
-    if (!QFileInfo(destDir).isDir())
-        QDir().mkpath(destDir);
     QElapsedTimer timer;
     timer.start();
-    QZipReader reader(zipPath, QIODevice::ReadOnly);
-    bool ok = reader.isReadable() && reader.status() == QZipReader::NoError;
-    const QString root = QDir::cleanPath(QDir(destDir).absolutePath());
-    for (const QZipReader::FileInfo& entry : reader.fileInfoList()) {
-        // A name with ".." or a leading "/" would write outside the folder.
-        const QString target = QDir::cleanPath(root + QLatin1Char('/') + entry.filePath);
-        if (entry.filePath.isEmpty() || QDir::isAbsolutePath(entry.filePath)
-            || !target.startsWith(root + QLatin1Char('/')) || entry.isSymLink) {
-            qDebug() << "skipped zip entry:" << entry.filePath;
-            ok = false;
-            continue;
-        }
-        if (entry.isDir) {
-            ok = QDir().mkpath(target) && ok;
-            continue;
-        }
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QSaveFile out(target);
-        ok = out.open(QIODevice::WriteOnly) && out.write(reader.fileData(entry.filePath)) >= 0
-            && out.commit() && ok;
-    }
+    ZipExtractor extractor(zipPath, destDir, maxBytes);
+    const bool ok = extractor.extract();
+    if (!ok)
+        qDebug().noquote() << "extract failed:" << extractor.errorText();
     qDebug() << "extractAll to:" << destDir << "timer:" << timer.elapsed();
     return ok;
 }

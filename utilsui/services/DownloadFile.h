@@ -1,12 +1,12 @@
 #pragma once
 
+#include "services/HttpDownload.h"
+
 #include <QMutex>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
-
-class HttpDownload;
 
 // Runs one download on a thread of its own into "DownloadFile/" beside the program, forwarding
 // its progress and reporting the outcome by signal.
@@ -23,9 +23,11 @@ public:
     QString targetPath() const { return m_targetPath; }
     // The file name that a url names, as one safe path component; empty when it names none.
     static QString safeFileName(const QString& url);
-    // Extracts a ".zip" archive into a folder; entries that would land outside it are skipped
-    // and make the result false.
-    static bool readerZipExtractDir(const QString& zipPath, const QString& destDir);
+    // Extracts a ".zip" archive into a folder; entries that would land outside it or pass a
+    // link in it are skipped and make the result false, and so does unpacking more than
+    // maxBytes (the download's own limit) in all.
+    static bool readerZipExtractDir(const QString& zipPath, const QString& destDir,
+                                    qint64 maxBytes = HttpDownload::kDefaultMaxBytes);
 
 signals:
     void downloadFinish(bool status, QString msg);

@@ -45,6 +45,9 @@ void HttpDownload::getDownloadFilePath(const QString& targetPath)
         qDebug() << "oku-0x10000091:" << "create path false";
     m_tempPath = targetPath + kTempSuffix;
     m_resumeOffset = 0;
+    // A link in its place would have the body written to its target.
+    if (QFileInfo(m_tempPath).isSymLink() && !QFile::remove(m_tempPath))
+        qDebug() << "oku-0x10000092:" << "remove file error:" << m_tempPath;
     if (QFileInfo::exists(m_tempPath)) {
         if (m_resume) {
             m_resumeOffset = QFileInfo(m_tempPath).size();
@@ -168,8 +171,14 @@ bool HttpDownload::transfer(const QUrl& url, int redirects, QString& errorText)
         return transfer(next, redirects + 1, errorText);
     }
     const bool complete = status == 200 || (status == 206 && m_resumeOffset > 0);
-    if (reply->error() == QNetworkReply::NoError && complete && QFileInfo::exists(m_tempPath))
-        return finishFile(errorText);
+    if (reply->error() == QNetworkReply::NoError && complete && QFileInfo::exists(m_tempPath)) {
+        // The announced length counts the bytes on the wire: a compressed body says nothing.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        const bool plain = encoding.isEmpty() || encoding == "identity";
+        return finishFile(length.isValid() && plain ? (status == 206 ? m_resumeOffset : 0) + length.toLongLong() : -1,
+                          errorText);
+    }
 
     errorText = reply->errorString();
     qDebug() << "oku-0x1000009A:"
@@ -181,9 +190,24 @@ bool HttpDownload::transfer(const QUrl& url, int redirects, QString& errorText)
     return false;
 }
 
-bool HttpDownload::finishFile(QString& errorText)
+bool HttpDownload::finishFile(qint64 expectedSize, QString& errorText)
 {
+    // A full disk shows only when the buffered rest is written: before the rename, never after.
+    const bool flushed = !m_output.isOpen() || m_output.flush();
     m_output.close();
+    if (!flushed || m_output.error() != QFileDevice::NoError) {
+        errorText = QStringLiteral("写入文件失败：") + m_output.errorString();
+        qDebug() << "oku-0x1000009C:" << "write file error" << m_tempPath;
+        removeFile();
+        return false;
+    }
+    const qint64 size = QFileInfo(m_tempPath).size();
+    if (expectedSize >= 0 && size != expectedSize) {
+        errorText = QStringLiteral("文件不完整 (%1 / %2 字节)").arg(size).arg(expectedSize);
+        qDebug() << "oku-0x1000009C:" << errorText;
+        removeFile();
+        return false;
+    }
     const QString finalPath = m_targetPath;
     // Checked before the rename, so a bad body never replaces a good file.
     if (m_verify && !checkeFileMd5(m_tempPath, m_expectedMd5)) {

@@ -36,6 +36,7 @@ public:
     void setTransferTimeout(int msecs) { m_transferTimeoutMs = msecs; }
     void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
     static constexpr int kMaxRedirects = 5;
+    static constexpr qint64 kDefaultMaxBytes = qint64(8) * 1024 * 1024 * 1024;
 
 public slots:
     void onReadyRead();
@@ -46,7 +47,8 @@ signals:
 private:
     void getDownloadFilePath(const QString& targetPath);
     bool transfer(const QUrl& url, int redirects, QString& errorText);
-    bool finishFile(QString& errorText);
+    // expectedSize: the whole file's length as the server announced it, or -1.
+    bool finishFile(qint64 expectedSize, QString& errorText);
     void failWhileReceiving(const QString& text);
     void onProgress(qint64 received, qint64 total);
 
@@ -67,5 +69,5 @@ private:
     QString m_receiveError;
     int m_headTimeoutMs = 60000;
     int m_transferTimeoutMs = 1800000;
-    qint64 m_maxBytes = qint64(8) * 1024 * 1024 * 1024;
+    qint64 m_maxBytes = kDefaultMaxBytes;
 };

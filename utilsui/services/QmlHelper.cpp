@@ -414,6 +414,12 @@ void QmlHelper::sendUserRate(int rate, const QString& text, const QString& mail,
         qWarning() << "[sendUserRate] failed, error:" << QStringLiteral("no statistics address set");
         return;
     }
+    // The form carries the user id and the feedback (an e-mail address, maybe): never in the clear.
+    if (!isHttps(address)) {
+        qWarning().noquote() << "[sendUserRate] failed, error: not an https address:"
+                             << address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+        return;
+    }
     QNetworkRequest request(address);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = m_network->post(

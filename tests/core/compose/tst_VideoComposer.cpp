@@ -3,6 +3,7 @@
 #include "BarcodeProject.h"
 #include "GlDriverForExports.h"
 #include "MediaProbe.h"
+#include "TestEnvironment.h"
 #include "TimeBarcode.h"
 
 #include "capture/PixelBuffer.h"
@@ -126,6 +127,16 @@ protected:
         ASSERT_TRUE(m_fixture.create(m_dir.path()));
     }
 
+    // Both recorded sounds muted in the saved project.
+    void muteSound()
+    {
+        RecordMetadata project;
+        ASSERT_TRUE(project.load(m_fixture.projectPath()));
+        project.setMuteSystemAudio(true);
+        project.setMuteMicrophone(true);
+        ASSERT_TRUE(project.save());
+    }
+
     QTemporaryDir m_dir;
     BarcodeProject m_fixture;
 };
@@ -199,11 +210,7 @@ TEST_F(VideoComposerTest, ExportShowsEveryKeptFrameAndItsSound)
 
 TEST_F(VideoComposerTest, MutedSoundIsLeftOut)
 {
-    RecordMetadata project;
-    ASSERT_TRUE(project.load(m_fixture.projectPath()));
-    project.setMuteSystemAudio(true);
-    project.setMuteMicrophone(true);
-    ASSERT_TRUE(project.save());
+    muteSound();
     VideoComposer composer;
     ASSERT_TRUE(composer.loadMetadata(m_fixture.projectPath()));
     composer.setOutputPath(m_dir.path()); // a folder: "<project name>.mp4" in it
@@ -289,6 +296,50 @@ TEST_F(VideoComposerTest, FullDiskGivesOneErrorAndNoFile)
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_FALSE(composer.lastError().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+TEST_F(VideoComposerTest, SoundStampedFarPastTheRecordingFailsTheExport)
+{
+    // An ordinary AAC file whose first sample is stamped 100,000,000 s in: filling that lead
+    // with silence would take terabytes.
+    const QString crafted = QDir(m_fixture.assetsDir()).filePath(QStringLiteral("crafted.m4a"));
+    ASSERT_EQ(TestEnvironment::run(QStringLiteral("ffmpeg"),
+                                   {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=2", "-ac", "2", "-ar",
+                                    "48000", "-c:a", "aac", "-output_ts_offset", "100000000", crafted}),
+              0);
+    RecordMetadata project;
+    ASSERT_TRUE(project.load(m_fixture.projectPath()));
+    project.setMicrophonePath(crafted);
+    ASSERT_TRUE(project.save());
+    VideoComposer composer;
+    ASSERT_TRUE(composer.loadMetadata(m_fixture.projectPath()));
+    const QString output = m_dir.filePath(QStringLiteral("crafted.mp4"));
+    composer.setOutputPath(output);
+    QSignalSpy failed(&composer, &VideoComposer::composingError);
+    QSignalSpy finished(&composer, &VideoComposer::composingFinished);
+    EXPECT_FALSE(composer.startCompose());
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(composer.lastError().contains(QStringLiteral("音频时间戳超出录制范围"))) << composer.lastError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+TEST_F(VideoComposerTest, TheDefaultOutputReplacesALinkInTheProject)
+{
+    muteSound();
+    RecordMetadata project;
+    ASSERT_TRUE(project.load(m_fixture.projectPath()));
+    const QString victim = m_dir.filePath(QStringLiteral("precious.bin"));
+    ASSERT_TRUE(TestEnvironment::writeFile(victim, "the user's own file"));
+    const QString output = QDir(m_fixture.assetsDir()).filePath(project.projectName() + QStringLiteral(".mp4"));
+    ASSERT_TRUE(QFile::link(victim, output));
+    VideoComposer composer;
+    ASSERT_TRUE(composer.loadMetadata(m_fixture.projectPath()));
+    ASSERT_TRUE(composer.startCompose()) << composer.lastError().toStdString();
+    EXPECT_EQ(composer.outputPath(), output);
+    EXPECT_EQ(TestEnvironment::readFile(victim), QByteArray("the user's own file"));
+    EXPECT_FALSE(QFileInfo(output).isSymLink());
+    EXPECT_NE(MediaProbe::probe(output).firstOfType(QStringLiteral("video")), nullptr);
 }
 
 TEST(VideoComposer, SegmentsAndOutputPaths)

@@ -20,6 +20,44 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+
+// While set, every rename onto a custom background picture fails, as on a disk that went
+// read-only or away between the copy and the rename.
+static std::atomic_bool g_failBackgroundRenames{false};
+
+static bool refusedRename(const char* to)
+{
+    return g_failBackgroundRenames && std::strstr(to, "custom_background") != nullptr;
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    if (refusedRename(to)) {
+        errno = EIO;
+        return -1;
+    }
+    static const auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+    return real(from, to);
+}
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags)
+{
+    if (refusedRename(to)) {
+        errno = EIO;
+        return -1;
+    }
+    static const auto real =
+        reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned int)>(dlsym(RTLD_NEXT, "renameat2"));
+    return real(fromDir, from, toDir, to, flags);
+}
+
 namespace {
 
 class EditingFacadeTest : public ::testing::Test
@@ -282,6 +320,30 @@ TEST_F(EditingFacadeTest, CustomBackgroundIsCopiedIntoTheAssets)
     settings.setBackgroundImagePath(m_dir.filePath(QStringLiteral("missing.png")));
     EXPECT_EQ(path.count(), 3);
     EXPECT_EQ(settings.backgroundImagePath(), m_dir.filePath(QStringLiteral("missing.png")));
+}
+
+TEST_F(EditingFacadeTest, AFailedRenameKeepsTheOldBackground)
+{
+    EditMetadata settings;
+    settings.init(&m_editor);
+    const QString red = m_dir.filePath(QStringLiteral("red.png"));
+    const QString blue = m_dir.filePath(QStringLiteral("blue.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(red));
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(blue));
+    const QString copy = QDir(m_fixture.assetsDir()).filePath(QStringLiteral("custom_background.png"));
+    settings.setBackgroundImagePath(red);
+    ASSERT_EQ(QImage(copy).pixel(0, 0), QColor(Qt::red).rgb());
+
+    g_failBackgroundRenames = true;
+    settings.setBackgroundImagePath(blue);
+    g_failBackgroundRenames = false;
+    ASSERT_TRUE(QFile::exists(copy));
+    EXPECT_EQ(QImage(copy).pixel(0, 0), QColor(Qt::red).rgb());
+    EXPECT_EQ(project().background().backgroundImagePath, copy);
+    EXPECT_EQ(QDir(m_fixture.assetsDir()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).size(), 0);
 }
 
 TEST_F(EditingFacadeTest, SubtitleSwitchSavesAtOnce)

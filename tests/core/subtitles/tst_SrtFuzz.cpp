@@ -66,11 +66,19 @@ TEST(SrtFuzz, MutatedFilesAreReadOrRefused)
             ASSERT_GE(entry.startMs, 0) << "input " << i;
             ASSERT_EQ(SrtWriter::normalizedText(entry.text), entry.text) << "input " << i;
             ASSERT_FALSE(entry.text.isEmpty()) << "input " << i;
+            ASSERT_GE(entry.endMs, entry.startMs) << "input " << i;
         }
         const QByteArray written = SrtWriter::encode(parser.entries());
         SubtitleParser again;
         ASSERT_TRUE(again.parseFromString(QString::fromUtf8(written))) << "input " << i;
         ASSERT_EQ(SrtWriter::encode(again.entries()), written) << "input " << i;
+        // With what the reader skipped put back, the file reads to the same cues and the same
+        // skipped blocks, and writes to the same bytes.
+        const QByteArray whole = SrtWriter::encode(parser.entries(), parser.foreignBlocks());
+        SubtitleParser kept;
+        ASSERT_TRUE(kept.parseFromString(QString::fromUtf8(whole))) << "input " << i;
+        ASSERT_EQ(SrtWriter::encode(kept.entries()), written) << "input " << i;
+        ASSERT_EQ(SrtWriter::encode(kept.entries(), kept.foreignBlocks()), whole) << "input " << i;
     }
     qInstallMessageHandler(previous);
     // The mutations keep enough structure for the reader to get past the first line.

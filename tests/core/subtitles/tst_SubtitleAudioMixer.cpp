@@ -71,9 +71,9 @@ TEST_F(SubtitleAudioMixerTest, SumsAreClampedNotWrapped)
 TEST_F(SubtitleAudioMixerTest, InputsArePlacedByTheirStartTimes)
 {
     ASSERT_TRUE(makeSound(path("silence.wav"), "aevalsrc=0:s=48000:d=2"));
-    ASSERT_TRUE(makeSound(path("late.mka"), "aevalsrc=0.5|0.5:s=48000:d=1",
+    ASSERT_TRUE(makeSound(path("late.mov"), "aevalsrc=0.5|0.5:s=48000:d=1",
                           {"-c:a", "pcm_s16le", "-output_ts_offset", "0.5"}));
-    ASSERT_TRUE(SubtitleAudioMixer::mix(path("silence.wav"), path("late.mka"), path("out.wav")));
+    ASSERT_TRUE(SubtitleAudioMixer::mix(path("silence.wav"), path("late.mov"), path("out.wav")));
     const QList<float> samples = MediaProbe::decodeAudio(path("out.wav"));
     EXPECT_NEAR(leftAt(samples, 0.25), 0.0f, 1e-4);
     EXPECT_NEAR(leftAt(samples, 0.55), 0.5f, 1e-3);
@@ -86,9 +86,9 @@ TEST_F(SubtitleAudioMixerTest, OnlyTheFirstAudioStreamCounts)
     ASSERT_TRUE(makeSound(path("silence.wav"), "aevalsrc=0:s=48000:d=1"));
     ASSERT_TRUE(TestEnvironment::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "aevalsrc=0.25|0.25:s=48000:d=1",
                                                 "-f", "lavfi", "-i", "aevalsrc=0.5|0.5:s=48000:d=1", "-map", "0",
-                                                "-map", "1", "-c:a", "pcm_s16le", path("two.mka")})
+                                                "-map", "1", "-c:a", "pcm_s16le", path("two.mov")})
                 == 0);
-    ASSERT_TRUE(SubtitleAudioMixer::mix(path("silence.wav"), path("two.mka"), path("out.wav")));
+    ASSERT_TRUE(SubtitleAudioMixer::mix(path("silence.wav"), path("two.mov"), path("out.wav")));
     EXPECT_NEAR(leftAt(MediaProbe::decodeAudio(path("out.wav")), 0.5), 0.25f, 1e-3);
 }
 
@@ -115,5 +115,42 @@ TEST_F(SubtitleAudioMixerTest, FailuresLeaveNoOutput)
     }
     std::atomic_bool cancel{true};
     EXPECT_FALSE(SubtitleAudioMixer::mix(path("a.wav"), path("a.wav"), path("out.wav"), &cancel));
+    EXPECT_FALSE(QFile::exists(path("out.wav")));
+}
+
+TEST_F(SubtitleAudioMixerTest, AStartFarPastTheRecordingIsRefused)
+{
+    // An ordinary AAC file stamped 100,000,000 s in: its lead of silence would fill the disk.
+    ASSERT_TRUE(makeSound(path("speech.m4a"), "sine=f=440:d=2", {"-ac", "2", "-c:a", "aac"}));
+    ASSERT_TRUE(makeSound(path("crafted.m4a"), "sine=f=440:d=2",
+                          {"-ac", "2", "-c:a", "aac", "-output_ts_offset", "100000000"}));
+    for (const qint64 recordingMs : {qint64(0), qint64(2000)}) {
+        SCOPED_TRACE(recordingMs);
+        CapturedMessages messages;
+        EXPECT_FALSE(SubtitleAudioMixer::mix(path("speech.m4a"), path("crafted.m4a"), path("out.wav"), nullptr,
+                                             recordingMs));
+        EXPECT_EQ(messages.count(QtWarningMsg, QStringLiteral("音频时间戳超出录制范围")), 1);
+        EXPECT_FALSE(QFile::exists(path("out.wav")));
+    }
+    // A lead within the recording stays.
+    ASSERT_TRUE(makeSound(path("late.m4a"), "sine=f=440:d=1", {"-ac", "2", "-c:a", "aac", "-output_ts_offset", "3"}));
+    ASSERT_TRUE(SubtitleAudioMixer::mix(path("speech.m4a"), path("late.m4a"), path("out.wav"), nullptr, 4000));
+    EXPECT_NEAR(MediaProbe::probe(path("out.wav")).duration, 4.0, 0.1);
+}
+
+TEST_F(SubtitleAudioMixerTest, OnlyRecordingsAndWaveFilesOpen)
+{
+    // A playlist that pulls a file from elsewhere into the mix.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(makeSound(elsewhere.filePath("secret.ts"), "sine=f=440:d=1", {"-c:a", "aac", "-f", "mpegts"}));
+    QFile playlist(path("list.m3u8"));
+    ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+    playlist.write("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + elsewhere.filePath("secret.ts").toUtf8()
+                   + "\n#EXT-X-ENDLIST\n");
+    playlist.close();
+    ASSERT_TRUE(makeSound(path("a.wav"), "aevalsrc=0.1:s=48000:d=1"));
+    CapturedMessages messages;
+    EXPECT_FALSE(SubtitleAudioMixer::mix(path("a.wav"), path("list.m3u8"), path("out.wav")));
+    EXPECT_EQ(messages.count(QtWarningMsg, QStringLiteral("无法打开音频文件2:")), 1);
     EXPECT_FALSE(QFile::exists(path("out.wav")));
 }

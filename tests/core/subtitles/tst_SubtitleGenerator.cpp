@@ -342,6 +342,43 @@ TEST_F(SubtitleGeneratorTest, SoundChoiceAndEarlyFailures)
     EXPECT_EQ(m_callbacks.callsOf("state").last(), "7");
 }
 
+TEST_F(SubtitleGeneratorTest, SoundOutsideTheProjectFolderIsRefused)
+{
+    QDir().mkpath(modelDir());
+    writeFile(modelPath(), "FAKEMODEL\necho\n");
+    // A file of the user's elsewhere, named directly or through a link inside the project.
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath("private.m4a");
+    ASSERT_TRUE(MediaFixture::makeAudio(outside, 0.5));
+    const QString linked = m_metadata.assetsDir() + "/linked.m4a";
+    ASSERT_TRUE(QFile::link(outside, linked));
+    const struct {
+        const char* name;
+        QString microphone;
+        QString system;
+        Gen::SubtitleAudioSource source;
+    } cases[] = {
+        {"named directly", outside, {}, Gen::AudioSource_Microphone},
+        {"through a link", linked, {}, Gen::AudioSource_Microphone},
+        {"one of a mix", m_microphone, outside, Gen::AudioSource_Mixed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_callbacks.clear();
+        m_metadata.setMicrophonePath(c.microphone);
+        m_metadata.setAudioPath(c.system);
+        CapturedMessages messages;
+        generate(c.source);
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(m_callbacks.callsOf("state").last(), "7");
+        const QString path = c.system.isEmpty() ? c.microphone : c.system;
+        EXPECT_EQ(m_callbacks.callsOf("failure"), QStringList{"音频文件不在项目文件夹内，无法生成字幕: " + path});
+        EXPECT_EQ(messages.count(QtWarningMsg, "字幕音频不在项目文件夹内: " + path), 1);
+        EXPECT_FALSE(QFile::exists(outPath()));
+        EXPECT_FALSE(leftoverFiles());
+    }
+}
+
 TEST_F(SubtitleGeneratorTest, PropertiesAndPosition)
 {
     EXPECT_EQ(m_generator->optionLanguages().size(), 101);

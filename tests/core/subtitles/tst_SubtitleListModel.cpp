@@ -130,3 +130,36 @@ TEST(SubtitleListModel, ClearEmptiesTheList)
     EXPECT_EQ(count.size(), 1);
     EXPECT_EQ(model.getSubtitleAt(1500), QString());
 }
+
+TEST(SubtitleListModel, AnEditKeepsWhatTheReaderSkipped)
+{
+    // A hand-edited file: a note before the cues, a time the reader does not take, an empty
+    // cue, a cue whose end is before its start, and a trailing remark.
+    const QByteArray file = "Made by hand\n\n"
+                            "1\n00:00:01,000 --> 00:00:02,000\nfirst\n\n"
+                            "2\n00:00:03.5 --> 00:00:04,000\nhalf a time\n\n"
+                            "3\n00:00:05,000 --> 00:00:06,000\n\n"
+                            "4\n00:00:09,000 --> 00:00:08,000\nbackwards\n\n"
+                            "5\n00:00:10,000 --> 00:00:11,000\nlast\n\n"
+                            "THE END\n";
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "out.srt", file);
+    SubtitleListModel model;
+    ASSERT_TRUE(model.loadFromSrtFile(path));
+    ASSERT_EQ(model.count(), 2);
+    EXPECT_TRUE(model.setData(model.index(1), "the last", SubtitleListModel::Text));
+    EXPECT_EQ(readFile(path), QByteArray("Made by hand\n\n"
+                                         "1\n00:00:01,000 --> 00:00:02,000\nfirst\n\n"
+                                         "2\n00:00:03.5 --> 00:00:04,000\nhalf a time\n\n"
+                                         "3\n00:00:05,000 --> 00:00:06,000\n\n"
+                                         "4\n00:00:09,000 --> 00:00:08,000\nbackwards\n\n"
+                                         "2\n00:00:10,000 --> 00:00:11,000\nthe last\n\n"
+                                         "THE END\n\n"));
+    // Read again, the same cues and the same bytes.
+    SubtitleListModel again;
+    ASSERT_TRUE(again.loadFromSrtFile(path));
+    EXPECT_EQ(again.count(), 2);
+    const QByteArray saved = readFile(path);
+    EXPECT_TRUE(again.saveToSrtFile(path));
+    EXPECT_EQ(readFile(path), saved);
+}

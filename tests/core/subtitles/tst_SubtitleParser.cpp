@@ -1,3 +1,5 @@
+#include "CapturedMessages.h"
+
 #include "subtitles/SrtWriter.h"
 #include "subtitles/SubtitleListModel.h"
 #include "subtitles/SubtitleParser.h"
@@ -139,4 +141,58 @@ TEST(SubtitleParser, TenThousandCuesRoundTripByteForByte)
         ASSERT_EQ(parser.entries()[i].text, SrtWriter::normalizedText(cues[i].text));
     }
     EXPECT_EQ(SrtWriter::encode(parser.entries()), first);
+}
+
+TEST(SubtitleParser, TimesAreClampedToWhatTheReaderTakes)
+{
+    // Ten hour digits, a negative start, an end before its start.
+    const QList<SubtitleEntry> cues = {{0, 10000000000LL * 3600000, 10000000000LL * 3600000 + 5, "far"},
+                                       {0, -5, 1000, "early"},
+                                       {0, 5000, 4000, "backwards"}};
+    EXPECT_EQ(SrtWriter::formatTimecode(10000000000LL * 3600000), "999999999:59:59,999");
+    const QByteArray written = SrtWriter::encode(cues);
+    SubtitleParser parser;
+    ASSERT_TRUE(parser.parseFromString(QString::fromUtf8(written)));
+    ASSERT_EQ(parser.entries().size(), 3);
+    EXPECT_EQ(parser.entries()[0].startMs, SrtWriter::kMaxMs);
+    EXPECT_EQ(parser.entries()[0].endMs, SrtWriter::kMaxMs);
+    EXPECT_EQ(parser.entries()[1].startMs, 0);
+    EXPECT_EQ(parser.entries()[2].startMs, 5000);
+    EXPECT_EQ(parser.entries()[2].endMs, 5000);
+}
+
+TEST(SubtitleParser, ACueEndingBeforeItStartsIsSkippedWithAWarning)
+{
+    CapturedMessages messages;
+    SubtitleParser parser;
+    ASSERT_TRUE(parser.parseFromString("1\n00:00:05,000 --> 00:00:04,000\nbackwards\n\n"
+                                       "2\n00:00:06,000 --> 00:00:07,000\nfine\n"));
+    ASSERT_EQ(parser.entries().size(), 1);
+    EXPECT_EQ(parser.entries()[0].text, "fine");
+    EXPECT_EQ(messages.count(QtWarningMsg, QStringLiteral("字幕结束时间早于开始时间")), 1);
+    ASSERT_EQ(parser.foreignBlocks().size(), 1);
+    EXPECT_EQ(parser.foreignBlocks()[0].beforeCue, 0);
+    EXPECT_EQ(parser.foreignBlocks()[0].text, "1\n00:00:05,000 --> 00:00:04,000\nbackwards");
+}
+
+TEST(SubtitleParser, OversizedFilesAreRefusedUnread)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("huge.srt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("1\n00:00:01,000 --> 00:00:02,000\nA\n\n");
+    // Sparse: no disk is used for the rest.
+    ASSERT_TRUE(file.resize(SubtitleParser::kMaxFileBytes + 1));
+    file.close();
+    SubtitleParser parser;
+    EXPECT_FALSE(parser.loadFromFile(path));
+    EXPECT_TRUE(parser.errorString().startsWith(QStringLiteral("字幕文件过大"))) << parser.errorString().toStdString();
+    SubtitleListModel model;
+    EXPECT_FALSE(model.loadFromSrtFile(path));
+    // At the limit it is still read.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(SubtitleParser::kMaxFileBytes));
+    file.close();
+    EXPECT_TRUE(parser.loadFromFile(path));
 }

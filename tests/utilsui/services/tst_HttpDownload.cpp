@@ -2,6 +2,7 @@
 #include "services/HttpDownload.h"
 
 #include "AsUnprivilegedUser.h"
+#include "FileSizeLimit.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
@@ -123,6 +124,50 @@ TEST_F(Download, FailuresKeepAGoodTargetAndLeaveNoTemporaryFile)
         EXPECT_TRUE(download.getFileName().isEmpty());
     }
     EXPECT_EQ(s_http->requests().size(), 0) << "nothing goes out over plain http";
+}
+
+TEST_F(Download, AFullDiskKeepsTheGoodTarget)
+{
+    const QByteArray body = pattern(200000);
+    s_https->route("/file", [&](const Server::Request&) { return Server::text(200, body); });
+    // Every size below the body's: the file cannot grow that far, as on a full disk. Sizes
+    // just short of the end leave the failure to the last buffered write.
+    for (const rlim_t limit : {rlim_t(1000), rlim_t(100000), rlim_t(body.size() - 10)}) {
+        SCOPED_TRACE(limit);
+        ASSERT_WRITE(m_target, "good");
+        HttpDownload download(m_target, QString(), false);
+        QString error;
+        bool ok = true;
+        {
+            const FileSizeLimit full(limit);
+            ASSERT_TRUE(full.isSet());
+            ok = download.startDownload(url("/file"), error);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("写入文件失败"))) << error.toStdString();
+        EXPECT_EQ(TestEnvironment::readFile(m_target), QByteArray("good"));
+        EXPECT_FALSE(QFile::exists(m_target + "_tmp_download"));
+    }
+}
+
+TEST_F(Download, ALinkAtTheTemporaryNameIsNotWrittenThrough)
+{
+    const QByteArray body = pattern(3000);
+    s_https->route("/file", [&](const Server::Request&) { return Server::text(200, body); });
+    const QString victim = m_dir.filePath("precious.txt");
+    ASSERT_WRITE(victim, "precious");
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath("sub")));
+    for (const bool resume : {false, true}) {
+        SCOPED_TRACE(resume);
+        QFile::remove(m_target);
+        ASSERT_TRUE(QFile::link(victim, m_target + "_tmp_download"));
+        HttpDownload download(m_target, QString(), resume);
+        QString error;
+        ASSERT_TRUE(download.startDownload(url("/file"), error)) << error.toStdString();
+        EXPECT_EQ(TestEnvironment::readFile(victim), QByteArray("precious"));
+        EXPECT_EQ(TestEnvironment::readFile(m_target), body);
+        EXPECT_FALSE(QFileInfo(m_target).isSymLink());
+    }
 }
 
 TEST_F(Download, RedirectsAreFollowedSafely)
@@ -420,4 +465,64 @@ TEST(DownloadFile, ZipArchivesExtractInsideTheirFolder)
     ASSERT_WRITE(dir.filePath("archive.tar"), "x");
     EXPECT_FALSE(DownloadFile::readerZipExtractDir(dir.filePath("archive.tar"), dir.filePath("tar")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("tar")));
+}
+
+TEST(DownloadFile, ZipEntriesAreStreamedCappedCheckedAndKeptOffLinks)
+{
+    QTemporaryDir dir;
+    // 64 MB of zeros packs into a few dozen KB; inflating it whole in memory is what a bomb
+    // relies on. The cap refuses it after the first megabyte.
+    const QString bomb = dir.filePath("bomb.zip");
+    {
+        QZipWriter writer(bomb);
+        writer.setCompressionPolicy(QZipWriter::AlwaysCompress);
+        writer.addFile("zeros.bin", QByteArray(64 * 1024 * 1024, '\0'));
+        writer.close();
+    }
+    ASSERT_LT(QFileInfo(bomb).size(), 1024 * 1024);
+    const QString capped = dir.filePath("capped");
+    EXPECT_FALSE(DownloadFile::readerZipExtractDir(bomb, capped, 1024 * 1024));
+    EXPECT_FALSE(QFileInfo::exists(capped + "/zeros.bin"));
+    // Under the cap it unpacks whole.
+    EXPECT_TRUE(DownloadFile::readerZipExtractDir(bomb, dir.filePath("whole"), 100 * 1024 * 1024));
+    EXPECT_EQ(QFileInfo(dir.filePath("whole/zeros.bin")).size(), 64 * 1024 * 1024);
+
+    // A short write (the disk full) keeps the file that was there and reports failure.
+    const QString big = dir.filePath("big.zip");
+    const QByteArray payload = pattern(300000);
+    {
+        QZipWriter writer(big);
+        writer.addFile("big.bin", payload);
+        writer.close();
+    }
+    const QString full = dir.filePath("full");
+    ASSERT_WRITE(full + "/big.bin", "old");
+    bool written = true;
+    {
+        const FileSizeLimit limit(100000);
+        ASSERT_TRUE(limit.isSet());
+        written = DownloadFile::readerZipExtractDir(big, full);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(TestEnvironment::readFile(full + "/big.bin"), QByteArray("old"));
+
+    // A link already in the folder is not followed, whether a folder or the file itself.
+    const QString elsewhere = dir.filePath("elsewhere");
+    ASSERT_WRITE(elsewhere + "/b.txt", "precious");
+    const QString linked = dir.filePath("linked");
+    ASSERT_TRUE(QDir().mkpath(linked));
+    ASSERT_TRUE(QFile::link(elsewhere, linked + "/sub"));
+    ASSERT_TRUE(QFile::link(elsewhere + "/b.txt", linked + "/c.txt"));
+    const QString archive = dir.filePath("links.zip");
+    {
+        QZipWriter writer(archive);
+        writer.addFile("sub/b.txt", QByteArray("planted"));
+        writer.addFile("c.txt", QByteArray("planted"));
+        writer.addFile("fine.txt", QByteArray("yes"));
+        writer.close();
+    }
+    EXPECT_FALSE(DownloadFile::readerZipExtractDir(archive, linked));
+    EXPECT_EQ(TestEnvironment::readFile(elsewhere + "/b.txt"), QByteArray("precious"));
+    EXPECT_EQ(TestEnvironment::readFile(linked + "/fine.txt"), QByteArray("yes"));
+    EXPECT_TRUE(QFileInfo(linked + "/c.txt").isSymLink());
 }

@@ -43,8 +43,9 @@ TEST(UserRateForm, BodyBytes)
 TEST(UserRateForm, PostedToTheConfiguredAddress)
 {
     ApplicationIdentity::apply();
-    Server server(false);
+    Server server(true);
     ASSERT_TRUE(server.isListening());
+    server.trustInThisProcess();
     server.route("/product/index.php/", [](const Server::Request&) { return Server::text(200, "SECRET-RESPONSE"); });
     QmlHelper helper;
     CapturedMessages log;
@@ -52,6 +53,18 @@ TEST(UserRateForm, PostedToTheConfiguredAddress)
     // No address set: nothing is sent.
     helper.sendUserRate(4, "x", "", "u1");
     EXPECT_EQ(log.count(QtWarningMsg, "[sendUserRate] failed, error:"), 1);
+
+    // A plain http address: the id and the feedback do not go out in the clear.
+    Server plain(false);
+    ASSERT_TRUE(plain.isListening());
+    plain.route("/product/index.php/", [](const Server::Request&) { return Server::text(200, "ok"); });
+    OkuSettings::instance()->setValue(QmlHelper::statisticsServerKey(), plain.baseUrl());
+    OkuSettings::instance()->setValue(QmlHelper::statisticsProductIdKey(), "9");
+    helper.sendUserRate(4, "write to me@example.org", "me@example.org", "u1");
+    EXPECT_EQ(log.count(QtWarningMsg, "[sendUserRate] failed, error: not an https address: " + plain.baseUrl()), 1);
+    TestEnvironment::waitFor([] { return false; }, 300);
+    EXPECT_TRUE(plain.requests().isEmpty());
+    EXPECT_EQ(log.count(QtWarningMsg, "me@example.org"), 0);
 
     OkuSettings::instance()->setValue(QmlHelper::statisticsServerKey(), server.baseUrl());
     OkuSettings::instance()->setValue(QmlHelper::statisticsProductIdKey(), "9");
