@@ -4,6 +4,7 @@
 // "--restart <ms>" restarts the program through the platform bridge after that long. Each line
 // is also appended, after the process id, to the file $KORVANTA_GUARD_RECORD when it is set.
 #include "CKorvantaApplication.h"
+#include "platform/KorvantaNativeEvent.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,7 +37,10 @@ int main(int argc, char** argv)
     }
     QObject::connect(&app, &CKorvantaApplication::showActionDeskSignal, [] { say(QStringLiteral("show")); });
     say(QStringLiteral("first"));
-    // RESTART
+    if (restartAt >= 0) {
+        KorvantaNativeEvent* bridge = KorvantaNativeEvent::create(&app);
+        QTimer::singleShot(args.value(restartAt + 1).toInt(), bridge, &KorvantaNativeEvent::restartApp);
+    }
     const int status = app.exec();
     say(QStringLiteral("exit %1").arg(status));
     return status;
