@@ -45,9 +45,16 @@ ApplicationWindow {
         console.warn("[QML] project save failed:", KorvantaEditor.metadataPath())
         if (!saveFailureShown) {
             saveFailureShown = true
-            saveErrorDialog.open()
+            showMessageBox(saveErrorDialog)
         }
         return false
+    }
+
+    // Through the visible property: this window applies its child windows' declared visibility
+    // when it is shown, which would hide a box that was only shown.
+    function showMessageBox(box) {
+        box.visible = true
+        box.open()
     }
 
     // The entries a native menu bar holds elsewhere; here the header's glyph button opens them.
@@ -275,7 +282,7 @@ ApplicationWindow {
         showMaximized()
         if (!projectOpenSuccess) {
             InfoEdit.infoFailedOpen()
-            openProjectErrorDialog.open()
+            showMessageBox(openProjectErrorDialog)
             return
         }
         editMetadata.init(KorvantaEditor)

@@ -148,8 +148,10 @@ TEST_F(EditorProcessTest, OneEditorPerProjectWhateverItsName)
     // Blanks around the path are not part of it: the lock is the trimmed path's.
     ASSERT_TRUE(startAndStay({"--project", "  " + project + "  ", "--server", ""}));
     EXPECT_EQ(run({"--project", project}), 1);
-    const QString folder = QFileInfo(project).path();
-    EXPECT_EQ(run({"--project", QFileInfo(project).fileName()}, folder), 1) << "a relative path";
+    // The application object makes its own folder current, so a relative path is read from there.
+    const QString relative = QDir(QFileInfo(editorProgram()).path()).relativeFilePath(project);
+    ASSERT_TRUE(QDir::isRelativePath(relative));
+    EXPECT_EQ(run({"--project", relative}), 1) << "a relative path";
     const QString link = m_dir.filePath(QStringLiteral("link.korvanta"));
     ASSERT_TRUE(QFile::link(project, link));
     EXPECT_EQ(run({link}), 1) << "a symbolic link, as a bare argument";

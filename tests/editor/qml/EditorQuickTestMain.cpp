@@ -142,12 +142,17 @@ public:
         }
         return QString();
     }
-    // Moves the project's folder away (and back), as a removed or unmounted folder.
+    // Moves the project's folder away (and back), as a removed or unmounted folder; a file
+    // takes its name meanwhile, so nothing can make the folder again.
     Q_INVOKABLE bool hideProjectFolder(bool hide)
     {
-        const QString folder = m_dir->path();
-        return hide ? QDir().rename(folder, folder + QStringLiteral("-gone"))
-                    : QDir().rename(folder + QStringLiteral("-gone"), folder);
+        const QString folder = QFileInfo(m_projectPath).path();
+        const QString away = folder + QStringLiteral("-gone");
+        if (hide) {
+            QFile blocker(folder);
+            return QDir().rename(folder, away) && blocker.open(QIODevice::WriteOnly);
+        }
+        return QFile::remove(folder) && QDir().rename(away, folder);
     }
     Q_INVOKABLE QString screenshotPath(const QString& name) const
     {
