@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -46,6 +48,44 @@ private:
     int m_notifications = 0;
 };
 
+// Stands in for the usage-event object: each call, with how many arguments it was given.
+class UsageRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void sendInfo(const QString& window, const QString& activity) { record("plain", 2, window, activity, {}, {}); }
+    Q_INVOKABLE void sendInfo(const QString& window, const QString& activity, const QVariantMap& attributes)
+    {
+        record("plain", 3, window, activity, attributes, {});
+    }
+    Q_INVOKABLE void sendInfo(const QString& window, const QString& activity, const QVariantMap& attributes,
+                              const QString& source)
+    {
+        record("plain", 4, window, activity, attributes, source);
+    }
+    Q_INVOKABLE void sendInfoEx(const QString& window, const QString& activity, const QVariantMap& attributes)
+    {
+        record("extended", 3, window, activity, attributes, {});
+    }
+    // Every call so far: {form, arguments, window, activity, attributes, source}.
+    Q_INVOKABLE QVariantList calls() const { return m_calls; }
+    Q_INVOKABLE void clear() { m_calls.clear(); }
+
+private:
+    void record(const char* form, int arguments, const QString& window, const QString& activity,
+                const QVariantMap& attributes, const QString& source)
+    {
+        m_calls.append(QVariantMap{{QStringLiteral("form"), QString::fromLatin1(form)},
+                                   {QStringLiteral("arguments"), arguments},
+                                   {QStringLiteral("window"), window},
+                                   {QStringLiteral("activity"), activity},
+                                   {QStringLiteral("attributes"), attributes},
+                                   {QStringLiteral("source"), source}});
+    }
+
+    QVariantList m_calls;
+};
+
 class EditorFixture : public QObject
 {
     Q_OBJECT
@@ -58,9 +98,7 @@ public:
     // large is true) and opens it as the start-up does; the open's result.
     Q_INVOKABLE bool openNewProject(bool large)
     {
-        m_editor->closeProject();
-        UndoManager::instance()->clear();
-        m_dir = std::make_unique<QTemporaryDir>();
+        startOver();
         BarcodeProject::Options options;
         if (large) {
             options.screenSize = QSize(2560, 1440);
@@ -69,46 +107,31 @@ public:
         options.durationMs = 3000;
         options.slices = {{0, 3000, 1.0}};
         const bool made = m_project.create(m_dir->path(), options);
-        m_projectPath = m_project.projectPath();
-        const bool opened = made && m_editor->openProject(m_projectPath);
-        if (opened)
-            m_editor->historyListModel()->addHistory(m_projectPath, QStringLiteral("Demo"));
-        pinLoadedGlDrivers();
-        watchSaves();
-        EditorQmlContext::setProjectOpenSuccess(m_engine, opened);
-        return opened;
+        return open(made ? m_project.projectPath() : QString(), QStringLiteral("Demo"));
     }
 
     // Records the first display with a red window at a known place through the recording
     // engine and opens the project, with one slice of all of it as the timeline would make.
     Q_INVOKABLE bool openRecordedProject()
     {
-        m_editor->closeProject();
-        UndoManager::instance()->clear();
-        m_dir = std::make_unique<QTemporaryDir>();
+        startOver();
         const QString path = EngineRecording::recordDisplay(m_dir->path(), 2500, QColor(220, 30, 30),
                                                             QRect(640, 360, 640, 360));
-        const bool opened = !path.isEmpty() && m_editor->openProject(path);
-        if (opened) {
-            RecordMetadata* project = m_editor->openProjectMetadata();
-            project->videoClipListModel()->insert(0, {{QStringLiteral("elementId"), QStringLiteral("whole")},
-                                                      {QStringLiteral("startTime"), 0},
-                                                      {QStringLiteral("endTime"), project->duration()},
-                                                      {QStringLiteral("speed"), 1.0}});
-            m_editor->seekToFrameByMs(0);
-            m_editor->historyListModel()->addHistory(path, QStringLiteral("Recorded"));
-        }
-        m_projectPath = path;
-        pinLoadedGlDrivers();
-        watchSaves();
-        EditorQmlContext::setProjectOpenSuccess(m_engine, opened);
-        return opened;
+        if (!open(path, QStringLiteral("Recorded")))
+            return false;
+        RecordMetadata* project = m_editor->openProjectMetadata();
+        project->videoClipListModel()->insert(0, {{QStringLiteral("elementId"), QStringLiteral("whole")},
+                                                  {QStringLiteral("startTime"), 0},
+                                                  {QStringLiteral("endTime"), project->duration()},
+                                                  {QStringLiteral("speed"), 1.0}});
+        m_editor->seekToFrameByMs(0);
+        return true;
     }
 
     Q_INVOKABLE void failOpen()
     {
-        m_editor->closeProject();
-        UndoManager::instance()->clear();
+        startOver();
+        watchSaves();
         EditorQmlContext::setProjectOpenSuccess(m_engine, false);
     }
 
@@ -154,6 +177,11 @@ public:
         }
         return QFile::remove(folder) && QDir().rename(away, folder);
     }
+    // The whole screen, for what lies in windows of their own (menus, other windows).
+    Q_INVOKABLE void grabScreen(const QString& name) const
+    {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotPath(name));
+    }
     Q_INVOKABLE QString screenshotPath(const QString& name) const
     {
         const QString folder = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/tests/screenshots");
@@ -162,6 +190,26 @@ public:
     }
 
 private:
+    void startOver()
+    {
+        m_editor->closeProject();
+        UndoManager::instance()->clear();
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+
+    // Opens the project as the start-up does, lists it in the history and counts its saves.
+    bool open(const QString& path, const QString& historyName)
+    {
+        m_projectPath = path;
+        const bool opened = !path.isEmpty() && m_editor->openProject(path);
+        if (opened)
+            m_editor->historyListModel()->addHistory(path, historyName);
+        pinLoadedGlDrivers();
+        watchSaves();
+        EditorQmlContext::setProjectOpenSuccess(m_engine, opened);
+        return opened;
+    }
+
     void watchSaves()
     {
         m_saves = 0;
@@ -196,12 +244,15 @@ public slots:
         m_fixture.setEngine(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("fixture"), &m_fixture);
         engine->rootContext()->setContextProperty(QStringLiteral("recordClient"), &m_recordClient);
+        engine->rootContext()->setContextProperty(QStringLiteral("gKorvantaInfoEvent"), &m_usage);
+        engine->rootContext()->setContextProperty(QStringLiteral("usage"), &m_usage);
     }
     void cleanupTestCase() { m_editor.closeProject(); }
 
 private:
     KorvantaEditor m_editor;
     FakeRecordClient m_recordClient;
+    UsageRecorder m_usage;
     EditorFixture m_fixture{&m_editor};
 };
 

@@ -302,6 +302,30 @@ Item {
             verify(KorvantaEditor.pause)
         }
 
+        function test_historyWindowOpensPausedAndStaysPaused() {
+            const w = openWindow("new")
+            KorvantaEditor.togglePause()
+            verify(!KorvantaEditor.pause)
+            const history = findChild(w.contentItem, "historyButton")
+            mouseClick(history)
+            const top = findChild(w.contentItem, "nameArea").parent.parent
+            tryVerify(function() { return top.historyWindow !== null && top.historyWindow.visible }, 5000)
+            verify(KorvantaEditor.pause, "paused for the window")
+            top.historyWindow.close()
+            wait(200)
+            verify(KorvantaEditor.pause, "closing it does not resume")
+            top.historyWindow.destroy()
+        }
+
+        function test_headerEntriesMenu() {
+            const w = openWindow("new")
+            const button = findChild(w.contentItem, "entriesButton")
+            mouseClick(button)
+            wait(500)
+            fixture.grabScreen("editor-entries-menu")
+            key(Qt.Key_Escape)
+        }
+
         function test_headerDoubleClickDoesNothing() {
             const w = openWindow("new")
             const header = findChild(w.contentItem, "windowButtons").parent.parent
