@@ -1,6 +1,8 @@
 // The editor program as the recorder and users start it: exit statuses, one editor per
 // project, a broken installation, and the splash while a long project opens.
 #include "BarcodeProject.h"
+#include "FakeRecorder.h"
+#include "project/RecordMetadata.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -185,6 +187,43 @@ TEST_F(EditorProcessTest, MainDocumentWithoutModulesEndsWith255)
     process.start(bin + QStringLiteral("/KorvantaEditUI"), {"--project", project});
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 255);
+}
+
+TEST_F(EditorProcessTest, RegistersWithTheRecorderAndAnnouncesARename)
+{
+    FakeRecorder recorder;
+    ASSERT_TRUE(recorder.waitForLine("ready"));
+    const QString project = makeProject(QStringLiteral("renamed"));
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(editorProgram(), {"--project", project, "--server", "local:recordservice"});
+    ASSERT_TRUE(recorder.waitForLine("registered 1 ", 20000));
+    EXPECT_TRUE(recorder.lines().last().endsWith(project.toUtf8()));
+
+    QString window;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        window = tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Korvanta Editor$"});
+        return !window.isEmpty();
+    }, 20000));
+    QTest::qWait(1500);
+    // The name sits at the left of the bar above the preview: click it, type, Return.
+    tool(QStringLiteral("xdotool"), {"mousemove", "--sync", "40", "84"});
+    tool(QStringLiteral("xdotool"), {"click", "1"});
+    QTest::qWait(300);
+    tool(QStringLiteral("xdotool"), {"key", "ctrl+a"});
+    tool(QStringLiteral("xdotool"), {"type", "--delay", "20", "Renamed by hand"});
+    tool(QStringLiteral("xdotool"), {"key", "Return"});
+    ASSERT_TRUE(recorder.waitForLine("history", 10000)) << "the rename is announced";
+    RecordMetadata saved;
+    ASSERT_TRUE(saved.load(project));
+    EXPECT_EQ(saved.projectName(), QStringLiteral("Renamed by hand"));
+
+    // Closing ends the editor at once.
+    tool(QStringLiteral("xdotool"), {"mousemove", "--sync", "28", "24"});
+    QTest::qWait(200);
+    tool(QStringLiteral("xdotool"), {"click", "1"});
+    ASSERT_TRUE(process->waitForFinished(5000));
+    EXPECT_EQ(process->exitCode(), 0);
 }
 
 TEST_F(EditorProcessTest, SplashWhileTheProjectOpensThenTheMaximisedWindow)
