@@ -51,17 +51,15 @@ public:
         return project.projectPath();
     }
 
-    // The recording time shown in the screen picture of a "data:image/png;base64," URL on a
-    // canvas as wide as the screen (no padding); -1 when it cannot be read.
-    Q_INVOKABLE double shownTime(const QString& dataUrl) const
+    // The recording time in the picture that an item shows on screen, read from the window;
+    // -1 when it cannot be read.
+    Q_INVOKABLE double shownTimeIn(QQuickItem* item) const
     {
-        const int comma = dataUrl.indexOf(QLatin1Char(','));
-        if (comma < 0)
+        if (!item || !item->window())
             return -1;
-        QImage image;
-        if (!image.loadFromData(QByteArray::fromBase64(dataUrl.mid(comma + 1).toLatin1()), "PNG"))
-            return -1;
-        const std::optional<qint64> ms = TimeBarcode::read(image, QRectF(image.rect()));
+        const QImage window = item->window()->grabWindow();
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const std::optional<qint64> ms = TimeBarcode::read(window, rect);
         return ms ? double(*ms) : -1;
     }
 

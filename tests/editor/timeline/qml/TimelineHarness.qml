@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import korvanta_core 1.0
+import KorvantaUtilsUI
 import KorvantaEditor 1.0
 import "../../../../editor/qml"
 
@@ -38,6 +39,15 @@ Rectangle {
     EditMetadata {
         id: editMetadata
     }
+
+    // The fonts the editor registers at start-up.
+    FontLoader { id: semibold; source: "qrc:/KorvantaUtilsUI/fonts/Inter-SemiBold.ttf" }
+    FontLoader { id: norbold; source: "qrc:/KorvantaUtilsUI/fonts/Inter-Bold.ttf" }
+    FontLoader { id: medium; source: "qrc:/KorvantaUtilsUI/fonts/Inter-Medium.ttf" }
+    FontLoader { source: "qrc:/KorvantaUtilsUI/fonts/iconfont.ttf" }
+
+    // The editor shows dark text on white.
+    Component.onCompleted: OkuTheme.currentTheme = 1
 
     Connections {
         target: KorvantaEditor
