@@ -27,8 +27,12 @@ GLYPHS = {
     0xE6AF: "checkbox-blank-circle-outline",  # default glyph
     0xE60A: "settings",                  # settings entries (editor header)
     0xE62B: "export",                    # export
-    0xE62F: "pencil",                    # edit
     0xE6CA: "information-outline",       # tips mark
+    0xE62D: "folder-outline",            # open the file's location
+    0xE62E: "delete",                    # delete
+    0xE62F: "pencil",                    # edit
+    0xE63A: "alert-circle",              # error
+    0xE63C: "check-circle",              # success
 }
 
 
