@@ -52,8 +52,9 @@ FocusScope {
     opacity: isActive ? 1 : 0.5
     activeFocusOnTab: false
 
-    Behavior on x { enabled: !root.inGesture; NumberAnimation { duration: 200; easing.type: Easing.Linear } }
-    Behavior on width { enabled: !root.inGesture; NumberAnimation { duration: 200; easing.type: Easing.Linear } }
+    // Only what can be seen animates.
+    Behavior on x { enabled: !root.inGesture && root.inView; NumberAnimation { duration: 200; easing.type: Easing.Linear } }
+    Behavior on width { enabled: !root.inGesture && root.inView; NumberAnimation { duration: 200; easing.type: Easing.Linear } }
 
     Keys.onDeletePressed: root.deleteRequested()
 
