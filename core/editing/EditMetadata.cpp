@@ -222,6 +222,7 @@ void EditMetadata::loadBackgrounds(const RecordMetadata* metadata)
         } else if (background.type == 2) {
             setBackgroundType(Color);
         } else if (background.type == 3) {
+            m_ownImageCopy = background.backgroundImagePath;
             setBackgroundType(Image);
         }
     }
@@ -447,6 +448,12 @@ void EditMetadata::setBackgroundType(BackgroundType type)
     if (m_backgroundType == type)
         return;
     m_backgroundType = type;
+    // Back to the own image (by undo or redo): its copy in the assets is the background again,
+    // as the wallpaper and colour kinds re-select their catalog row.
+    RecordMetadata* metadata = project();
+    if (type == Image && metadata && metadata->background().type != 3 && !m_ownImageCopy.isEmpty()
+        && QFileInfo::exists(m_ownImageCopy))
+        applyBackground(*metadata, 3, QString(), m_ownImageCopy, QStringLiteral("#1E1E1E"), 1);
     emit backgroundTypeChanged();
 }
 
@@ -472,8 +479,9 @@ void EditMetadata::setBackgroundImagePath(const QString& path)
         return;
     }
     qDebug().noquote() << "自定义背景图片已复制到:" << destination;
-    setBackgroundType(Image);
+    m_ownImageCopy = destination;
     applyBackground(*metadata, 3, QString(), destination, QStringLiteral("#1E1E1E"), 1);
+    setBackgroundType(Image);
     emit backgroundImagePathChanged();
 }
 

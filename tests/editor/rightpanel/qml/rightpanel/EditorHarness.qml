@@ -1,0 +1,162 @@
+import QtQuick
+import korvanta_core 1.0
+import KorvantaUtilsUI
+import KorvantaEditor 1.0
+
+// What the main window gives the right panel: the project's editing item, the preview, the
+// main column's size, a pause for dialogs and a timeline that applies element edits and the
+// undo manager's element requests to the project's list models, recording as the timeline does.
+Item {
+    id: mainiLayout
+
+    property alias panel: loader.item
+    readonly property alias metadata: globalEditMetadata
+    readonly property alias timeline: timelinePanel
+    property int dialogPauses: 0
+
+    width: 1192
+    height: 718
+
+    EditMetadata {
+        id: globalEditMetadata
+    }
+
+    PreviewOutput {
+        id: preview
+        x: 10
+        y: 10
+        width: 800
+        height: 450
+        outputType: PreviewOutput.OutputType_Playback
+    }
+
+    QtObject {
+        id: mainWindow
+        function pauseVideoForDialog() {
+            mainiLayout.dialogPauses += 1
+            if (!KorvantaEditor.pause)
+                KorvantaEditor.togglePause()
+        }
+    }
+
+    // The delegates' model objects, as the timeline's delegates hand them to the panel.
+    Repeater {
+        id: sliceItems
+        model: globalEditMetadata.videoClipListModel
+        delegate: Item { property var modelItem: model }
+    }
+    Repeater {
+        id: zoomItems
+        model: globalEditMetadata.zoomEventListModel
+        delegate: Item { property var modelItem: model }
+    }
+    Repeater {
+        id: cameraItems
+        model: globalEditMetadata.cameraClipListModel
+        delegate: Item { property var modelItem: model }
+    }
+
+    QtObject {
+        id: timelinePanel
+
+        property var speedCalls: []
+
+        function modelOf(trackId) {
+            return trackId === "video" ? globalEditMetadata.videoClipListModel
+                 : trackId === "zoom" ? globalEditMetadata.zoomEventListModel
+                 : trackId === "camera" ? globalEditMetadata.cameraClipListModel : null
+        }
+        function rowOf(trackId, elementId) {
+            const model = modelOf(trackId)
+            for (let i = 0; model && i < model.rowCount(); ++i) {
+                if (model.get(i).elementId === elementId)
+                    return i
+            }
+            return -1
+        }
+        function setVideoTrackItemSpeed(item, speed) {
+            speedCalls.push(speed)
+            const old = item.speed
+            if (old === speed)
+                return
+            UndoManager.beginMacro("Set Track Item Speed")
+            item.speed = speed
+            UndoManager.pushTrackElementProperty("video", item.elementId, "speed", old, speed)
+            UndoManager.endMacro()
+        }
+        function setTrackAllItemProperty(trackId, name, value) {
+            const model = modelOf(trackId)
+            UndoManager.beginMacro("setTrackAllItemProperty")
+            for (let i = 0; i < model.rowCount(); ++i) {
+                const element = model.get(i)
+                if (element[name] === value)
+                    continue
+                model.setProperty(i, name, value)
+                UndoManager.pushTrackElementProperty(trackId, element.elementId, name, element[name], value)
+            }
+            UndoManager.endMacro()
+        }
+        function removeTrackItem(trackId, item) {
+            const index = item.index
+            const model = modelOf(trackId)
+            const data = model.get(index)
+            model.remove(index)
+            UndoManager.pushRemoveTrackElement(trackId, data.elementId, data, index)
+            mainiLayout.panel.trackItemRemoved(trackId, index)
+        }
+    }
+
+    Connections {
+        target: UndoManager
+        function onRequestSetElementProperty(trackId, elementId, propertyName, value) {
+            const row = timelinePanel.rowOf(trackId, elementId)
+            if (row >= 0)
+                timelinePanel.modelOf(trackId).setProperty(row, propertyName, value)
+        }
+        function onRequestAddElement(trackId, elementData, insertIndex) {
+            timelinePanel.modelOf(trackId).insert(insertIndex, elementData)
+        }
+        function onRequestRemoveElement(trackId, elementId) {
+            const row = timelinePanel.rowOf(trackId, elementId)
+            if (row >= 0)
+                timelinePanel.modelOf(trackId).remove(row)
+        }
+    }
+
+    Loader {
+        id: loader
+        x: mainiLayout.width - 370
+        y: 10
+        width: 360
+        height: mainiLayout.height - 20
+        active: false
+        source: "qrc:/qml/RightPanel.qml"
+    }
+
+    function elementItem(trackId, row) {
+        const repeater = trackId === "video" ? sliceItems : trackId === "zoom" ? zoomItems : cameraItems
+        const item = repeater.itemAt(row)
+        return item ? item.modelItem : null
+    }
+
+    // Opens a fresh project with these options (see the fixture) and a fresh panel on it.
+    function open(options) {
+        close()
+        const path = fixture.makeProject(options || {})
+        if (path === "" || !KorvantaEditor.openProject(path))
+            return false
+        preview.korvantaEditor = KorvantaEditor
+        globalEditMetadata.init(KorvantaEditor)
+        loader.active = true
+        return loader.status === Loader.Ready
+    }
+
+    function close() {
+        loader.active = false
+        UndoManager.clear()
+        timelinePanel.speedCalls = []
+        dialogPauses = 0
+        if (KorvantaEditor.isProjectOpen())
+            KorvantaEditor.closeProject()
+    }
+}
