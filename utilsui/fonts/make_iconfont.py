@@ -15,6 +15,9 @@ GLYPHS = {
     0xE610: "folder",                    # folder
     0xE617: "close",                     # close
     0xE6AF: "checkbox-blank-circle-outline",  # default glyph
+    0xE60A: "settings",                  # settings entries (editor header)
+    0xE62B: "export",                    # export
+    0xE62F: "pencil",                    # edit
     0xE6CA: "information-outline",       # tips mark
     0xE61B: "image-area",                # editor: background tab
     0xE61D: "cursor-default-outline",    # editor: cursor tab
