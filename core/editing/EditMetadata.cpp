@@ -171,6 +171,8 @@ void EditMetadata::init(KorvantaEditor* korvantaEditor)
         return;
     }
     m_editor = korvantaEditor;
+    m_backgroundImagePath.clear();
+    m_ownImageCopy.clear();
     RecordMetadata* metadata = project();
     korvantaEditor->bindEditMetadata(this);
     loadCatalogs();
@@ -600,8 +602,14 @@ QPointF EditMetadata::cameraPos() const
 
 void EditMetadata::setCameraPos(const QPointF& position)
 {
-    if (RecordMetadata* metadata = project())
-        changedIf(metadata->setCameraLayerPosition(position), &EditMetadata::cameraPosChanged);
+    RecordMetadata* metadata = project();
+    if (!metadata)
+        return;
+    // A free position makes the position type custom: the views of the type follow too.
+    const CameraClip::PosType typeBefore = cameraPosType();
+    changedIf(metadata->setCameraLayerPosition(position), &EditMetadata::cameraPosChanged);
+    if (cameraPosType() != typeBefore)
+        emit cameraPosTypeChanged();
 }
 
 int EditMetadata::cameraSize() const

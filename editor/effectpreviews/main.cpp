@@ -147,7 +147,7 @@ bool renderCursor(const QString& folder, int style, const QImage& arrow)
             else
                 raw.lineTo(point.x, point.y);
         }
-        p.setPen(QPen(QColor(0x3B, 0x76, 0xFF, 70), 2));
+        p.setPen(QPen(QColor(0x3B, 0x76, 0xFF, 120), 2));
         p.drawPath(raw);
         const MouseTrack::MouseTrackPoint at = MouseTrackRenderer::interpolateMousePositionSmooth(&track, t, windowMs);
         drawCursor(p, arrow, QPointF(at.x, at.y));

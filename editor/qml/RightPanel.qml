@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import KorvantaUtilsUI
 import KorvantaEditor 1.0
+import korvanta_core 1.0
 import "SettingPanel"
 import "Popup"
 import "InfoEvent/InfoEdit.js" as InfoEdit

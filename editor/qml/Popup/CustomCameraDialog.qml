@@ -21,41 +21,50 @@ MPopup {
     modal: true
     closePolicy: Popup.NoAutoClose
 
+    // The area (the canvas fitted into 768 x 432) and the block in it: from the camera's drawn
+    // square r (fractions of the canvas) when it has a size, else from the size in percent of
+    // the shorter side and the stored top-left.
+    function layoutFor(canvas, r, cameraSizeScale, cameraPosScale) {
+        let areaWidth = 768
+        let areaHeight = 432
+        if (canvas.width > 0 && canvas.height > 0) {
+            if (canvas.width / canvas.height > 768 / 432) {
+                areaHeight = 768 * canvas.height / canvas.width
+            } else {
+                areaWidth = 432 * canvas.width / canvas.height
+            }
+        }
+        let block
+        if (r.width > 0 && r.height > 0) {
+            const w = Math.ceil(areaWidth * r.width)
+            const h = Math.ceil(areaHeight * r.height)
+            block = Qt.rect(Math.min(Math.ceil(areaWidth * r.x), Math.max(0, areaWidth - w)),
+                            Math.min(Math.ceil(areaHeight * r.y), Math.max(0, areaHeight - h)), w, h)
+        } else {
+            const s = cameraSizeScale >= 20 && cameraSizeScale <= 100 ? cameraSizeScale / 100 : 0.2
+            const side = Math.ceil(Math.min(areaWidth, areaHeight) * s)
+            block = Qt.rect(Math.min(Math.ceil(areaWidth * cameraPosScale.x), Math.max(0, areaWidth - side)),
+                            Math.min(Math.ceil(areaHeight * cameraPosScale.y), Math.max(0, areaHeight - side)),
+                            side, side)
+        }
+        return { area: Qt.size(areaWidth, areaHeight), block: block }
+    }
+
     function openDialog(cameraSizeScale, cameraPosScale) {
         const canvas = globalEditMetadata.canvasOriginSize
         console.debug("canvasOriginSize:", canvas.width, canvas.height)
-        if (canvas.width > 0 && canvas.height > 0 && canvas.width / canvas.height > 768 / 432) {
-            layoutArea.width = 768
-            layoutArea.height = 768 * canvas.height / canvas.width
-        } else if (canvas.width > 0 && canvas.height > 0) {
-            layoutArea.height = 432
-            layoutArea.width = 432 * canvas.width / canvas.height
-        } else {
-            layoutArea.width = 768
-            layoutArea.height = 432
-        }
-
         const background = KorvantaEditor.getCurrentPreviewFrameImageUrl(false)
         previewBgSource = background !== "" ? background : "qrc:/images/temp_bg.jpg"
         const camera = KorvantaEditor.getCurrentPreviewCameraImageUrl()
         cameraBlockSource = camera !== "" ? camera : "qrc:/images/background/select_color.png"
-
-        const areaWidth = layoutArea.width
-        const areaHeight = layoutArea.height
-        const r = KorvantaEditor.getCurrentPreviewCameraOutputRectNorm()
-        if (r.width > 0 && r.height > 0) {
-            headRect.width = Math.ceil(areaWidth * r.width)
-            headRect.height = Math.ceil(areaHeight * r.height)
-            headRect.x = Math.min(Math.ceil(areaWidth * r.x), Math.max(0, areaWidth - headRect.width))
-            headRect.y = Math.min(Math.ceil(areaHeight * r.y), Math.max(0, areaHeight - headRect.height))
-        } else {
-            const s = cameraSizeScale >= 20 && cameraSizeScale <= 100 ? cameraSizeScale / 100 : 0.2
-            const side = Math.ceil(Math.min(areaWidth, areaHeight) * s)
-            headRect.width = side
-            headRect.height = side
-            headRect.x = Math.min(Math.ceil(areaWidth * cameraPosScale.x), Math.max(0, areaWidth - side))
-            headRect.y = Math.min(Math.ceil(areaHeight * cameraPosScale.y), Math.max(0, areaHeight - side))
-        }
+        const layout = layoutFor(canvas, KorvantaEditor.getCurrentPreviewCameraOutputRectNorm(), cameraSizeScale,
+                                 cameraPosScale)
+        layoutArea.width = layout.area.width
+        layoutArea.height = layout.area.height
+        headRect.x = layout.block.x
+        headRect.y = layout.block.y
+        headRect.width = layout.block.width
+        headRect.height = layout.block.height
         open()
     }
 

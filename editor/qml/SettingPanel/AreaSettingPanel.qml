@@ -181,6 +181,9 @@ Column {
             cellWidth: 40
             cellHeight: 40
             interactive: false
+            // Fixed to its rows: no current item may scroll it.
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
             visible: areaPanel.bgTabSelIndex === 0
             delegate: ChoiceCell {
                 required property int index
@@ -228,6 +231,9 @@ Column {
             cellWidth: 40
             cellHeight: 40
             interactive: false
+            // Fixed to its rows: no current item may scroll it.
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
             visible: areaPanel.bgTabSelIndex === 1
             delegate: ChoiceCell {
                 id: colorCell

@@ -32,7 +32,7 @@ Column {
         CameraPositionGrid {
             objectName: "cameraPositionGrid"
             width: cameraEditer.width + 26
-            current: cameraEditer.clip ? cameraEditer.clip.posType : -1
+            current: cameraEditer.clip ? Number(cameraEditer.clip.posType) : -1
             onChosen: (cell, locationName) => {
                 InfoEdit.resultCameraLocation(locationName, "Camera track")
                 funcSetting.setCameraEditerPosType(cell)

@@ -15,6 +15,9 @@ GridView {
     cellWidth: 94
     cellHeight: 56
     interactive: false
+    // Fixed to its rows: no current item may scroll it.
+    currentIndex: -1
+    highlightFollowsCurrentItem: false
     model: 9
     delegate: Item {
         id: cell

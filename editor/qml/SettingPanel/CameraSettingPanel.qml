@@ -31,7 +31,7 @@ Column {
         CameraPositionGrid {
             objectName: "cameraPositionGrid"
             width: cameraPanel.width + 26
-            current: globalEditMetadata.cameraPosType
+            current: Number(globalEditMetadata.cameraPosType)
             onChosen: (cell, locationName) => {
                 InfoEdit.resultCameraLocation(locationName, "Camera Edit")
                 funcSetting.setCameraPosType(cell)

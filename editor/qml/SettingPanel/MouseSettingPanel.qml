@@ -55,6 +55,9 @@ Column {
             cellWidth: 56
             cellHeight: 56
             interactive: false
+            // Fixed to its rows: no current item may scroll it.
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
             delegate: Item {
                 id: cursorCell
                 required property int index

@@ -18,6 +18,8 @@
 #include <QVariantMap>
 #include <QtQuickTest/quicktest.h>
 
+#include <cstdlib>
+
 namespace {
 
 class EditorFixture : public QObject
@@ -129,13 +131,18 @@ public:
 
     Q_INVOKABLE QString fileUrl(const QString& path) const { return QUrl::fromLocalFile(path).toString(); }
 
-    // A pixel of a PNG data URL as the editor hands out composed frames; size when x < 0.
-    Q_INVOKABLE QVariantMap framePixel(const QString& dataUrl, int x, int y) const
+    static QImage decode(const QString& dataUrl)
     {
         const QString prefix = QStringLiteral("data:image/png;base64,");
         if (!dataUrl.startsWith(prefix))
-            return {};
-        const QImage image = QImage::fromData(QByteArray::fromBase64(dataUrl.mid(prefix.size()).toLatin1()), "PNG");
+            return QImage();
+        return QImage::fromData(QByteArray::fromBase64(dataUrl.mid(prefix.size()).toLatin1()), "PNG");
+    }
+
+    // A pixel of a PNG data URL as the editor hands out composed frames; size when x < 0.
+    Q_INVOKABLE QVariantMap framePixel(const QString& dataUrl, int x, int y) const
+    {
+        const QImage image = decode(dataUrl);
         if (image.isNull())
             return {};
         QVariantMap result{{QStringLiteral("width"), image.width()}, {QStringLiteral("height"), image.height()}};
@@ -145,6 +152,29 @@ public:
                            {QStringLiteral("b"), c.blue()}});
         }
         return result;
+    }
+
+    // How many pixels of two composed frames differ by more than tolerance in a channel, in
+    // the rectangle (the whole frame when empty); -1 when they cannot be compared.
+    Q_INVOKABLE int frameDifference(const QString& a, const QString& b, const QRect& area = QRect(),
+                                    int tolerance = 8) const
+    {
+        const QImage first = decode(a);
+        const QImage second = decode(b);
+        if (first.isNull() || first.size() != second.size())
+            return -1;
+        const QRect rect = area.isEmpty() ? first.rect() : area.intersected(first.rect());
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor p = first.pixelColor(x, y);
+                const QColor q = second.pixelColor(x, y);
+                if (std::abs(p.red() - q.red()) > tolerance || std::abs(p.green() - q.green()) > tolerance
+                    || std::abs(p.blue() - q.blue()) > tolerance)
+                    ++count;
+            }
+        }
+        return count;
     }
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const

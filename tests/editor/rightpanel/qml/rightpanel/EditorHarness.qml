@@ -42,17 +42,14 @@ Item {
     // The delegates' model objects, as the timeline's delegates hand them to the panel.
     Repeater {
         id: sliceItems
-        model: globalEditMetadata.videoClipListModel
         delegate: Item { property var modelItem: model }
     }
     Repeater {
         id: zoomItems
-        model: globalEditMetadata.zoomEventListModel
         delegate: Item { property var modelItem: model }
     }
     Repeater {
         id: cameraItems
-        model: globalEditMetadata.cameraClipListModel
         delegate: Item { property var modelItem: model }
     }
 
@@ -147,12 +144,18 @@ Item {
             return false
         preview.korvantaEditor = KorvantaEditor
         globalEditMetadata.init(KorvantaEditor)
+        sliceItems.model = globalEditMetadata.videoClipListModel
+        zoomItems.model = globalEditMetadata.zoomEventListModel
+        cameraItems.model = globalEditMetadata.cameraClipListModel
         loader.active = true
         return loader.status === Loader.Ready
     }
 
     function close() {
         loader.active = false
+        sliceItems.model = null
+        zoomItems.model = null
+        cameraItems.model = null
         UndoManager.clear()
         timelinePanel.speedCalls = []
         dialogPauses = 0

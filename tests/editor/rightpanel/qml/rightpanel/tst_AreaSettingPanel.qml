@@ -28,7 +28,9 @@ Item {
         }
 
         function colourProject(colour) {
-            return harness.open({ background: { type: 2, color: colour, colorType: 2 } })
+            const opened = harness.open({ background: { type: 2, color: colour, colorType: 2 } })
+            wait(300) // the sub-page area grows over 250 ms
+            return opened
         }
 
         function rowOfColour(colour) {
@@ -50,6 +52,7 @@ Item {
         function showSubPage(index) {
             mouseClick(findChild(page(), "bgTab" + index), 20, 16)
             compare(page().bgTabSelIndex, index)
+            wait(300) // the sub-page area grows over 250 ms
         }
 
         function highlighted(gridName) {
@@ -187,7 +190,8 @@ Item {
             for (let i = 0; i < data.files.length; ++i) {
                 const name = data.tag.replace(/ /g, "_") + "_" + data.files[i][0]
                 const path = data.files[i][1] === "" ? fixture.makeFolder(name)
-                           : data.files[i][1] === "gif" ? fixture.makeImage(name, "png", "#808080")
+                           : data.files[i][1] === "gif" || data.files[i][1] === "webp"
+                             ? fixture.makeImage(name, "png", "#808080")
                            : fixture.makeImage(name, data.files[i][1], "#808080")
                 verify(path !== "", name)
                 urls.push(fixture.fileUrl(path))

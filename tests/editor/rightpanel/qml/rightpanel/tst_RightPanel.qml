@@ -40,7 +40,7 @@ Item {
             const y = slider.height / 2
             mousePress(slider, xOf(fromValue), y)
             for (let i = 1; i <= 8; ++i)
-                mouseMove(slider, xOf(fromValue + (toValue - fromValue) * i / 8), y)
+                mouseMove(slider, xOf(fromValue + (toValue - fromValue) * i / 8), y, -1, Qt.LeftButton)
             mouseRelease(slider, xOf(toValue), y)
         }
 
@@ -163,7 +163,7 @@ Item {
             const xOf = v => handle.width / 2 + (slider.width - handle.width) * (v - slider.from) / (slider.to - slider.from)
             mousePress(slider, xOf(1.0), slider.height / 2)
             for (let i = 1; i <= 6; ++i)
-                mouseMove(slider, xOf(1.0 + 1.5 * i / 6), slider.height / 2)
+                mouseMove(slider, xOf(1.0 + 1.5 * i / 6), slider.height / 2, -1, Qt.LeftButton)
             compare(UndoManager.count, before, "nothing while the slider moves")
             compare(harness.metadata.videoClipListModel.get(0).speed, 1.0)
             compare(findChild(page, "speedReadout").text, "2.5")
