@@ -66,7 +66,7 @@ MouseTrack::MouseTrackData fixtureTrack()
     for (qint64 t = 0; t <= kLengthMs; t += 8) {
         const double u = double(t) / kLengthMs;
         const double x = 60 + (kWidth - 120) * (0.5 - 0.5 * std::cos(2 * M_PI * u));
-        const double y = kHeight / 2.0 + 22 * std::sin(6 * M_PI * u) + 5 * std::sin(t * 0.21);
+        const double y = kHeight * 0.4 + 16 * std::sin(6 * M_PI * u) + 4 * std::sin(t * 0.21);
         MouseTrack::MouseTrackPoint point;
         point.t = t;
         point.x = qint16(std::lround(x + 4 * std::sin(t * 0.37)));
@@ -131,7 +131,7 @@ bool renderCursor(const QString& folder, int style, const QImage& arrow)
     int index = 0;
     for (qint64 t = 0; t < kLengthMs; t += 1000 / kFps) {
         QImage frame(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-        frame.fill(QColor(0xF2, 0xF4, 0xF8));
+        frame.fill(QColor(0x3A, 0x42, 0x50));
         QPainter p(&frame);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -142,12 +142,12 @@ bool renderCursor(const QString& folder, int style, const QImage& arrow)
                 break;
             if (point.t < t - 600)
                 continue;
-            if (raw.isEmpty())
+            if (raw.elementCount() == 0)
                 raw.moveTo(point.x, point.y);
             else
                 raw.lineTo(point.x, point.y);
         }
-        p.setPen(QPen(QColor(0x3B, 0x76, 0xFF, 120), 2));
+        p.setPen(QPen(QColor(0x8F, 0xB4, 0xFF), 2));
         p.drawPath(raw);
         const MouseTrack::MouseTrackPoint at = MouseTrackRenderer::interpolateMousePositionSmooth(&track, t, windowMs);
         drawCursor(p, arrow, QPointF(at.x, at.y));

@@ -63,9 +63,10 @@ Column {
                 border.color: OkuTheme.blueColor
                 Column {
                     id: tileColumn
-                    x: 10
+                    // Narrower side room than the tile's 10 px where four options share the row.
+                    x: Math.min(10, (parent.width - 48) / 2)
                     y: 12
-                    width: parent.width - 20
+                    width: parent.width - 2 * x
                     spacing: 12
                     OkuFontText {
                         width: parent.width

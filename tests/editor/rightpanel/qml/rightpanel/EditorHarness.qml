@@ -21,6 +21,10 @@ Item {
         id: globalEditMetadata
     }
 
+    // As the editor's start-up and main window do: the glyph font and the light theme.
+    FontLoader { source: "qrc:/KorvantaUtilsUI/fonts/iconfont.ttf" }
+    Component.onCompleted: OkuTheme.currentTheme = 1
+
     PreviewOutput {
         id: preview
         x: 10

@@ -23,6 +23,10 @@ Item {
         }
 
         function shoot(name) {
+            // Clicks leave no hover behind for a person moving on.
+            for (let type = 0; type < 6; ++type)
+                mouseMove(find("tab" + type), 20, 20)
+            mouseMove(root, 600, 600)
             wait(300)
             grabImage(root).save(fixture.screenshotPath("rightpanel-" + name))
         }
