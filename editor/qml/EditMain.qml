@@ -20,7 +20,6 @@ ApplicationWindow {
     readonly property int frameMargin: framed ? 16 : 0
     // Set after a save failed and its box was shown; a later successful save clears it.
     property bool saveFailureShown: false
-    property var systemMenu: null
 
     title: qsTr("Korvanta Editor")
     width: 1192
@@ -46,40 +45,36 @@ ApplicationWindow {
         console.warn("[QML] project save failed:", KorvantaEditor.metadataPath())
         if (!saveFailureShown) {
             saveFailureShown = true
-            saveErrorDialog.open()
+            showMessageBox(saveErrorDialog)
         }
         return false
     }
 
-    // The settings, history, update, about and language entries that a native menu bar holds
-    // elsewhere; here a glyph button of the header opens them.
+    // Through the visible property: this window applies its child windows' declared visibility
+    // when it is shown, which would hide a box that was only shown.
+    function showMessageBox(box) {
+        box.visible = true
+        box.open()
+    }
+
+    // The entries a native menu bar holds elsewhere; here the header's glyph button opens them.
     function openSystemMenu(anchorItem) {
-        if (!systemMenu) {
-            console.warn("[QML] system menu not available")
-            return
-        }
         systemMenu.openEntriesMenu(anchorItem)
     }
 
-    function createSystemMenu() {
-        const component = Qt.createComponent("qrc:/KorvantaUtilsUI/SettingsModule/MacSystemMenu.qml")
-        if (component.status !== Component.Ready)
-            return
-        systemMenu = component.createObject(mainWindow, {
-            parentWindow: mainWindow,
-            historyListModel: KorvantaEditor.historyListModel(),
-            checkProjectResourcesExist: function(filePath) {
-                return KorvantaEditor.checkProjectResourcesExist(filePath)
-            }
-        })
-        if (systemMenu)
-            systemMenu.subWindowActivated.connect(pauseVideoForDialog)
+    MacSystemMenu {
+        id: systemMenu
+        parentWindow: mainWindow
+        historyListModel: KorvantaEditor.historyListModel()
+        checkProjectResourcesExist: function(filePath) {
+            return KorvantaEditor.checkProjectResourcesExist(filePath)
+        }
+        onSubWindowActivated: mainWindow.pauseVideoForDialog()
     }
 
     T2DWorld {
         appStartupTheme: "Light"
         appThemePaths: ["qrc:/KorvantaUtilsUI/themes/"]
-        mouseAreaCursorShape: Qt.PointingHandCursor
     }
     FontLoader { id: semibold; source: "qrc:/KorvantaUtilsUI/fonts/Inter-SemiBold.ttf" }
     FontLoader { id: norbold; source: "qrc:/KorvantaUtilsUI/fonts/Inter-Bold.ttf" }
@@ -241,6 +236,7 @@ ApplicationWindow {
         }
         TimelinePanel {
             id: timelinePanel
+            objectName: "timelinePanel"
             Layout.fillWidth: true
             Layout.preferredHeight: 106 + (showCameraTrack ? 56 : 0) + (showZoomTrack ? 56 : 0)
             showCameraTrack: editCenterToolBar.cameraLayoutChecked
@@ -284,10 +280,9 @@ ApplicationWindow {
             y = screen.virtualY + (screen.height - height) / 2
         }
         showMaximized()
-        createSystemMenu()
         if (!projectOpenSuccess) {
             InfoEdit.infoFailedOpen()
-            openProjectErrorDialog.open()
+            showMessageBox(openProjectErrorDialog)
             return
         }
         editMetadata.init(KorvantaEditor)

@@ -37,7 +37,8 @@ Item {
         anchors.topMargin: 16
         anchors.horizontalCenter: parent.horizontalCenter
         height: 36
-        width: Math.min(noticeRow.implicitWidth + 16, previewArea.width - 32)
+        // The text, the gap and the button, plus 12 on the left and 4 on the right.
+        width: Math.min(noticeText.implicitWidth + 10 + closeButton.width + 16, previewArea.width - 32)
         radius: 8
         color: Qt.rgba(0, 0, 0, 0.5)
         visible: KorvantaEditor.previewResolutionReduced && !dismissed
@@ -59,7 +60,7 @@ Item {
             OkuText {
                 id: noticeText
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, reducedNotice.width - 12 - 10 - closeButton.width - 4)
+                width: reducedNotice.width - 16 - 10 - closeButton.width
                 text: qsTr("The preview resolution has been intelligently reduced, which will not affect the export clarity.")
                 font.pixelSize: 13
                 font.weight: Font.Medium

@@ -4,6 +4,7 @@
 #include "services/IInfoEvent.h"
 #include "services/OkuSettings.h"
 #include "sources/KorvantaImageProvider.h"
+#include "timeline/TimelineTrack.h"
 #include "undo/UndoManager.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,7 @@ void EditorQmlContext::registerSingletons(const Services& services)
 {
     qmlRegisterSingletonInstance("KorvantaEditor", 1, 0, "KorvantaEditor", services.editor);
     qmlRegisterSingletonInstance("KorvantaEditor", 1, 0, "KorvantaEditorApp", services.application);
+    qmlRegisterType<TimelineTrack>("KorvantaEditor", 1, 0, "TimelineTrack");
 }
 
 void EditorQmlContext::setProjectOpenSuccess(QQmlEngine* engine, bool success)

@@ -14,10 +14,19 @@ GLYPHS = {
     0xE607: "chevron-down",              # downward arrow (turned for drop-downs and submenus)
     0xE610: "folder",                    # folder
     0xE617: "close",                     # close
+    0xE621: "play",                      # play
+    0xE622: "pause",                     # pause
+    0xE623: "crop-landscape",            # output aspect ratio
+    0xE624: "crop",                      # crop
+    0xE625: "content-cut",               # split tool
+    0xE626: "magnify-plus",              # timeline zoom in
+    0xE627: "magnify-minus",             # timeline zoom out
+    0xE628: "undo",                      # undo
+    0xE629: "redo",                      # redo
+    0xE630: "content-cut",               # cursor of the split tool
     0xE6AF: "checkbox-blank-circle-outline",  # default glyph
     0xE60A: "settings",                  # settings entries (editor header)
     0xE62B: "export",                    # export
-    0xE62F: "pencil",                    # edit
     0xE6CA: "information-outline",       # tips mark
     0xE61B: "image-area",                # editor: background tab
     0xE61D: "cursor-default-outline",    # editor: cursor tab
@@ -31,6 +40,11 @@ GLYPHS = {
     0xE633: "run",                       # editor: medium cursor
     0xE635: "clock-fast",                # editor: fast cursor
     0xE636: "cursor-default",            # editor: cursor as recorded
+    0xE62D: "folder-outline",            # open the file's location
+    0xE62E: "delete",                    # delete
+    0xE62F: "pencil",                    # edit
+    0xE63A: "alert-circle",              # error
+    0xE63C: "check-circle",              # success
 }
 
 
