@@ -153,6 +153,12 @@ void VideoComposer::setUpCursor(RecordMetadata* project, QSize canvas)
         m_cursor.calculateTimestampOffsets(m_decoders.sources(), project->initialLayers());
 }
 
+float VideoComposer::followSpeed(int screenAnimationStyle)
+{
+    // Focused settles on the pointer twice as fast as Smooth.
+    return screenAnimationStyle == 0 ? 2.0f : 1.0f;
+}
+
 int VideoComposer::smoothingMs(int cursorAnimationStyle)
 {
     switch (cursorAnimationStyle) {
@@ -537,7 +543,7 @@ void VideoComposer::applyZoom(GPULayerInfo& info, int screenIndex, qint64 mouseT
     if (!animator)
         animator = std::make_unique<ScreenZoomAnimator>();
     if (project)
-        animator->config.followSpeed = project->screenAnimationStyle() == 0 ? 2.0f : 1.0f;
+        animator->config.followSpeed = followSpeed(project->screenAnimationStyle());
     QPointF focus(0.5, 0.5);
     if (m_cursor.tracks.count(screenIndex)) {
         const QPointF p = m_cursor.getNormalizedMousePosition(screenIndex, mouseTimeMs);

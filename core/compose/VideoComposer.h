@@ -65,6 +65,8 @@ public:
     static QSize reducedPreviewSize(QSize output);
     // Cursor smoothing of a cursor animation style.
     static int smoothingMs(int cursorAnimationStyle);
+    // The zoom animator's follow speed of a screen animation style.
+    static float followSpeed(int screenAnimationStyle);
     GPUFrame* composeOneFrame(qint64 sourceMs, qint64 timelineMs,
                               const std::vector<std::shared_ptr<LayerComposeInfo>>& layers, bool motionBlur,
                               bool layersOnly);

@@ -169,6 +169,8 @@ void EditMetadata::init(KorvantaEditor* korvantaEditor)
         return;
     }
     m_editor = korvantaEditor;
+    m_backgroundImagePath.clear();
+    m_ownImageCopy.clear();
     RecordMetadata* metadata = project();
     korvantaEditor->bindEditMetadata(this);
     loadCatalogs();
@@ -220,6 +222,7 @@ void EditMetadata::loadBackgrounds(const RecordMetadata* metadata)
         } else if (background.type == 2) {
             setBackgroundType(Color);
         } else if (background.type == 3) {
+            m_ownImageCopy = background.backgroundImagePath;
             setBackgroundType(Image);
         }
     }
@@ -445,6 +448,12 @@ void EditMetadata::setBackgroundType(BackgroundType type)
     if (m_backgroundType == type)
         return;
     m_backgroundType = type;
+    // Back to the own image (by undo or redo): its copy in the assets is the background again,
+    // as the wallpaper and colour kinds re-select their catalog row.
+    RecordMetadata* metadata = project();
+    if (type == Image && metadata && metadata->background().type != 3 && !m_ownImageCopy.isEmpty()
+        && QFileInfo::exists(m_ownImageCopy))
+        applyBackground(*metadata, 3, QString(), m_ownImageCopy, QStringLiteral("#1E1E1E"), 1);
     emit backgroundTypeChanged();
 }
 
@@ -470,8 +479,9 @@ void EditMetadata::setBackgroundImagePath(const QString& path)
         return;
     }
     qDebug().noquote() << "自定义背景图片已复制到:" << destination;
-    setBackgroundType(Image);
+    m_ownImageCopy = destination;
     applyBackground(*metadata, 3, QString(), destination, QStringLiteral("#1E1E1E"), 1);
+    setBackgroundType(Image);
     emit backgroundImagePathChanged();
 }
 
@@ -590,8 +600,14 @@ QPointF EditMetadata::cameraPos() const
 
 void EditMetadata::setCameraPos(const QPointF& position)
 {
-    if (RecordMetadata* metadata = project())
-        changedIf(metadata->setCameraLayerPosition(position), &EditMetadata::cameraPosChanged);
+    RecordMetadata* metadata = project();
+    if (!metadata)
+        return;
+    // A free position makes the position type custom: the views of the type follow too.
+    const CameraClip::PosType typeBefore = cameraPosType();
+    changedIf(metadata->setCameraLayerPosition(position), &EditMetadata::cameraPosChanged);
+    if (cameraPosType() != typeBefore)
+        emit cameraPosTypeChanged();
 }
 
 int EditMetadata::cameraSize() const

@@ -201,4 +201,6 @@ private:
     std::shared_ptr<ClickEffectListModel> m_clickEffectList;
     BackgroundType m_backgroundType = Wallpaper;
     QString m_backgroundImagePath;
+    // The project's own background image in its assets, kept while another kind is shown.
+    QString m_ownImageCopy;
 };

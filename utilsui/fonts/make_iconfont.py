@@ -28,6 +28,18 @@ GLYPHS = {
     0xE60A: "settings",                  # settings entries (editor header)
     0xE62B: "export",                    # export
     0xE6CA: "information-outline",       # tips mark
+    0xE61B: "image-area",                # editor: background tab
+    0xE61D: "cursor-default-outline",    # editor: cursor tab
+    0xE61C: "webcam",                    # editor: camera tab
+    0xE61A: "closed-caption",            # editor: captions tab
+    0xE61F: "volume-high",               # editor: audio tab
+    0xE620: "animation",                 # editor: animations tab
+    0xE631: "image-filter-center-focus", # editor: focused screen animation
+    0xE634: "blur-linear",               # editor: smooth screen animation
+    0xE632: "walk",                      # editor: smooth cursor
+    0xE633: "run",                       # editor: medium cursor
+    0xE635: "clock-fast",                # editor: fast cursor
+    0xE636: "cursor-default",            # editor: cursor as recorded
     0xE62D: "folder-outline",            # open the file's location
     0xE62E: "delete",                    # delete
     0xE62F: "pencil",                    # edit

@@ -1,0 +1,227 @@
+// Qt Quick Test main for the editor's documents: the engine set up as the editor sets it up
+// (the editing facade as the singleton KorvantaEditor, UndoManager), and a fixture
+// that makes projects, image files and reads the open project and composed frames.
+#include "editing/KorvantaEditor.h"
+#include "project/RecordMetadata.h"
+#include "startup/EditorQmlContext.h"
+#include "BarcodeProject.h"
+#include "GlDriverPin.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <QtQuickTest/quicktest.h>
+
+#include <cstdlib>
+
+namespace {
+
+class EditorFixture : public QObject
+{
+    Q_OBJECT
+public:
+    // A project with a screen and, as asked, a camera, system sound, microphone and captions:
+    // { camera, system, micro, cues (bools, default true), background: { type, color, colorType,
+    // id }, cursor: set id, canvas: [w, h], screen: [w, h], name }. Its file's path, or empty.
+    Q_INVOKABLE QString makeProject(const QVariantMap& options)
+    {
+        BarcodeProject barcode;
+        BarcodeProject::Options o;
+        o.withCamera = options.value(QStringLiteral("camera"), true).toBool();
+        o.durationMs = 4000;
+        o.slices = {{0, 1500, 1.0}, {1500, 4000, 1.0}};
+        if (options.contains(QStringLiteral("screen"))) {
+            const QVariantList s = options.value(QStringLiteral("screen")).toList();
+            o.screenSize = QSize(s.value(0).toInt(), s.value(1).toInt());
+            o.canvasSize = o.screenSize;
+        }
+        if (options.contains(QStringLiteral("canvas"))) {
+            const QVariantList s = options.value(QStringLiteral("canvas")).toList();
+            o.canvasSize = QSize(s.value(0).toInt(), s.value(1).toInt());
+        }
+        const QString root = m_dir.filePath(QStringLiteral("project%1").arg(++m_projects));
+        if (!QDir().mkpath(root) || !barcode.create(root, o))
+            return QString();
+        RecordMetadata project;
+        if (!project.load(barcode.projectPath()))
+            return QString();
+        if (!options.value(QStringLiteral("system"), true).toBool()) {
+            QFile::remove(project.audioPath());
+            project.setAudioPath(QString());
+        }
+        if (!options.value(QStringLiteral("micro"), true).toBool()) {
+            QFile::remove(project.microphonePath());
+            project.setMicrophonePath(QString());
+        }
+        if (!options.value(QStringLiteral("cues"), true).toBool()) {
+            SubtitleMetadata subtitle = project.subtitle();
+            QFile::remove(subtitle.srtPath);
+            subtitle.enabled = false;
+            subtitle.srtPath.clear();
+            project.setSubtitle(subtitle);
+        }
+        if (options.contains(QStringLiteral("background"))) {
+            const QVariantMap b = options.value(QStringLiteral("background")).toMap();
+            BackgroundMetadata background;
+            background.type = b.value(QStringLiteral("type"), 2).toInt();
+            background.backgroundColor = b.value(QStringLiteral("color"), background.backgroundColor).toString();
+            background.colorType = b.value(QStringLiteral("colorType"), 1).toInt();
+            background.builtInImageId = b.value(QStringLiteral("id")).toString();
+            project.setBackground(background);
+        }
+        if (options.contains(QStringLiteral("cursor")))
+            project.setCursorStyleId(options.value(QStringLiteral("cursor")).toString());
+        return project.save() ? barcode.projectPath() : QString();
+    }
+
+    // The open project's background: { type, id, color, colorType, path }.
+    Q_INVOKABLE QVariantMap background(KorvantaEditor* editor) const
+    {
+        const RecordMetadata* project = editor ? editor->openProjectMetadata() : nullptr;
+        if (!project)
+            return {};
+        const BackgroundMetadata b = project->background();
+        return {{QStringLiteral("type"), b.type},
+                {QStringLiteral("id"), b.builtInImageId},
+                {QStringLiteral("color"), b.backgroundColor.toUpper()},
+                {QStringLiteral("colorType"), b.colorType},
+                {QStringLiteral("path"), b.backgroundImagePath}};
+    }
+
+    Q_INVOKABLE QString cursorSet(KorvantaEditor* editor) const
+    {
+        const RecordMetadata* project = editor ? editor->openProjectMetadata() : nullptr;
+        return project ? project->cursorStyleId() : QString();
+    }
+
+    // An image file of that format filled with one colour; with bytes > 0, padded at its end
+    // (which image readers ignore) to exactly that size. Its path, or empty.
+    Q_INVOKABLE QString makeImage(const QString& name, const QString& format, const QColor& color, qint64 bytes = 0)
+    {
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(color);
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, format.toLatin1().constData()))
+            return QString();
+        if (bytes > 0) {
+            if (bytes < data.size())
+                return QString();
+            data.append(QByteArray(bytes - data.size(), '\0'));
+        }
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            return QString();
+        return path;
+    }
+
+    Q_INVOKABLE QString makeFolder(const QString& name)
+    {
+        const QString path = m_dir.filePath(name);
+        return QDir().mkpath(path) ? path : QString();
+    }
+
+    Q_INVOKABLE QString fileUrl(const QString& path) const { return QUrl::fromLocalFile(path).toString(); }
+
+    static QImage decode(const QString& dataUrl)
+    {
+        const QString prefix = QStringLiteral("data:image/png;base64,");
+        if (!dataUrl.startsWith(prefix))
+            return QImage();
+        return QImage::fromData(QByteArray::fromBase64(dataUrl.mid(prefix.size()).toLatin1()), "PNG");
+    }
+
+    // A pixel of a PNG data URL as the editor hands out composed frames; size when x < 0.
+    Q_INVOKABLE QVariantMap framePixel(const QString& dataUrl, int x, int y) const
+    {
+        const QImage image = decode(dataUrl);
+        if (image.isNull())
+            return {};
+        QVariantMap result{{QStringLiteral("width"), image.width()}, {QStringLiteral("height"), image.height()}};
+        if (x >= 0 && y >= 0 && x < image.width() && y < image.height()) {
+            const QColor c = image.pixelColor(x, y);
+            result.insert({{QStringLiteral("r"), c.red()}, {QStringLiteral("g"), c.green()},
+                           {QStringLiteral("b"), c.blue()}});
+        }
+        return result;
+    }
+
+    // How many pixels of two composed frames differ by more than tolerance in a channel, in
+    // the rectangle (the whole frame when empty); -1 when they cannot be compared.
+    Q_INVOKABLE int frameDifference(const QString& a, const QString& b, const QRect& area = QRect(),
+                                    int tolerance = 8) const
+    {
+        const QImage first = decode(a);
+        const QImage second = decode(b);
+        if (first.isNull() || first.size() != second.size())
+            return -1;
+        const QRect rect = area.isEmpty() ? first.rect() : area.intersected(first.rect());
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor p = first.pixelColor(x, y);
+                const QColor q = second.pixelColor(x, y);
+                if (std::abs(p.red() - q.red()) > tolerance || std::abs(p.green() - q.green()) > tolerance
+                    || std::abs(p.blue() - q.blue()) > tolerance)
+                    ++count;
+            }
+        }
+        return count;
+    }
+
+    Q_INVOKABLE QString screenshotPath(const QString& name) const
+    {
+        const QString folder = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/tests/screenshots");
+        QDir().mkpath(folder);
+        return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_projects = 0;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->addImportPath(QStringLiteral(KORVANTA_QML_DIR));
+        // As the editor sets its engine up: UndoManager, the singletons and the track type.
+        EditorQmlContext::Services services;
+        services.editor = &m_editor;
+        services.application = qApp;
+        EditorQmlContext::setContextProperties(engine, services);
+        EditorQmlContext::registerSingletons(services);
+        engine->rootContext()->setContextProperty(QStringLiteral("fixture"), &m_fixture);
+    }
+    void cleanupTestCase() { m_editor.closeProject(); }
+
+public:
+    KorvantaEditor m_editor;
+
+private:
+    EditorFixture m_fixture;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Setup setup;
+    const int result = quick_test_main_with_setup(argc, argv, KORVANTA_QUICK_TEST_NAME, KORVANTA_QUICK_TEST_DIR, &setup);
+    pinLoadedGlDrivers();
+    return result;
+}
+
+#include "EditorQuickTestMain.moc"

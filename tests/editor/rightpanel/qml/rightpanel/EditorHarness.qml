@@ -1,0 +1,193 @@
+import QtQuick
+import korvanta_core 1.0
+import KorvantaUtilsUI
+import KorvantaEditor 1.0
+
+// What the main window gives the right panel: the project's editing item, the preview, the
+// main column's size, a pause for dialogs and a timeline that applies element edits and the
+// undo manager's element requests to the project's list models, recording as the timeline does.
+Item {
+    id: mainiLayout
+
+    property alias panel: loader.item
+    readonly property alias metadata: globalEditMetadata
+    readonly property alias timeline: timelinePanel
+    property int dialogPauses: 0
+    // The real timeline panel, where a test wants the tracks' own edits (re-timing and all).
+    property bool realTimeline: false
+    readonly property alias realTimelinePanel: realTimelineLoader.item
+
+    width: 1192
+    height: 718
+
+    EditMetadata {
+        id: globalEditMetadata
+    }
+
+    // As the editor's start-up and main window do: the glyph font and the light theme.
+    FontLoader { source: "qrc:/KorvantaUtilsUI/fonts/iconfont.ttf" }
+    Component.onCompleted: OkuTheme.currentTheme = 1
+
+    PreviewOutput {
+        id: preview
+        x: 10
+        y: 10
+        width: 800
+        height: 450
+        outputType: PreviewOutput.OutputType_Playback
+    }
+
+    QtObject {
+        id: mainWindow
+        function pauseVideoForDialog() {
+            mainiLayout.dialogPauses += 1
+            if (!KorvantaEditor.pause)
+                KorvantaEditor.togglePause()
+        }
+    }
+
+    // The delegates' model objects, as the timeline's delegates hand them to the panel.
+    Repeater {
+        id: sliceItems
+        delegate: Item { property var modelItem: model }
+    }
+    Repeater {
+        id: zoomItems
+        delegate: Item { property var modelItem: model }
+    }
+    Repeater {
+        id: cameraItems
+        delegate: Item { property var modelItem: model }
+    }
+
+    QtObject {
+        id: timelinePanel
+
+        property var speedCalls: []
+
+        function modelOf(trackId) {
+            return trackId === "video" ? globalEditMetadata.videoClipListModel
+                 : trackId === "zoom" ? globalEditMetadata.zoomEventListModel
+                 : trackId === "camera" ? globalEditMetadata.cameraClipListModel : null
+        }
+        function rowOf(trackId, elementId) {
+            const model = modelOf(trackId)
+            for (let i = 0; model && i < model.rowCount(); ++i) {
+                if (model.get(i).elementId === elementId)
+                    return i
+            }
+            return -1
+        }
+        function setVideoTrackItemSpeed(item, speed) {
+            speedCalls.push(speed)
+            if (mainiLayout.realTimeline)
+                return realTimelineLoader.item.setVideoTrackItemSpeed(item, speed)
+            const old = item.speed
+            if (old === speed)
+                return
+            UndoManager.beginMacro("Set Track Item Speed")
+            item.speed = speed
+            UndoManager.pushTrackElementProperty("video", item.elementId, "speed", old, speed)
+            UndoManager.endMacro()
+        }
+        function setTrackAllItemProperty(trackId, name, value) {
+            if (mainiLayout.realTimeline)
+                return realTimelineLoader.item.setTrackAllItemProperty(trackId, name, value)
+            const model = modelOf(trackId)
+            UndoManager.beginMacro("setTrackAllItemProperty")
+            for (let i = 0; i < model.rowCount(); ++i) {
+                const element = model.get(i)
+                if (element[name] === value)
+                    continue
+                model.setProperty(i, name, value)
+                UndoManager.pushTrackElementProperty(trackId, element.elementId, name, element[name], value)
+            }
+            UndoManager.endMacro()
+        }
+        function removeTrackItem(trackId, item) {
+            const index = item.index
+            const model = modelOf(trackId)
+            const data = model.get(index)
+            model.remove(index)
+            UndoManager.pushRemoveTrackElement(trackId, data.elementId, data, index)
+            mainiLayout.panel.trackItemRemoved(trackId, index)
+        }
+    }
+
+    // The real panel's tracks apply the undo manager's element requests themselves.
+    Connections {
+        target: UndoManager
+        enabled: !mainiLayout.realTimeline
+        function onRequestSetElementProperty(trackId, elementId, propertyName, value) {
+            const row = timelinePanel.rowOf(trackId, elementId)
+            if (row >= 0)
+                timelinePanel.modelOf(trackId).setProperty(row, propertyName, value)
+        }
+        function onRequestAddElement(trackId, elementData, insertIndex) {
+            timelinePanel.modelOf(trackId).insert(insertIndex, elementData)
+        }
+        function onRequestRemoveElement(trackId, elementId) {
+            const row = timelinePanel.rowOf(trackId, elementId)
+            if (row >= 0)
+                timelinePanel.modelOf(trackId).remove(row)
+        }
+    }
+
+    Loader {
+        id: realTimelineLoader
+        x: 10
+        y: 470
+        width: 800
+        height: 240
+        active: false
+        source: "qrc:/qml/TimelinePanel.qml"
+    }
+
+    Loader {
+        id: loader
+        x: mainiLayout.width - 370
+        y: 10
+        width: 360
+        height: mainiLayout.height - 20
+        active: false
+        source: "qrc:/qml/RightPanel.qml"
+    }
+
+    function elementItem(trackId, row) {
+        const repeater = trackId === "video" ? sliceItems : trackId === "zoom" ? zoomItems : cameraItems
+        const item = repeater.itemAt(row)
+        return item ? item.modelItem : null
+    }
+
+    // Opens a fresh project with these options (see the fixture) and a fresh panel on it.
+    function open(options) {
+        close()
+        const path = fixture.makeProject(options || {})
+        if (path === "" || !KorvantaEditor.openProject(path))
+            return false
+        preview.korvantaEditor = KorvantaEditor
+        globalEditMetadata.init(KorvantaEditor)
+        sliceItems.model = globalEditMetadata.videoClipListModel
+        zoomItems.model = globalEditMetadata.zoomEventListModel
+        cameraItems.model = globalEditMetadata.cameraClipListModel
+        if (realTimeline) {
+            realTimelineLoader.active = true
+            realTimelineLoader.item.initTimeline()
+        }
+        loader.active = true
+        return loader.status === Loader.Ready
+    }
+
+    function close() {
+        loader.active = false
+        realTimelineLoader.active = false
+        sliceItems.model = null
+        zoomItems.model = null
+        cameraItems.model = null
+        UndoManager.clear()
+        timelinePanel.speedCalls = []
+        dialogPauses = 0
+        if (KorvantaEditor.isProjectOpen())
+            KorvantaEditor.closeProject()
+    }
+}

@@ -1,0 +1,245 @@
+import QtQuick
+import QtTest
+import KorvantaEditor 1.0
+
+// The background page: wallpaper, colour and own image kept equal to the highlighted choice
+// through clicks, undo and redo; the own image's checks.
+Item {
+    id: root
+    width: 1192
+    height: 718
+
+    EditorHarness {
+        id: harness
+    }
+
+    TestCase {
+        name: "AreaSettingPanel"
+        when: windowShown
+
+        readonly property string presetX: "#0655D6"
+        readonly property string presetY: "#FF6B52"
+
+        function page() { return findChild(harness.panel, "areaPage") }
+        function grid(name) { return findChild(page(), name) }
+
+        function cleanup() {
+            harness.close()
+        }
+
+        function colourProject(colour) {
+            const opened = harness.open({ background: { type: 2, color: colour, colorType: 2 } })
+            wait(300) // the sub-page area grows over 250 ms
+            return opened
+        }
+
+        function rowOfColour(colour) {
+            const model = harness.metadata.backgroundColorListModel
+            for (let i = 1; i < model.rowCount(); ++i) {
+                if (String(model.data(model.index(i, 0), 258)).toUpperCase() === colour)
+                    return i
+            }
+            return -1
+        }
+
+        function clickCell(gridName, row) {
+            const g = grid(gridName)
+            const cell = g.itemAtIndex(row)
+            verify(cell, gridName + " row " + row)
+            mouseClick(cell, 16, 16)
+        }
+
+        function showSubPage(index) {
+            mouseClick(findChild(page(), "bgTab" + index), 20, 16)
+            compare(page().bgTabSelIndex, index)
+            wait(300) // the sub-page area grows over 250 ms
+        }
+
+        function highlighted(gridName) {
+            const g = grid(gridName)
+            const rows = []
+            for (let i = 0; i < g.count; ++i) {
+                if (g.itemAtIndex(i) && g.itemAtIndex(i).highlighted)
+                    rows.push(i)
+            }
+            return rows
+        }
+
+        function settle() {
+            wait(60) // the colour choice is applied after 20 ms
+        }
+
+        function test_colourProjectOpensOnItsCell() {
+            verify(colourProject(presetX))
+            compare(page().bgTabSelIndex, 1)
+            compare(highlighted("gridViewColor"), [rowOfColour(presetX)])
+            compare(highlighted("gridViewBg"), [])
+        }
+
+        function test_wallpaperColourWallpaper() {
+            verify(colourProject(presetX))
+            showSubPage(0)
+            clickCell("gridViewBg", 2)
+            const a = harness.metadata.backgroundListModel.data(harness.metadata.backgroundListModel.index(2, 0), 258)
+            compare(fixture.background(KorvantaEditor).type, 1)
+            compare(fixture.background(KorvantaEditor).id, a)
+            showSubPage(1)
+            clickCell("gridViewColor", rowOfColour(presetY))
+            settle()
+            compare(fixture.background(KorvantaEditor).type, 2)
+            compare(fixture.background(KorvantaEditor).color, presetY)
+            showSubPage(0)
+            clickCell("gridViewBg", 2)
+            compare(fixture.background(KorvantaEditor).type, 1)
+            compare(fixture.background(KorvantaEditor).id, a)
+            compare(highlighted("gridViewBg"), [2])
+        }
+
+        function test_undoWalksBackThroughKinds() {
+            verify(colourProject(presetX))
+            showSubPage(0)
+            clickCell("gridViewBg", 3)
+            const a = fixture.background(KorvantaEditor).id
+            showSubPage(1)
+            clickCell("gridViewColor", rowOfColour(presetY))
+            settle()
+            compare(fixture.background(KorvantaEditor).color, presetY)
+            UndoManager.undo()
+            settle()
+            compare(fixture.background(KorvantaEditor).type, 1)
+            compare(fixture.background(KorvantaEditor).id, a)
+            UndoManager.undo()
+            settle()
+            compare(fixture.background(KorvantaEditor).type, 2)
+            compare(fixture.background(KorvantaEditor).color, presetX)
+            compare(highlighted("gridViewColor"), [rowOfColour(presetX)])
+            UndoManager.redo()
+            UndoManager.redo()
+            settle()
+            compare(fixture.background(KorvantaEditor).color, presetY)
+        }
+
+        function test_customColourThenPresetUndone() {
+            verify(colourProject(presetX))
+            const dialog = findChild(page(), "colorDialog")
+            clickCell("gridViewColor", 0)
+            tryCompare(dialog, "visible", true)
+            dialog.selectedColor = "#123456"
+            dialog.accept()
+            settle()
+            compare(fixture.background(KorvantaEditor).type, 2)
+            compare(fixture.background(KorvantaEditor).color, "#123456")
+            compare(highlighted("gridViewColor"), [0])
+            clickCell("gridViewColor", rowOfColour(presetY))
+            settle()
+            compare(fixture.background(KorvantaEditor).color, presetY)
+            UndoManager.undo()
+            settle()
+            compare(fixture.background(KorvantaEditor).color, "#123456")
+            compare(highlighted("gridViewColor"), [0])
+            UndoManager.undo()
+            settle()
+            compare(fixture.background(KorvantaEditor).color, presetX)
+        }
+
+        function test_dialogCancelChangesNothing() {
+            verify(colourProject(presetX))
+            const dialog = findChild(page(), "colorDialog")
+            const before = UndoManager.count
+            clickCell("gridViewColor", 0)
+            tryCompare(dialog, "visible", true)
+            dialog.reject()
+            settle()
+            compare(UndoManager.count, before)
+            compare(fixture.background(KorvantaEditor).color, presetX)
+        }
+
+        function test_imageSizeLimit() {
+            verify(colourProject(presetX))
+            showSubPage(2)
+            const area = findChild(page(), "localImageArea")
+            const exact = fixture.makeImage("exact.png", "png", "#22AA44", 10485760)
+            const over = fixture.makeImage("over.png", "png", "#22AA44", 10485761)
+            verify(exact !== "" && over !== "")
+            page().acceptDrop([fixture.fileUrl(over)])
+            verify(area.isShowFileInvalidTips, "one byte more shows the hint")
+            compare(fixture.background(KorvantaEditor).type, 2)
+            wait(2500)
+            verify(area.isShowFileInvalidTips, "still shown before 3 s")
+            tryCompare(area, "isShowFileInvalidTips", false, 1500)
+            page().acceptDrop([fixture.fileUrl(exact)])
+            verify(!area.isShowFileInvalidTips)
+            compare(fixture.background(KorvantaEditor).type, 3)
+        }
+
+        function test_drops_data() {
+            return [
+                { tag: "upper-case extension", files: [["SHOT.PNG", "png"]], applied: 0 },
+                { tag: "bmp", files: [["shot.bmp", "bmp"]], applied: 0 },
+                { tag: "webp", files: [["shot.webp", "webp"]], applied: 0 },
+                { tag: "two images use the first", files: [["first.jpg", "jpg"], ["second.png", "png"]], applied: 0 },
+                { tag: "an image and a folder", files: [["one.png", "png"], ["folder", ""]], applied: -1 },
+                { tag: "an image and a gif", files: [["one.png", "png"], ["moving.gif", "gif"]], applied: -1 }
+            ]
+        }
+
+        function test_drops(data) {
+            verify(colourProject(presetX))
+            showSubPage(2)
+            const urls = []
+            for (let i = 0; i < data.files.length; ++i) {
+                const name = data.tag.replace(/ /g, "_") + "_" + data.files[i][0]
+                const path = data.files[i][1] === "" ? fixture.makeFolder(name)
+                           : data.files[i][1] === "gif" || data.files[i][1] === "webp"
+                             ? fixture.makeImage(name, "png", "#808080")
+                           : fixture.makeImage(name, data.files[i][1], "#808080")
+                verify(path !== "", name)
+                urls.push(fixture.fileUrl(path))
+            }
+            const before = UndoManager.count
+            page().acceptDrop(urls)
+            const background = fixture.background(KorvantaEditor)
+            if (data.applied < 0) {
+                compare(background.type, 2)
+                compare(UndoManager.count, before)
+            } else {
+                compare(background.type, 3)
+                const suffix = data.files[data.applied][0].split(".").pop()
+                verify(background.path.endsWith("custom_background." + suffix), background.path)
+                compare(UndoManager.count, before + 1)
+            }
+        }
+
+        function test_imageTabAloneChangesNothing() {
+            verify(colourProject(presetX))
+            const before = UndoManager.count
+            showSubPage(2)
+            showSubPage(0)
+            settle()
+            compare(UndoManager.count, before)
+            compare(fixture.background(KorvantaEditor).type, 2)
+            compare(fixture.background(KorvantaEditor).color, presetX)
+        }
+
+        function test_ownImageReturnsAfterUndo() {
+            verify(colourProject(presetX))
+            showSubPage(2)
+            page().acceptDrop([fixture.fileUrl(fixture.makeImage("own.png", "png", "#AA2222"))])
+            const own = fixture.background(KorvantaEditor)
+            compare(own.type, 3)
+            showSubPage(0)
+            clickCell("gridViewBg", 1)
+            compare(fixture.background(KorvantaEditor).type, 1)
+            UndoManager.undo()
+            compare(harness.metadata.backgroundType, 2)
+            compare(fixture.background(KorvantaEditor).type, 3)
+            compare(fixture.background(KorvantaEditor).path, own.path)
+            UndoManager.undo()
+            settle()
+            compare(fixture.background(KorvantaEditor).type, 2)
+            compare(fixture.background(KorvantaEditor).color, presetX)
+            UndoManager.redo()
+            compare(fixture.background(KorvantaEditor).type, 3)
+        }
+    }
+}
