@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class GPUFrame;
@@ -33,6 +34,10 @@ public:
 
     // A new, uninitialised compositor: output size -1 x -1, cursor base scale 1.5.
     static std::unique_ptr<GPUCompositor> create(Backend backend = Backend::OpenGL);
+    // Tests hand out their own compositors (one they can mark lost, say) from create; an empty
+    // maker restores the usual choice. Set while no compositor is being made.
+    using MakerForTesting = std::function<std::unique_ptr<GPUCompositor>(Backend)>;
+    static void setMakerForTesting(MakerForTesting maker);
 
     virtual ~GPUCompositor() = default;
 

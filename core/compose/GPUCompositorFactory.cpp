@@ -10,6 +10,12 @@
 
 namespace {
 
+GPUCompositor::MakerForTesting& makerForTesting()
+{
+    static GPUCompositor::MakerForTesting maker;
+    return maker;
+}
+
 bool gpuPipelineOnProcessor()
 {
     static std::once_flag logged;
@@ -25,8 +31,15 @@ bool gpuPipelineOnProcessor()
 
 } // namespace
 
+void GPUCompositor::setMakerForTesting(MakerForTesting maker)
+{
+    makerForTesting() = std::move(maker);
+}
+
 std::unique_ptr<GPUCompositor> GPUCompositor::create(Backend backend)
 {
+    if (const MakerForTesting& maker = makerForTesting())
+        return maker(backend);
     if (backend == Backend::Cpu || (backend == Backend::Gpu && gpuPipelineOnProcessor()))
         return std::make_unique<GPUCompositorCPU>();
     return std::make_unique<GPUCompositorGL>();

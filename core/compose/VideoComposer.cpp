@@ -461,6 +461,11 @@ QSize VideoComposer::reducedPreviewSize(QSize output)
     return QSize(w, h);
 }
 
+bool VideoComposer::isCompositorDeviceLost() const
+{
+    return m_compositor && m_compositor->isDeviceLost();
+}
+
 bool VideoComposer::isPreviewResolutionReduced() const
 {
     if (!m_compositor)

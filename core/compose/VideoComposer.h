@@ -73,6 +73,8 @@ public:
     GPUFrame* cropOneFrame(GPUFrame* frame, const LayerSnapshot& snapshot);
     bool downloadFrameToQImage(GPUFrame* frame, QImage& image);
     bool isPreviewResolutionReduced() const;
+    // The compositor lost its device and must be made again (false without one).
+    bool isCompositorDeviceLost() const;
     QRectF getCameraLayerOutputSquareRect(const LayerSnapshot& snapshot, qint64 timeMs) const;
 
     // Export.

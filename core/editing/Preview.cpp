@@ -123,7 +123,14 @@ bool Preview::init(const PreviewConfig& config)
     m_playback->setSound(m_sound);
     m_renderer = std::make_unique<PreviewFrameRenderer>(
         m_composer, m_playbackEntries, m_peekEntries, [this] { return edit(); },
-        [this](Frame frame) { emit previewFrameReady(frame); });
+        [this](Frame frame) { emit previewFrameReady(frame); },
+        [this] {
+            bool expected = false;
+            if (!m_deviceLossPending.compare_exchange_strong(expected, true))
+                return;
+            qWarning() << "[Preview] 检测到 GPU 设备丢失，正在调度恢复...";
+            QMetaObject::invokeMethod(this, &Preview::recoverFromDeviceLoss, Qt::QueuedConnection);
+        });
     if (!initAudioPlayer()) {
         qCritical() << "[Preview] 音频播放器初始化失败";
         m_renderer.reset();
@@ -252,6 +259,29 @@ void Preview::uninit()
     m_systemAudioDecoder.reset();
     m_microphoneDecoder.reset();
     m_inited = false;
+}
+
+void Preview::recoverFromDeviceLoss()
+{
+    // Closed since the recovery was queued: nothing to make again.
+    if (!m_inited) {
+        m_deviceLossPending = false;
+        return;
+    }
+    qWarning() << "[Preview] GPU 设备丢失恢复开始...";
+    const bool paused = m_playback->isPause();
+    const qint64 position = m_playback->timelinePosition();
+    const PreviewConfig config = m_config;
+    uninit();
+    m_deviceLossPending = false;
+    if (!init(config)) {
+        qCritical() << "[Preview] GPU 设备丢失后重新初始化失败";
+        return;
+    }
+    seekToFrameByMs(position);
+    if (!paused)
+        togglePause();
+    qWarning().noquote() << "[Preview] GPU 设备丢失恢复完成，已恢复到" << position << "ms";
 }
 
 void Preview::onRequeseAudioData(void* buffer, unsigned frameCount)

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QSize>
 
+#include <atomic>
 #include <memory>
 
 class AudioDecoder;
@@ -71,6 +72,10 @@ public:
     // The sound output, for tests that pump its requests.
     AudioPlayer* audioPlayer() const { return m_player.get(); }
 
+public slots:
+    // Makes the engine again after the compositor lost its device, where playback stood.
+    void recoverFromDeviceLoss();
+
 signals:
     void previewFrameReady(Preview::Frame frameData);
     void cropFrameReady(Preview::Frame frameData);
@@ -87,6 +92,8 @@ private:
 
     PreviewConfig m_config;
     bool m_inited = false;
+    // A recovery from a lost device is queued and has not yet begun.
+    std::atomic<bool> m_deviceLossPending{false};
     std::shared_ptr<VideoComposer> m_composer;
     QList<LayerDecoderEntry> m_playbackEntries;
     QList<LayerDecoderEntry> m_peekEntries;

@@ -24,12 +24,14 @@ constexpr int kCameraLayer = 1;
 
 PreviewFrameRenderer::PreviewFrameRenderer(std::shared_ptr<VideoComposer> composer,
                                            QList<LayerDecoderEntry> playbackEntries,
-                                           QList<LayerDecoderEntry> peekEntries, EditSource edit, FrameSink sink)
+                                           QList<LayerDecoderEntry> peekEntries, EditSource edit, FrameSink sink,
+                                           DeviceLossHandler deviceLost)
     : m_composer(std::move(composer))
     , m_playbackEntries(std::move(playbackEntries))
     , m_peekEntries(std::move(peekEntries))
     , m_edit(std::move(edit))
     , m_sink(std::move(sink))
+    , m_deviceLost(std::move(deviceLost))
     , m_pacer([this](PreviewFramePacer::Pending& pending) { present(pending); })
 {
     m_playbackPictures.resize(size_t(m_playbackEntries.size()), {-1, nullptr});
@@ -290,7 +292,11 @@ bool PreviewFrameRenderer::composeNext()
     pending.sourceMs = sourceMs;
     {
         std::lock_guard lock(m_composerMutex);
+        // A lost compositor takes no pictures: nothing is drawn until it is made again.
+        const bool lost = m_composer->isCompositorDeviceLost();
         for (const Due& d : due) {
+            if (lost)
+                break;
             auto& [pts, info] = m_playbackPictures[size_t(d.entry)];
             if (pts != d.frame.pts || !info) {
                 std::unique_ptr<GPUFrame> picture = m_playbackConverter.convert(d.frame.frame.get());
@@ -304,8 +310,11 @@ bool PreviewFrameRenderer::composeNext()
             info->snapshot = m_playbackEntries[d.entry].snapshot;
             pending.layers.push_back(info);
         }
-        if (pending.layers.empty())
+        if (pending.layers.empty()) {
+            if (lost && m_deviceLost)
+                m_deviceLost();
             return false;
+        }
         const auto composeBegin = std::chrono::steady_clock::now();
         GPUFrame* out = m_composer->composeOneFrame(sourceMs, dueMs, pending.layers, true, false);
         m_composeNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now()

@@ -33,6 +33,9 @@ public:
     using Frame = std::shared_ptr<GPUFrame>;
     using FrameSink = std::function<void(Frame)>;
     using EditSource = std::function<std::shared_ptr<const PreviewEdit>()>;
+    // The render thread found the composer's compositor lost: nothing can be drawn until the
+    // engine makes it again.
+    using DeviceLossHandler = std::function<void()>;
 
     static constexpr int kPeekThrottleMs = 30;
     static constexpr qint64 kPeekReuseMs = 100;
@@ -41,7 +44,8 @@ public:
     static constexpr qint64 kMinRedrawMs = 16;
 
     PreviewFrameRenderer(std::shared_ptr<VideoComposer> composer, QList<LayerDecoderEntry> playbackEntries,
-                         QList<LayerDecoderEntry> peekEntries, EditSource edit, FrameSink sink);
+                         QList<LayerDecoderEntry> peekEntries, EditSource edit, FrameSink sink,
+                         DeviceLossHandler deviceLost = {});
     ~PreviewFrameRenderer();
 
     void start();
@@ -99,6 +103,7 @@ private:
     QList<LayerDecoderEntry> m_peekEntries;
     EditSource m_edit;
     FrameSink m_sink;
+    DeviceLossHandler m_deviceLost;
 
     std::thread m_renderThread;
     std::mutex m_renderMutex;

@@ -18,6 +18,8 @@ GPUCompositorGL::~GPUCompositorGL()
 
 bool GPUCompositorGL::isDeviceLost() const
 {
+    if (m_lostForTesting)
+        return true;
     bool lost = false;
     const_cast<SerialQueue&>(m_glThread).sync([&] { lost = m_gl && m_gl->isLost(); });
     return lost;

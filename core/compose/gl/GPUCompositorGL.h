@@ -3,6 +3,7 @@
 #include "capture/SerialQueue.h"
 #include "compose/CompositorBase.h"
 
+#include <atomic>
 #include <memory>
 
 class GLCompositorState;
@@ -18,6 +19,8 @@ public:
 
     bool isDeviceLost() const override;
     bool isLowEndGPU() const override;
+    // From now on reports its context lost, as a driver reset would, while still drawing.
+    void markDeviceLostForTesting() { m_lostForTesting = true; }
 
 protected:
     bool setUpBackend(const QSize& outputSize) override;
@@ -35,6 +38,7 @@ private:
     // A frame of its own over the same buffer, for work that runs after the call returns.
     static std::shared_ptr<GPUFrame> shareFrame(const GPUFrame& frame);
 
+    std::atomic<bool> m_lostForTesting{false};
     SerialQueue m_glThread;
     std::unique_ptr<GLCompositorState> m_gl; // created, used and destroyed on m_glThread
 };

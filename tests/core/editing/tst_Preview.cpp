@@ -1,5 +1,6 @@
 #include "capture/PixelBuffer.h"
 #include "compose/GPUFrame.h"
+#include "compose/gl/GPUCompositorGL.h"
 #include "editing/AudioPlayer.h"
 #include "editing/Preview.h"
 #include "project/RecordMetadata.h"
@@ -10,6 +11,7 @@
 #include "TimeBarcode.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
@@ -288,6 +290,84 @@ TEST_F(PreviewTest, PeeksAreThrottledAndReuseNearbyLayers)
     m_preview.peekFrameByMs(1150);
     ASSERT_TRUE(waitForFrames(1));
     EXPECT_EQ(barcodes().last(), 1167) << "the first frame at or after 1150";
+}
+
+TEST_F(PreviewTest, RecoversFromALostDeviceWherePlaybackStood)
+{
+    // The GPU pipeline may draw on the processor here, whose compositor never loses its
+    // device: hand the preview OpenGL compositors, which can be marked lost.
+    QList<GPUCompositorGL*> made;
+    GPUCompositor::setMakerForTesting([&made](GPUCompositor::Backend) {
+        auto gl = std::make_unique<GPUCompositorGL>();
+        made.append(gl.get());
+        return std::unique_ptr<GPUCompositor>(std::move(gl));
+    });
+    struct RestoreMaker {
+        ~RestoreMaker() { GPUCompositor::setMakerForTesting({}); }
+    } restoreMaker;
+    std::atomic<qint64> position{-1};
+    QObject::connect(&m_preview, &Preview::realTimeChanged, &m_preview, [&position](qlonglong t) { position = t; },
+                     Qt::DirectConnection);
+
+    ASSERT_TRUE(start());
+    ASSERT_EQ(made.size(), 1);
+    m_preview.firstPeek();
+    ASSERT_TRUE(waitForFrames(1));
+    m_preview.seekToFrameByMs(300);
+    QThread::msleep(100);
+    m_preview.togglePause();
+    play(30, 20);
+    ASSERT_TRUE(waitForFrames(2));
+
+    CapturedMessages messages;
+    made.last()->markDeviceLostForTesting();
+    // The device keeps asking while the recovery waits for the GUI thread: scheduled once.
+    play(10, 20);
+    ASSERT_TRUE(TestEnvironment::waitFor(
+        [&] { return messages.count(QtWarningMsg, QStringLiteral("GPU 设备丢失恢复完成")) == 1; }, 5000));
+    EXPECT_EQ(messages.count(QtWarningMsg, QStringLiteral("[Preview] 检测到 GPU 设备丢失，正在调度恢复...")), 1);
+    EXPECT_EQ(messages.count(QtWarningMsg, QStringLiteral("[Preview] GPU 设备丢失恢复开始...")), 1);
+    EXPECT_EQ(messages.count(QtCriticalMsg, QStringLiteral("重新初始化失败")), 0);
+    const qint64 lostAt = position.load();
+    qint64 restoredTo = -1;
+    for (const CapturedMessages::Message& m : messages.messages()) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("GPU 设备丢失恢复完成，已恢复到 (\\d+) ms")).match(m.text);
+        if (match.hasMatch())
+            restoredTo = match.captured(1).toLongLong();
+    }
+    EXPECT_NEAR(restoredTo, lostAt, 20) << "where the clock stood at the last request";
+    EXPECT_GT(lostAt, 600);
+    ASSERT_EQ(made.size(), 2) << "a new compositor";
+    EXPECT_FALSE(made.last()->isDeviceLost());
+    EXPECT_FALSE(m_preview.isPause()) << "playing again, as before the loss";
+
+    // It plays on from there, on the new compositor.
+    clearFrames();
+    play(15, 20);
+    ASSERT_TRUE(waitForFrames(1));
+    const QList<qint64> shown = barcodes();
+    const QList<qint64> times = shownTimes();
+    ASSERT_GE(shown.first(), 0);
+    EXPECT_GE(times.first(), lostAt);
+    EXPECT_LT(times.first(), lostAt + 200);
+    EXPECT_LE(shown.first(), times.first() + 17);
+    EXPECT_GT(shown.first(), times.first() - 150);
+
+    // Paused, the recovery keeps it paused at the same place.
+    m_preview.togglePause();
+    const qint64 pausedAt = position.load();
+    messages.clear();
+    m_preview.recoverFromDeviceLoss();
+    EXPECT_TRUE(m_preview.isPause());
+    EXPECT_EQ(made.size(), 3);
+    EXPECT_EQ(messages.count(QtWarningMsg, QStringLiteral("GPU 设备丢失恢复完成")), 1);
+    clearFrames();
+    m_preview.togglePause();
+    play(5, 20);
+    ASSERT_TRUE(waitForFrames(1));
+    EXPECT_GE(shownTimes().first(), pausedAt);
+    EXPECT_LT(shownTimes().first(), pausedAt + 120);
 }
 
 } // namespace
