@@ -14,6 +14,15 @@ GLYPHS = {
     0xE607: "chevron-down",              # downward arrow (turned for drop-downs and submenus)
     0xE610: "folder",                    # folder
     0xE617: "close",                     # close
+    0xE60A: "settings",                  # settings
+    0xE60B: "video",                     # camera
+    0xE60C: "volume-high",               # system sound
+    0xE60D: "microphone",                # microphone
+    0xE63C: "check-circle",              # granted
+    0xE63E: "video-off",                 # no camera
+    0xE63F: "microphone-off",            # no microphone
+    0xE640: "volume-off",                # no system sound
+    0xE642: "keyboard",                  # key and click capture
     0xE6AF: "checkbox-blank-circle-outline",  # default glyph
     0xE6CA: "information-outline",       # tips mark
 }
