@@ -25,6 +25,11 @@ GLYPHS = {
     0xE642: "keyboard",                  # key and click capture
     0xE6AF: "checkbox-blank-circle-outline",  # default glyph
     0xE6CA: "information-outline",       # tips mark
+    0xE62D: "folder-outline",            # open the file's location
+    0xE62E: "delete",                    # delete
+    0xE62F: "pencil",                    # edit
+    0xE63A: "alert-circle",              # error
+    0xE63C: "check-circle",              # success
 }
 
 

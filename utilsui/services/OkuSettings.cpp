@@ -180,7 +180,7 @@ void OkuSettings::onSettingsFileChanged()
     watchFiles();
 
     const QString code = m_languageSettings->value(QStringLiteral("currentLanguageCode")).toString();
-    if (!code.isEmpty() && code != m_currentLanguageCode) {
+    if (!code.isEmpty() && code.compare(m_currentLanguageCode, Qt::CaseInsensitive) != 0) {
         m_currentLanguageCode = code;
         initOkuLanguage();
         emit currentLanguageCodeChanged();
@@ -296,7 +296,8 @@ QString OkuSettings::currentInstallLanguage() const
 
 void OkuSettings::setCurrentLanguageCode(const QString& code)
 {
-    if (code == m_currentLanguageCode)
+    // Codes name the same language whatever their case.
+    if (code.compare(m_currentLanguageCode, Qt::CaseInsensitive) == 0)
         return;
     m_currentLanguageCode = code;
     m_languageSettings->setValue(QStringLiteral("currentLanguageCode"), code);

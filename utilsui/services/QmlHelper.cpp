@@ -292,6 +292,21 @@ QString QmlHelper::updateServerKey()
     return QStringLiteral("Network/updateServer");
 }
 
+QString QmlHelper::makerSiteKey()
+{
+    return QStringLiteral("Network/makerSite");
+}
+
+QString QmlHelper::makerSiteUrl(const QString& path) const
+{
+    QString base = OkuSettings::instance()->value(makerSiteKey()).toString().trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (!isHttps(QUrl(base)))
+        return {};
+    return base + path;
+}
+
 QString QmlHelper::statisticsServerKey()
 {
     return QStringLiteral("Network/statisticsServer");
@@ -325,12 +340,16 @@ void QmlHelper::implCheckUpdate(const QString& version, const QString& languageN
                                 const QString& oemId, const QString& server)
 {
     const auto noUpdate = [this] { emit checkUpdateResult(QString(), QString(), QString(), false); };
+    const auto failed = [this, noUpdate](const QString& error) {
+        qWarning() << "[QmlHelper] Update check failed:" << error;
+        noUpdate();
+        emit checkUpdateFailed(error);
+    };
     QString base = server;
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     if (!isHttps(QUrl(base))) {
-        qWarning() << "[QmlHelper] Update check failed:" << QStringLiteral("no https update address set");
-        noUpdate();
+        failed(QStringLiteral("no https update address set"));
         return;
     }
     const QString address = base + QStringLiteral("/update/recorder.ini");
@@ -365,13 +384,16 @@ void QmlHelper::implCheckUpdate(const QString& version, const QString& languageN
         if (!ok) {
             // A stopped download keeps its part for a resume; a check has no use for it.
             download.removeFile();
-            qWarning() << "[QmlHelper] Update check failed:" << errorText;
-            noUpdate();
+            failed(errorText);
             return;
         }
     }
     info = UpdateInfo::fromFile(temporary, languageName, oemId, downloadPage);
     QFile::remove(temporary);
+    if (info.version.trimmed().isEmpty()) {
+        failed(QStringLiteral("no version in the update information"));
+        return;
+    }
 
     if (!UpdateInfo::isNewer(info.version, version)) {
         noUpdate();

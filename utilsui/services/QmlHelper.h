@@ -68,11 +68,15 @@ public:
     Q_INVOKABLE QVariantMap getCameraInfo() const;
 
     Q_INVOKABLE void checkUpdate();
+    // The maker's site followed by the path, for the product page and the online guide; empty
+    // while no https address of the site is set.
+    Q_INVOKABLE QString makerSiteUrl(const QString& path) const;
     Q_INVOKABLE void sendUserRate(int rate, const QString& text, const QString& mail,
                                   const QString& userId);
 
     // The settings keys of the service addresses; all empty unless set.
     static QString updateServerKey();     // "Network/updateServer", an https base address
+    static QString makerSiteKey();        // "Network/makerSite", an https base address
     static QString statisticsServerKey(); // "Network/statisticsServer"
     static QString statisticsProductIdKey(); // "Network/statisticsProductId"
     // Waits for a running update check (tests and shutdown).
@@ -80,6 +84,9 @@ public:
 
 signals:
     void checkUpdateResult(QString newVersion, QString newContent, QString newUrl, bool important);
+    // Right after the empty result of a check that failed, for listeners that must tell a
+    // failure from "no newer version".
+    void checkUpdateFailed(QString error);
 
 private:
     void implCheckUpdate(const QString& version, const QString& languageName, const QString& oemId,

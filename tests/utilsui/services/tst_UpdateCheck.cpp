@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using Server = LoopbackHttpServer;
@@ -158,6 +160,41 @@ TEST_F(UpdateCheck, NothingNewerAndFailuresGiveTheEmptyResult)
     result = check();
     EXPECT_TRUE(result.version.isEmpty());
     EXPECT_EQ(log.count(QtWarningMsg, "no https update address set"), 1);
+}
+
+TEST_F(UpdateCheck, AFailureIsAnnouncedAfterTheEmptyResult)
+{
+    QStringList order;
+    QObject::connect(&m_helper, &QmlHelper::checkUpdateResult, &m_context,
+                     [&order](QString version) { order.append("result:" + version); });
+    QObject::connect(&m_helper, &QmlHelper::checkUpdateFailed, &m_context,
+                     [&order](QString error) { order.append(error.isEmpty() ? "failed:" : "failed"); });
+    const auto checkAndSettle = [&] {
+        order.clear();
+        check();
+        m_helper.waitForUpdateCheck();
+        TestEnvironment::waitFor([] { return false; }, 100);
+        return order;
+    };
+    serve("[product]\nversion=1.8.8\n");
+    EXPECT_EQ(checkAndSettle(), QStringList{"result:"}) << "the same version is no failure";
+    serve("[product]\nversion=1.9\n");
+    EXPECT_EQ(checkAndSettle(), QStringList{"result:1.9"});
+    struct Failure {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const Failure failures[] = {
+        {"not found", [this] { m_server->route("/update/recorder.ini", [](const Server::Request&) { return Server::text(404, "no"); }); }},
+        {"no version in the file", [this] { serve("[describe]\nEnglish=nothing\n"); }},
+        {"server down", [this] { OkuSettings::instance()->setValue(QmlHelper::updateServerKey(), "https://127.0.0.1:1"); }},
+        {"no address", [] { OkuSettings::instance()->setValue(QmlHelper::updateServerKey(), ""); }},
+        {"plain http", [this] { OkuSettings::instance()->setValue(QmlHelper::updateServerKey(), "http://127.0.0.1:1"); }},
+    };
+    for (const Failure& failure : failures) {
+        failure.arrange();
+        EXPECT_EQ(checkAndSettle(), (QStringList{"result:", "failed"})) << failure.what;
+    }
 }
 
 TEST_F(UpdateCheck, ACheckWhileOneRunsIsIgnored)
