@@ -13,3 +13,5 @@ pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 find_package(Threads REQUIRED)
 include(KorvantaWhisper)
 find_package(Qt6 6.4 REQUIRED COMPONENTS LinguistTools)
+# The record service between the recorder and its editors, with Qt's replica compiler (repc).
+find_package(Qt6 6.4 REQUIRED COMPONENTS RemoteObjects)

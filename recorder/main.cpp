@@ -1,18 +1,19 @@
+#include "ApplicationResources.h"
+#include "CKorvantaApplication.h"
 #include "InfoEventGeneral.h"
 #include "LogMessageHandler.h"
+#include "RecordServiceSourceImpl.h"
 #include "SystemTrayIcon.h"
+#include "platform/KorvantaNativeEvent.h"
 
 #include "recording/KorvantaEngine.h"
-#include "services/ApplicationIdentity.h"
 #include "services/IInfoEvent.h"
 #include "services/OkuSettings.h"
 #include "sources/KorvantaImageProvider.h"
 #include "Toou2D/Toou2D.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 
@@ -38,42 +39,59 @@ void installTestDevices()
 }
 #endif
 
+namespace {
+RecordServiceSourceImpl* gRecordServiceHost = nullptr;
+}
+
 int main(int argc, char* argv[])
 {
     qInstallMessageHandler(outputMessage);
-    QApplication app(argc, argv);
-    ApplicationIdentity::apply();
-    QElapsedTimer uptime;
-    uptime.start();
+    CKorvantaApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Korvanta"));
-    parser.addHelpOption();
-    const QCommandLineOption debugOption({QStringLiteral("d"), QStringLiteral("debug")},
-                                         QStringLiteral("Enable debug mode"));
-    const QCommandLineOption noExcludeOption(
+    auto* parser = new QCommandLineParser;
+    parser->setApplicationDescription(QStringLiteral("Korvanta"));
+    parser->addHelpOption();
+    auto* debugOption = new QCommandLineOption({QStringLiteral("d"), QStringLiteral("debug")},
+                                               QStringLiteral("Enable debug mode"));
+    // Declared so the parser accepts it; the capture-exclusion item reads it itself.
+    auto* noExcludeOption = new QCommandLineOption(
         QStringLiteral("no-exclude-from-capture"),
         QStringLiteral("Disable exclude-from-capture so windows appear in screen recordings"));
-    parser.addOption(debugOption);
-    parser.addOption(noExcludeOption);
-    parser.process(app);
-    const bool debug = parser.isSet(debugOption);
+    parser->addOption(*debugOption);
+    parser->addOption(*noExcludeOption);
+    parser->process(app);
+    const bool debug = parser->isSet(*debugOption);
     if (debug)
         qDebug() << "YSO_DEBUG mode enabled";
+
+    app.initLocalConnection(QStringLiteral("Pendral.Korvanta.Lock"));
+    if (app.isRunning()) {
+        delete debugOption;
+        delete noExcludeOption;
+        delete parser;
+        return 1;
+    }
 
 #ifdef KORVANTA_TEST_HOOKS
     installTestDevices();
 #endif
 
-    QQmlApplicationEngine engine;
+    auto* engine = new QQmlApplicationEngine;
+    initFont();
+    initResource();
     getInfoEvent()->initialize(OkuSettings::instance()->oemVersion(), OkuSettings::instance()->buildNumber(),
                                QString());
 
-    engine.addImageProvider(QStringLiteral("korvanta"), new KorvantaImageProvider);
-    engine.addImportPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/qml"));
-    engine.addImportPath(QCoreApplication::applicationDirPath() + QStringLiteral("/qml"));
-    const QUrl url(QStringLiteral("qrc:/qml/RecordMain.qml"));
+    gRecordServiceHost = new RecordServiceSourceImpl(&app);
+    if (!gRecordServiceHost->initHost(QStringLiteral("local:recordservice")))
+        qWarning() << "Failed to initialize RecordService host";
+
+    engine->addImageProvider(QStringLiteral("korvanta"), new KorvantaImageProvider);
+    engine->addImportPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/qml"));
+    engine->addImportPath(QCoreApplication::applicationDirPath() + QStringLiteral("/qml"));
+    auto* url = new QUrl(QStringLiteral("qrc:/qml/RecordMain.qml"));
+    auto* cursorWindowRect = new CCursorWindowRect;
 
     auto* korvantaEngine = new KorvantaEngine(&app);
     korvantaEngine->refreshAvailableMicrophones();
@@ -81,34 +99,54 @@ int main(int argc, char* argv[])
     InfoEvent::General::Start(korvantaEngine);
 
     KorvantaEngine::registerQmlSingleton(korvantaEngine);
+    registerRecorderQmlTypes();
 
-    QQmlContext* context = engine.rootContext();
+    QQmlContext* context = engine->rootContext();
+    context->setContextProperty(QStringLiteral("gCursorWindowRect"), cursorWindowRect);
     context->setContextProperty(QStringLiteral("ApplicationDirPath"), QCoreApplication::applicationDirPath());
     context->setContextProperty(QStringLiteral("gOkuSettings"), OkuSettings::instance());
+    context->setContextProperty(QStringLiteral("gRecordService"), gRecordServiceHost);
     context->setContextProperty(QStringLiteral("gKorvantaInfoEvent"), getInfoEventQObject());
+    KorvantaNativeEvent* nativeEvent = KorvantaNativeEvent::create(&app);
+    context->setContextProperty(QStringLiteral("gNativeEvent"), nativeEvent);
     context->setContextProperty(QStringLiteral("debugMode"), false);
     context->setContextProperty(QStringLiteral("YSO_DEBUG"), debug);
     OkuSettings::instance()->setYsoDebug(debug);
-    Toou2D::create(&engine);
+    Toou2D::create(engine);
 
+    const QUrl rootUrl = *url;
     QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreated, &app,
-        [url](QObject* object, const QUrl& objectUrl) {
-            if (!object && objectUrl == url)
+        engine, &QQmlApplicationEngine::objectCreated, &app,
+        [rootUrl](QObject* object, const QUrl& objectUrl) {
+            if (!object && objectUrl == rootUrl)
                 QCoreApplication::exit(-1);
         },
         Qt::QueuedConnection);
-    QObject::connect(OkuSettings::instance(), &OkuSettings::currentLanguageCodeChanged, &engine,
-                     [&engine] { engine.retranslate(); });
-    engine.load(url);
+    QObject::connect(OkuSettings::instance(), &OkuSettings::currentLanguageCodeChanged, engine,
+                     [engine] { engine->retranslate(); });
+    engine->load(*url);
 
-    SystemTrayIcon tray(&engine, &app);
-    tray.show();
+    auto* tray = new SystemTrayIcon(engine, &app);
+    tray->show();
+    QObject::connect(&app, &CKorvantaApplication::showActionDeskSignal, tray, &SystemTrayIcon::showMainWindow);
+    QObject::connect(nativeEvent, &KorvantaNativeEvent::dockReopenRequested, tray, [tray](bool hasVisibleWindows) {
+        if (!hasVisibleWindows)
+            tray->showMainWindow();
+    });
 
     const int status = QApplication::exec();
 
-    InfoEvent::General::Exit(int(uptime.elapsed() / 1000), status);
+    app.appDisConnect();
+    InfoEvent::General::Exit(int(app.uptimeMs() / 1000), status);
     qDebug() << "exit Oku:" << status;
     qDebug() << "=============================================================";
+
+    delete tray;
+    delete cursorWindowRect;
+    delete url;
+    delete engine;
+    delete debugOption;
+    delete noExcludeOption;
+    delete parser;
     return status;
 }

@@ -24,3 +24,5 @@ add_custom_command(OUTPUT ${KORVANTA_ICONFONT}
     COMMENT "Making the glyph font iconfont")
 set_source_files_properties(${KORVANTA_ICONFONT} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS fonts/iconfont.ttf)
 qt_target_qml_sources(KorvantaUtilsUI RESOURCES ${KORVANTA_ICONFONT})
+# Also copied into Resources/ beside bin/, where the programs register it at start-up.
+set_property(GLOBAL PROPERTY KORVANTA_ICONFONT ${KORVANTA_ICONFONT})

@@ -2,21 +2,22 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QStandardPaths>
 
 namespace {
-QString temporaryFolder()
-{
-    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    return temp.isEmpty() ? QDir::tempPath() : temp;
-}
-
 bool usableFolder(const QString& folder)
 {
     QDir().mkpath(folder);
     const QFileInfo info(folder);
     return info.isDir() && info.isWritable();
+}
+
+bool fitsLocalAddress(const QString& path)
+{
+    return path.toUtf8().size() <= SingleInstanceName::kMaxSocketPathBytes;
 }
 } // namespace
 
@@ -32,15 +33,14 @@ QString SingleInstanceName::lockFilePath(const QString& key)
         name = defaultKey();
     if (QDir::isAbsolutePath(name))
         return QDir::cleanPath(name);
+    QString fileName = QFileInfo(name).fileName();
+    if (fileName.isEmpty())
+        fileName = defaultKey();
 
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (folder.isEmpty())
-        folder = temporaryFolder();
-    if (!usableFolder(folder)) {
-        folder = temporaryFolder();
-        QDir().mkpath(folder);
-    }
-    return QDir::cleanPath(folder + QLatin1Char('/') + QFileInfo(name).fileName());
+    if (folder.isEmpty() || !usableFolder(folder))
+        folder = privateFolder();
+    return QDir::cleanPath(folder + QLatin1Char('/') + fileName);
 }
 
 QString SingleInstanceName::serverName(const QString& key)
@@ -52,10 +52,43 @@ QString SingleInstanceName::serverNameForLockFile(const QString& cleanedLockFile
 {
     const QByteArray digest =
         QCryptographicHash::hash(cleanedLockFilePath.toUtf8(), QCryptographicHash::Sha1).toHex();
-    const QString name =
-        QStringLiteral("Pendral_Korvanta_%1").arg(QString::fromLatin1(digest.left(16)));
-    // In the user's runtime folder: a bare name would land in the temporary folder that all
-    // users share, where another user could take it first.
+    return socketPath(QString::fromLatin1(digest.left(16)));
+}
+
+QString SingleInstanceName::socketPath(const QString& name)
+{
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? name : runtime + QLatin1Char('/') + name;
+    if (!runtime.isEmpty()) {
+        const QString path = runtime + QLatin1Char('/') + name;
+        if (fitsLocalAddress(path))
+            return path;
+    }
+    // Too long for the fallback as well: listen reports it rather than landing elsewhere.
+    return privateFolder() + QLatin1Char('/') + name;
+}
+
+QString SingleInstanceName::privateFolder()
+{
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    const QString folder = cache + QStringLiteral("/korvanta-run");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+QUrl SingleInstanceName::resolveLocalAddress(const QUrl& address)
+{
+    if (address.scheme() != QLatin1String("local") || address.path().contains(QLatin1Char('/')))
+        return address;
+    QUrl resolved;
+    resolved.setScheme(QStringLiteral("local"));
+    resolved.setPath(socketPath(address.path()));
+    return resolved;
+}
+
+void SingleInstanceName::restrictToUser(QLocalServer& server)
+{
+    server.setSocketOptions(QLocalServer::UserAccessOption);
 }

@@ -4,6 +4,7 @@
 
 #include "AsUnprivilegedUser.h"
 #include "CapturedMessages.h"
+#include "OpenedUrls.h"
 #include "TestEnvironment.h"
 
 #include <QDesktopServices>
@@ -22,20 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-
-namespace {
-// Records what the desktop was asked to open.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedUrls() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler("file"); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-} // namespace
 
 TEST(QmlHelper, PathsTextsAndHashes)
 {
@@ -216,5 +203,3 @@ TEST(QmlHelper, ModuleGivesTheSingletonToQml)
     EXPECT_EQ(canvas.pixelColor(50, 50), QColor(Qt::red));
     EXPECT_EQ(canvas.pixelColor(110, 110).alpha(), 0);
 }
-
-#include "tst_QmlHelper.moc"

@@ -1,0 +1,187 @@
+#include "platform/linux/KorvantaNativeEventLinux.h"
+
+#include "CKorvantaApplication.h"
+#include "platform/linux/MicrophoneAccessProbe.h"
+#include "platform/linux/NetWmState.h"
+#include "platform/linux/X11WorkArea.h"
+#include "project/CursorTypeDetection.h"
+#include "services/DesktopReveal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+const int kGranted = 0;
+const int kDenied = 1;
+const int kNotDetermined = 2;
+
+bool isWaylandSession()
+{
+    return qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+} // namespace
+
+KorvantaNativeEventLinux::KorvantaNativeEventLinux(QObject* parent)
+    : KorvantaNativeEvent(parent)
+    , m_deviceFolder(QStringLiteral("/dev"))
+{
+}
+
+void KorvantaNativeEventLinux::setDeviceFolder(const QString& folder)
+{
+    m_deviceFolder = folder;
+}
+
+bool KorvantaNativeEventLinux::needAuthPermission()
+{
+    return getMicrophonePermissionStatus() != kGranted || getCameraPermissionStatus() != kGranted
+        || getScreenPermissionStatus() != kGranted || getAccessibilityPermissionStatus() != kGranted;
+}
+
+int KorvantaNativeEventLinux::getMicrophonePermissionStatus()
+{
+    return MicrophoneAccessProbe::refused() ? kDenied : kGranted;
+}
+
+int KorvantaNativeEventLinux::getCameraPermissionStatus()
+{
+    const QStringList nodes = QDir(m_deviceFolder).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files);
+    bool refused = false;
+    for (const QString& node : nodes) {
+        const int fd = ::open(QFile::encodeName(m_deviceFolder + QLatin1Char('/') + node).constData(),
+                              O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return kGranted;
+        }
+        refused = refused || errno == EACCES || errno == EPERM;
+    }
+    return refused ? kDenied : kGranted;
+}
+
+int KorvantaNativeEventLinux::getScreenPermissionStatus()
+{
+    if (!isWaylandSession())
+        return kGranted;
+    static std::once_flag logged;
+    std::call_once(logged, [] {
+        qWarning() << "[Perm][Linux] Wayland session: only windows of X11 programs can be captured;"
+                      " log in to an X11 session to record the whole screen";
+    });
+    return kNotDetermined;
+}
+
+int KorvantaNativeEventLinux::getAccessibilityPermissionStatus()
+{
+    return MouseTrack::hasAccessibilityPermission() ? kGranted : kNotDetermined;
+}
+
+void KorvantaNativeEventLinux::authMicrophone()
+{
+    const int status = getMicrophonePermissionStatus();
+    if (status == kGranted)
+        return;
+    qInfo() << "[Perm][Linux] no privacy settings to open for the microphone; the sound server"
+               " refused the recording: allow this user access to it (PulseAudio or PipeWire)";
+}
+
+void KorvantaNativeEventLinux::authCamera()
+{
+    const int status = getCameraPermissionStatus();
+    if (status == kGranted)
+        return;
+    qInfo() << "[Perm][Linux] no privacy settings to open for the camera; its device node refused"
+               " to open: add the user to the group that owns it (usually \"video\") and log in again";
+}
+
+void KorvantaNativeEventLinux::authScreen()
+{
+    if (getScreenPermissionStatus() == kGranted)
+        qInfo() << "[Perm][Linux] X11 asks no consent for screen recording; nothing to request";
+    else
+        qInfo() << "[Perm][Linux] no screen-recording consent to request here; log in to an X11"
+                   " session to record the whole screen";
+}
+
+void KorvantaNativeEventLinux::authAccessibility()
+{
+    if (MouseTrack::hasAccessibilityPermission())
+        return;
+    qInfo() << "[Perm][Linux] no accessibility consent to request here";
+    emit permissionStatusChanged();
+}
+
+void KorvantaNativeEventLinux::prewarmScreenCapture()
+{
+    const bool granted = getScreenPermissionStatus() == kGranted;
+    qInfo() << "[Perm][Linux] prewarmScreenCapture 开始 preflightGranted=" << granted;
+    // Answered later, as a completion handler would.
+    QMetaObject::invokeMethod(this, [this, granted] {
+        qInfo() << "[Perm][Linux] prewarmScreenCapture 完成 granted=" << granted;
+        emit screenPermissionPrewarmed(granted);
+    }, Qt::QueuedConnection);
+}
+
+QRect KorvantaNativeEventLinux::getDockGeometry()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(0, 0, 0, 0);
+    const QRect full = screen->geometry();
+    const QRect available = X11WorkArea::availableGeometry(*screen);
+    return QRect(available.x(), available.y() + available.height(), available.width(),
+                 full.height() - available.height());
+}
+
+void KorvantaNativeEventLinux::setCollectionBehavior(QWindow* window, bool isStationary)
+{
+    if (!window || !window->handle())
+        return;
+    static std::once_flag logged;
+    std::call_once(logged, [] {
+        qInfo() << "[Perm][Linux] windows that refuse focus cannot take typed text on X11;"
+                   " floating windows stay focusable";
+    });
+    QList<QByteArray> states{"_NET_WM_STATE_STICKY", "_NET_WM_STATE_ABOVE"};
+    if (isStationary)
+        states << "_NET_WM_STATE_SKIP_TASKBAR" << "_NET_WM_STATE_SKIP_PAGER";
+    NetWmState::add(window, states);
+    if (auto* quick = qobject_cast<QQuickWindow*>(window))
+        quick->setColor(Qt::transparent);
+}
+
+void KorvantaNativeEventLinux::restartApp()
+{
+    // The new process must not meet this one's lock and server: release them first.
+    if (auto* app = qobject_cast<CKorvantaApplication*>(QCoreApplication::instance()))
+        app->appDisConnect();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
+    if (QCoreApplication::instance())
+        QCoreApplication::quit();
+}
+
+bool KorvantaNativeEventLinux::openFolderAndSelectFile(const QString& filePath)
+{
+    if (filePath.isEmpty())
+        return false;
+    if (QFileInfo::exists(filePath))
+        return DesktopReveal::revealFile(filePath);
+    return DesktopReveal::openFolder(QFileInfo(filePath).path());
+}
+
+void KorvantaNativeEventLinux::notifyDockReopen(bool hasVisibleWindows)
+{
+    emit dockReopenRequested(hasVisibleWindows);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/KorvantaNativeEvent.h"
+
+// The bridge on a Linux desktop. X11 has no consent store and no privacy settings: screen and
+// accessibility are granted there, the microphone is refused only by the sound server, the
+// camera only by its device node. Requests log what they cannot do and what the user can do.
+class KorvantaNativeEventLinux : public KorvantaNativeEvent
+{
+    Q_OBJECT
+public:
+    explicit KorvantaNativeEventLinux(QObject* parent = nullptr);
+
+    bool needAuthPermission() override;
+    int getMicrophonePermissionStatus() override;
+    int getCameraPermissionStatus() override;
+    int getScreenPermissionStatus() override;
+    int getAccessibilityPermissionStatus() override;
+    void authMicrophone() override;
+    void authCamera() override;
+    void authScreen() override;
+    void authAccessibility() override;
+    void prewarmScreenCapture() override;
+    QRect getDockGeometry() override;
+    void setCollectionBehavior(QWindow* window, bool isStationary = false) override;
+    void restartApp() override;
+    bool openFolderAndSelectFile(const QString& filePath) override;
+
+    // Emits dockReopenRequested. Nothing on X11 calls it: a second start is the desktop's way
+    // back to a running program.
+    void notifyDockReopen(bool hasVisibleWindows);
+
+    // The folder whose "video*" nodes are the cameras ("/dev"); tests point it elsewhere.
+    void setDeviceFolder(const QString& folder);
+
+signals:
+    void dockReopenRequested(bool hasVisibleWindows);
+
+private:
+    QString m_deviceFolder;
+};

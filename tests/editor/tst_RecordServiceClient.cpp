@@ -1,0 +1,185 @@
+#include "CapturedMessages.h"
+#include "RecordServiceClient.h"
+#include "TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The recorder's side in a process of its own (korvanta_fakerecorder).
+class Recorder
+{
+public:
+    Recorder()
+    {
+        m_process.start(TestEnvironment::helperPath("korvanta_fakerecorder"), QStringList());
+        m_process.waitForStarted(5000);
+    }
+    ~Recorder() { quit(); }
+    void send(const QByteArray& command) { m_process.write(command + '\n'); }
+    void quit()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        send("quit");
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // Waits for a line that starts with the text; the lines before it are dropped.
+    bool waitForLine(const QByteArray& start, int timeoutMs = 10000)
+    {
+        return TestEnvironment::waitFor([&] {
+            while (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine().trimmed();
+                m_lines << line;
+                if (line.startsWith(start))
+                    return true;
+            }
+            return false;
+        }, timeoutMs);
+    }
+    QList<QByteArray> lines() const { return m_lines; }
+
+private:
+    QProcess m_process;
+    QList<QByteArray> m_lines;
+};
+
+bool waitForHandle(const RecordServiceClient& client, int handle)
+{
+    return TestEnvironment::waitFor([&] { return client.clientHandle() == handle; }, 10000);
+}
+
+} // namespace
+
+TEST(RecordServiceClient, AnEditorBeforeTheRecorderRegistersWhenItComesAndAgainAfterARestart)
+{
+    CapturedMessages log;
+    RecordServiceClient client;
+    QSignalSpy connected(&client, &RecordServiceClient::connectedChanged);
+    ASSERT_TRUE(client.connectToServer());
+    EXPECT_EQ(log.count(QtDebugMsg, "[RecordServiceClient] Connecting to: \"local:recordservice\""), 1);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_EQ(client.clientHandle(), -1);
+
+    client.registerAsClient("id-1", "/p/one.korvanta");
+    EXPECT_EQ(log.count(QtDebugMsg, "[RecordServiceClient] Not connected yet, will register when initialized"), 1);
+    client.notifyHistoryListChanged();
+    EXPECT_EQ(log.count(QtWarningMsg, "[RecordServiceClient] Not connected"), 1);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(client.getConfig("k"), QString());
+    EXPECT_LT(clock.elapsed(), 1000) << "answered at once while unconnected";
+
+    // Twice: nothing changes.
+    EXPECT_TRUE(client.connectToServer("local:elsewhere"));
+    EXPECT_EQ(log.count(QtWarningMsg, "[RecordServiceClient] Already connected"), 1);
+
+    {
+        Recorder recorder;
+        ASSERT_TRUE(recorder.waitForLine("ready"));
+        ASSERT_TRUE(waitForHandle(client, 1)) << "registered without a further call";
+        EXPECT_TRUE(client.isConnected());
+        ASSERT_TRUE(recorder.waitForLine("registered 1 id-1 /p/one.korvanta"));
+    }
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !client.isConnected(); }, 10000));
+    EXPECT_EQ(client.clientHandle(), 1) << "the last handle stays";
+
+    Recorder restarted;
+    ASSERT_TRUE(restarted.waitForLine("ready"));
+    ASSERT_TRUE(restarted.waitForLine("registered 1 id-1 /p/one.korvanta")) << "handle 1 of the new recorder";
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return client.isConnected(); }, 5000));
+    EXPECT_GE(connected.size(), 3);
+}
+
+TEST(RecordServiceClient, HistoryAnnouncementsReachEveryEditorAndTheSender)
+{
+    Recorder recorder;
+    ASSERT_TRUE(recorder.waitForLine("ready"));
+    RecordServiceClient first;
+    RecordServiceClient second;
+    ASSERT_TRUE(first.connectToServer());
+    ASSERT_TRUE(second.connectToServer());
+    first.registerAsClient("a", "/p/a.korvanta");
+    second.registerAsClient("b", "/p/b.korvanta");
+    ASSERT_TRUE(waitForHandle(first, 1) || waitForHandle(first, 2));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return second.clientHandle() > 0; }, 10000));
+    EXPECT_NE(first.clientHandle(), second.clientHandle());
+
+    QSignalSpy firstHeard(&first, &RecordServiceClient::historyListChanged);
+    QSignalSpy secondHeard(&second, &RecordServiceClient::historyListChanged);
+    CapturedMessages log;
+    first.notifyHistoryListChanged();
+    EXPECT_EQ(log.count(QtDebugMsg, "[RecordServiceClient] Notifying history list changed"), 1);
+    EXPECT_TRUE(recorder.waitForLine("history"));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return firstHeard.size() == 1 && secondHeard.size() == 1; }, 5000));
+
+    // Registering again while connected makes a second entry; the last handle is kept.
+    const int before = first.clientHandle();
+    first.registerAsClient("a", "/p/a.korvanta");
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return first.clientHandle() != before; }, 10000));
+    EXPECT_EQ(first.clientHandle(), 3);
+    EXPECT_TRUE(recorder.waitForLine("count 3"));
+
+    // Configuration through the replica.
+    first.setConfig("quality", "high");
+    EXPECT_EQ(second.getConfig("quality"), QStringLiteral("high"));
+    QSignalSpy updated(&second, &RecordServiceClient::configUpdated);
+    recorder.send("broadcast quality low");
+    ASSERT_TRUE(updated.wait(5000));
+    EXPECT_EQ(updated.at(0), (QList<QVariant>{"quality", "low"}));
+
+    // Recording state passes through.
+    QSignalSpy started(&second, &RecordServiceClient::recordingStarted);
+    QSignalSpy recordingChanged(&second, &RecordServiceClient::isRecordingChanged);
+    first.startRecording();
+    ASSERT_TRUE(started.wait(5000));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return second.isRecording(); }, 5000));
+    EXPECT_GE(recordingChanged.size(), 1);
+
+    // Going away gives the handle back.
+    first.unregisterClient();
+    EXPECT_EQ(first.clientHandle(), -1);
+    EXPECT_TRUE(recorder.waitForLine("unregistered 3"));
+    log.clear();
+    first.unregisterClient();
+    EXPECT_TRUE(log.messages().isEmpty()) << "no handle: nothing to do";
+}
+
+TEST(RecordServiceClient, OnlyTheExactProjectPathRaisesTheWindow)
+{
+    Recorder recorder;
+    ASSERT_TRUE(recorder.waitForLine("ready"));
+    RecordServiceClient client;
+    ASSERT_TRUE(client.connectToServer());
+    client.registerAsClient("a", "/p/Take.korvanta");
+    ASSERT_TRUE(waitForHandle(client, 1));
+    QSignalSpy raised(&client, &RecordServiceClient::activateWindowRequested);
+    CapturedMessages log;
+    recorder.send("activate /p/take.korvanta");
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return log.count(QtDebugMsg, "[RecordServiceClient] Path mismatch, ignoring") == 1; }, 5000));
+    EXPECT_EQ(raised.size(), 0);
+    recorder.send("activate /p/Take.korvanta");
+    ASSERT_TRUE(raised.wait(5000));
+    EXPECT_EQ(log.count(QtDebugMsg, "[RecordServiceClient] Activate window requested for: \"/p/Take.korvanta\""), 1);
+}
+
+TEST(RecordServiceClient, DisconnectingAnIdleClientOnlyLogs)
+{
+    CapturedMessages log;
+    {
+        RecordServiceClient client;
+        QSignalSpy connected(&client, &RecordServiceClient::connectedChanged);
+        client.disconnectFromServer();
+        EXPECT_EQ(connected.size(), 0);
+        EXPECT_EQ(log.count(QtDebugMsg, "[RecordServiceClient] Disconnected"), 1);
+        EXPECT_FALSE(client.isRecording());
+        EXPECT_EQ(client.recordDuration(), 0);
+    }
+    EXPECT_EQ(log.count(QtDebugMsg, "[RecordServiceClient] Destroyed"), 1);
+}

@@ -1,0 +1,356 @@
+#include "AsUnprivilegedUser.h"
+#include "CapturedMessages.h"
+#include "OpenedUrls.h"
+#include "TestEnvironment.h"
+#include "platform/KorvantaNativeEvent.h"
+#include "platform/linux/KorvantaNativeEventLinux.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray xprop(const QStringList& arguments)
+{
+    QByteArray output;
+    TestEnvironment::run("xprop", arguments, &output, 10000);
+    return output;
+}
+
+QStringList windowStates(const QWindow& window)
+{
+    const QByteArray line = xprop({"-id", QString::number(window.winId()), "_NET_WM_STATE"});
+    const int equals = line.indexOf('=');
+    if (equals < 0)
+        return {};
+    QStringList states;
+    for (const QByteArray& part : line.mid(equals + 1).split(','))
+        states << QString::fromLatin1(part.trimmed());
+    states.sort();
+    return states;
+}
+
+// The work area of the current desktop as the window manager sets it on the root window.
+QRect workArea()
+{
+    const QByteArray line = xprop({"-root", "_NET_WORKAREA"});
+    const QList<QByteArray> values = line.mid(line.indexOf('=') + 1).split(',');
+    if (values.size() < 4)
+        return QRect();
+    return QRect(values[0].trimmed().toInt(), values[1].trimmed().toInt(), values[2].trimmed().toInt(),
+                 values[3].trimmed().toInt());
+}
+
+class EnvironmentValue
+{
+public:
+    EnvironmentValue(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentValue()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+TEST(KorvantaNativeEventLinux, TheFactoryGivesTheLinuxBridge)
+{
+    QObject parent;
+    KorvantaNativeEvent* bridge = KorvantaNativeEvent::create(&parent);
+    EXPECT_NE(qobject_cast<KorvantaNativeEventLinux*>(bridge), nullptr);
+    EXPECT_EQ(bridge->parent(), &parent);
+}
+
+TEST(KorvantaNativeEventLinux, EverythingGrantedOnTheTestServers)
+{
+    KorvantaNativeEventLinux bridge;
+    CapturedMessages log;
+    EXPECT_EQ(bridge.getMicrophonePermissionStatus(), 0);
+    EXPECT_EQ(bridge.getCameraPermissionStatus(), 0);
+    EXPECT_EQ(bridge.getScreenPermissionStatus(), 0);
+    EXPECT_EQ(bridge.getAccessibilityPermissionStatus(), 0);
+    EXPECT_FALSE(bridge.needAuthPermission());
+
+    // Granted: the requests have nothing to ask and announce nothing.
+    QSignalSpy changed(&bridge, &KorvantaNativeEvent::permissionStatusChanged);
+    bridge.authMicrophone();
+    bridge.authCamera();
+    bridge.authAccessibility();
+    bridge.authScreen();
+    TestEnvironment::waitFor([] { return false; }, 50);
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(log.count(QtInfoMsg, "[Perm][Linux] X11 asks no consent for screen recording"), 1);
+}
+
+TEST(KorvantaNativeEventLinux, CameraStatusFollowsTheDeviceNodes)
+{
+    QTemporaryDir devices;
+    struct Case {
+        const char* what;
+        QList<QPair<QString, QFile::Permissions>> nodes;
+        int status;
+    };
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther;
+    const Case cases[] = {
+        {"no camera", {}, 0},
+        {"an unreadable node", {{"video0", {}}}, 1},
+        {"one of two readable", {{"video0", {}}, {"video1", open}}, 0},
+        {"other nodes do not count", {{"audio0", {}}}, 0},
+    };
+    KorvantaNativeEventLinux bridge;
+    const QFile::Permissions listable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    for (const Case& c : cases) {
+        QDir(devices.path()).removeRecursively();
+        QDir().mkpath(devices.path());
+        QFile::setPermissions(devices.path(), listable);
+        for (const auto& node : c.nodes) {
+            ASSERT_WRITE(devices.filePath(node.first), "");
+            QFile::setPermissions(devices.filePath(node.first), node.second);
+        }
+        bridge.setDeviceFolder(devices.path());
+        int status = -1;
+        bool needed = false;
+        {
+            AsUnprivilegedUser nobody;
+            status = bridge.getCameraPermissionStatus();
+            needed = bridge.needAuthPermission();
+        }
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(needed, c.status != 0) << c.what;
+    }
+
+    // Denied: the request explains what the user can do and emits nothing.
+    QSignalSpy changed(&bridge, &KorvantaNativeEvent::permissionStatusChanged);
+    QDir(devices.path()).removeRecursively();
+    ASSERT_WRITE(devices.filePath("video0"), "");
+    QFile::setPermissions(devices.path(), listable);
+    QFile::setPermissions(devices.filePath("video0"), {});
+    CapturedMessages log;
+    {
+        AsUnprivilegedUser nobody;
+        bridge.authCamera();
+    }
+    EXPECT_EQ(log.count(QtInfoMsg, "[Perm][Linux]"), 1);
+    EXPECT_EQ(changed.size(), 0);
+}
+
+TEST(KorvantaNativeEventLinux, ScreenUndeterminedUnderWayland)
+{
+    KorvantaNativeEventLinux bridge;
+    EnvironmentValue session("XDG_SESSION_TYPE", "wayland");
+    CapturedMessages log;
+    EXPECT_EQ(bridge.getScreenPermissionStatus(), 2);
+    EXPECT_EQ(bridge.getScreenPermissionStatus(), 2);
+    EXPECT_TRUE(bridge.needAuthPermission());
+    EXPECT_EQ(log.count(QtWarningMsg, "[Perm][Linux] Wayland session"), 1) << "logged once";
+
+    QSignalSpy prewarmed(&bridge, &KorvantaNativeEvent::screenPermissionPrewarmed);
+    bridge.prewarmScreenCapture();
+    EXPECT_EQ(prewarmed.size(), 0) << "answered later";
+    ASSERT_TRUE(prewarmed.wait(2000));
+    EXPECT_FALSE(prewarmed.at(0).at(0).toBool());
+}
+
+TEST(KorvantaNativeEventLinux, PrewarmAnswersFromTheEventLoop)
+{
+    KorvantaNativeEventLinux bridge;
+    CapturedMessages log;
+    QSignalSpy prewarmed(&bridge, &KorvantaNativeEvent::screenPermissionPrewarmed);
+    bridge.prewarmScreenCapture();
+    EXPECT_EQ(log.count(QtInfoMsg, "[Perm][Linux] prewarmScreenCapture 开始 preflightGranted= true"), 1);
+    EXPECT_EQ(prewarmed.size(), 0);
+    ASSERT_TRUE(prewarmed.wait(2000));
+    EXPECT_TRUE(prewarmed.at(0).at(0).toBool());
+    EXPECT_EQ(log.count(QtInfoMsg, "[Perm][Linux] prewarmScreenCapture 完成 granted= true"), 1);
+}
+
+TEST(KorvantaNativeEventLinux, DockGeometryIsTheStripThePanelsReserve)
+{
+    KorvantaNativeEventLinux bridge;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    QRect area;
+    // icewm sets the work area once its task bar is up.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        area = workArea();
+        return area.isValid() && area.height() < screen->virtualGeometry().height();
+    }, 5000)) << "icewm reserves no room";
+    const QRect available = screen->geometry() & area;
+    const QRect dock = bridge.getDockGeometry();
+    EXPECT_EQ(dock, QRect(available.x(), available.bottom() + 1, available.width(),
+                          screen->geometry().height() - available.height()));
+    EXPECT_GT(dock.height(), 0);
+}
+
+TEST(KorvantaNativeEventLinux, CollectionBehaviourShowsInTheWindowState)
+{
+    KorvantaNativeEventLinux bridge;
+    bridge.setCollectionBehavior(nullptr, true); // nothing to do, nothing breaks
+
+    QQuickWindow window;
+    window.resize(120, 80);
+    window.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.isExposed(); }, 5000));
+
+    struct Step {
+        bool stationary;
+        QStringList states;
+    };
+    const Step steps[] = {
+        {false, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY"}},
+        {true, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_STICKY"}},
+        {true, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_STICKY"}},
+    };
+    CapturedMessages log;
+    for (const Step& step : steps) {
+        bridge.setCollectionBehavior(&window, step.stationary);
+        QStringList states;
+        TestEnvironment::waitFor([&] {
+            states = windowStates(window);
+            states.removeAll("_NET_WM_STATE_FOCUSED");
+            return states == step.states;
+        }, 3000);
+        EXPECT_EQ(states, step.states) << step.stationary;
+    }
+    EXPECT_EQ(window.color(), QColor(Qt::transparent));
+    EXPECT_LE(log.count(QtInfoMsg, "cannot take typed text"), 1);
+
+    // A window not yet shown keeps the hints for its mapping.
+    QQuickWindow later;
+    later.resize(100, 60);
+    later.create();
+    bridge.setCollectionBehavior(&later, true);
+    later.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return later.isExposed(); }, 5000));
+    QStringList states;
+    TestEnvironment::waitFor([&] {
+        states = windowStates(later);
+        return states.contains("_NET_WM_STATE_SKIP_TASKBAR") && states.contains("_NET_WM_STATE_STICKY");
+    }, 3000);
+    EXPECT_TRUE(states.contains("_NET_WM_STATE_SKIP_TASKBAR")) << states.join(' ').toStdString();
+    EXPECT_TRUE(states.contains("_NET_WM_STATE_ABOVE")) << states.join(' ').toStdString();
+    EXPECT_TRUE(states.contains("_NET_WM_STATE_STICKY")) << states.join(' ').toStdString();
+}
+
+TEST(KorvantaNativeEventLinux, RevealsThroughTheFileManagerElseTheFolder)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) << "the private bus of main()";
+    KorvantaNativeEventLinux bridge;
+    OpenedUrls opened;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("take 1.mp4");
+    ASSERT_WRITE(file, "x");
+
+    EXPECT_FALSE(bridge.openFolderAndSelectFile(""));
+    EXPECT_TRUE(opened.urls.isEmpty()) << "nothing opens for an empty path";
+
+    // No file manager on the bus: the folder opens.
+    EXPECT_TRUE(bridge.openFolderAndSelectFile(file));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls.last(), QUrl::fromLocalFile(dir.path()));
+
+    QProcess manager;
+    manager.start(TestEnvironment::helperPath("korvanta_fakefilemanager"), QStringList());
+    ASSERT_EQ(TestEnvironment::waitForLine(manager, 5000), QByteArray("ready"));
+    opened.urls.clear();
+    EXPECT_TRUE(bridge.openFolderAndSelectFile(file));
+    EXPECT_EQ(TestEnvironment::waitForLine(manager, 5000), QUrl::fromLocalFile(file).toString().toUtf8() + "|");
+    EXPECT_TRUE(opened.urls.isEmpty());
+
+    // A file that is not there: its folder.
+    EXPECT_TRUE(bridge.openFolderAndSelectFile(dir.filePath("gone.mp4")));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls.last(), QUrl::fromLocalFile(dir.path()));
+
+    manager.kill();
+    manager.waitForFinished();
+}
+
+TEST(KorvantaNativeEventLinux, DockReopenIsForwarded)
+{
+    KorvantaNativeEventLinux bridge;
+    QSignalSpy reopened(&bridge, &KorvantaNativeEventLinux::dockReopenRequested);
+    bridge.notifyDockReopen(true);
+    ASSERT_EQ(reopened.size(), 1);
+    EXPECT_TRUE(reopened.at(0).at(0).toBool());
+}
+
+TEST(KorvantaNativeEventLinux, RestartHandsTheLockToTheNewProcess)
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath("record.txt");
+    QProcess old;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KORVANTA_GUARD_RECORD", record);
+    old.setProcessEnvironment(environment);
+    // The new process inherits the output, which must outlive the old one.
+    old.setStandardOutputFile(QProcess::nullDevice());
+    old.start(TestEnvironment::helperPath("korvanta_guardholder"), {"--restart", "300"});
+    ASSERT_TRUE(old.waitForStarted(5000));
+    const QByteArray oldPid = QByteArray::number(old.processId());
+    ASSERT_TRUE(old.waitForFinished(15000));
+    EXPECT_EQ(old.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(old.exitCode(), 0);
+
+    // The old process: first, exit 0; the new one (no arguments): first, not running.
+    QMap<QByteArray, QList<QByteArray>> byProcess;
+    TestEnvironment::waitFor([&] {
+        byProcess.clear();
+        for (const QByteArray& line : TestEnvironment::readFile(record).trimmed().split('\n')) {
+            const qsizetype blank = line.indexOf(' ');
+            byProcess[line.left(blank)] << line.mid(blank + 1);
+        }
+        return byProcess.size() == 2;
+    }, 10000);
+    ASSERT_EQ(byProcess.size(), 2) << TestEnvironment::readFile(record).constData();
+    EXPECT_EQ(byProcess.value(oldPid), (QList<QByteArray>{"first", "exit 0"}));
+    byProcess.remove(oldPid);
+    const QByteArray newPid = byProcess.firstKey();
+    EXPECT_EQ(byProcess.first(), QList<QByteArray>{"first"});
+
+    // The new process holds the lock: a further start reports running.
+    QByteArray output;
+    EXPECT_EQ(TestEnvironment::run(TestEnvironment::helperPath("korvanta_guardholder"), {}, &output), 1);
+    EXPECT_TRUE(output.startsWith("running")) << output.constData();
+    TestEnvironment::run("kill", {QString::fromLatin1(newPid)});
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // A private session bus, before the application object, whose platform parts may connect
+    // to the session bus as they start.
+    QProcess bus;
+    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    if (!bus.waitForReadyRead(5000))
+        return 3;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    bus.kill();
+    bus.waitForFinished();
+    return status;
+}
