@@ -10,6 +10,7 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
+pkg_check_modules(XCB_SHAPE REQUIRED IMPORTED_TARGET xcb-shape)
 find_package(Threads REQUIRED)
 include(KorvantaWhisper)
 find_package(Qt6 6.4 REQUIRED COMPONENTS LinguistTools)

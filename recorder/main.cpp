@@ -6,6 +6,9 @@
 #include "SystemTrayIcon.h"
 #include "platform/KorvantaNativeEvent.h"
 
+#include "CCursorWindowRect.h"
+#include "RecorderQmlTypes.h"
+
 #include "recording/KorvantaEngine.h"
 #include "services/IInfoEvent.h"
 #include "services/OkuSettings.h"
@@ -99,7 +102,7 @@ int main(int argc, char* argv[])
     InfoEvent::General::Start(korvantaEngine);
 
     KorvantaEngine::registerQmlSingleton(korvantaEngine);
-    registerRecorderQmlTypes();
+    RecorderQmlTypes::registerTypes();
 
     QQmlContext* context = engine->rootContext();
     context->setContextProperty(QStringLiteral("gCursorWindowRect"), cursorWindowRect);
@@ -129,10 +132,7 @@ int main(int argc, char* argv[])
     auto* tray = new SystemTrayIcon(engine, &app);
     tray->show();
     QObject::connect(&app, &CKorvantaApplication::showActionDeskSignal, tray, &SystemTrayIcon::showMainWindow);
-    QObject::connect(nativeEvent, &KorvantaNativeEvent::dockReopenRequested, tray, [tray](bool hasVisibleWindows) {
-        if (!hasVisibleWindows)
-            tray->showMainWindow();
-    });
+    // No Dock here to reopen the window from: the bridge has no such request to route.
 
     const int status = QApplication::exec();
 

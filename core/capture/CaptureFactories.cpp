@@ -8,12 +8,18 @@
 #include "capture/linux/V4l2CameraBackend.h"
 #include "capture/linux/WindowUtilsX11.h"
 #include "capture/linux/X11ScreenCapture.h"
+#include "capture/linux/X11ScreenGrab.h"
 
 #include <QDebug>
 
 ScreenCapture* ScreenCapture::create(QObject* parent)
 {
     return new X11ScreenCapture(parent);
+}
+
+QImage ScreenCapture::grabScreenOnce(const QString& screenName)
+{
+    return X11ScreenGrab::grab(screenName);
 }
 
 AudioCapture* AudioCapture::create(CaptureType type, QObject* parent)
@@ -44,6 +50,11 @@ QList<WindowInfo*> WindowList::availableWindows(WindowEnumerationDiagnostics* di
 WindowInfo* WindowList::windowAtCursor()
 {
     return WindowUtilsX11::getWindowInfoAtCursor();
+}
+
+QList<QRect> WindowList::windowRectsAt(const QPoint& point)
+{
+    return WindowUtilsX11::getWindowRectsAt(point, kMinPickSide);
 }
 
 quint32 WindowList::nativeWindowId(quint64 qtWindowId)

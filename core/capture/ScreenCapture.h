@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -21,6 +22,10 @@ public:
 
     // The platform's display capture; the caller owns it through its parent.
     static ScreenCapture* create(QObject* parent);
+    // One picture of the screen that Qt names screenName, as it is on screen now: premultiplied
+    // ARGB32 in device pixels, opaque; null when there is no such screen. The GUI thread waits
+    // for it.
+    static QImage grabScreenOnce(const QString& screenName);
 
     QString layerId() const { return m_layerId; }
     void setLayerId(const QString& layerId);

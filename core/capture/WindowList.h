@@ -3,6 +3,8 @@
 #include "capture/WindowEnumerationDiagnostics.h"
 
 #include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QtGlobal>
 
 class WindowInfo;
@@ -18,6 +20,11 @@ public:
     // The pickable top-level window under the pointer, this program's own windows looked
     // through: a new record without pictures that the caller takes over, or null.
     static WindowInfo* windowAtCursor();
+    // The windows that lie under a point, front first, as rectangles in the window system's
+    // pixels with the window manager's frame: desktop and dock windows, windows not shown, this
+    // process's own windows and windows (without frame) under kMinPickSide on a side are left out.
+    static QList<QRect> windowRectsAt(const QPoint& point);
+    static constexpr int kMinPickSide = 40;
     // The window system's id of a Qt window handle (QWindow::winId()), or 0 when the window
     // is not on the window system yet.
     static quint32 nativeWindowId(quint64 qtWindowId);

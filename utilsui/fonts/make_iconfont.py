@@ -18,7 +18,6 @@ GLYPHS = {
     0xE60B: "video",                     # camera
     0xE60C: "volume-high",               # system sound
     0xE60D: "microphone",                # microphone
-    0xE63C: "check-circle",              # granted
     0xE63E: "video-off",                 # no camera
     0xE63F: "microphone-off",            # no microphone
     0xE640: "volume-off",                # no system sound
@@ -30,6 +29,10 @@ GLYPHS = {
     0xE62F: "pencil",                    # edit
     0xE63A: "alert-circle",              # error
     0xE63C: "check-circle",              # success
+    0xE615: "delete",                    # delete the recording
+    0xE616: "replay",                    # restart the recording
+    0xE618: "play",                      # resume
+    0xE619: "pause",                     # pause
 }
 
 

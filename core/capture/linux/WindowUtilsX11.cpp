@@ -242,3 +242,26 @@ WindowInfo* WindowUtilsX11::getWindowInfoAtCursor()
     }
     return nullptr;
 }
+
+QList<QRect> WindowUtilsX11::getWindowRectsAt(const QPoint& point, int minSide)
+{
+    QString error;
+    const std::shared_ptr<XcbConnection> connection = XcbConnection::open(&error);
+    if (!connection) {
+        qWarning() << "[WindowUtilsX11] 无法连接 X 服务器，取不到该点下的窗口:" << error;
+        return {};
+    }
+    QList<QRect> result;
+    const std::vector<EwmhWindowList::Window> windows = EwmhWindowList::windows(*connection);
+    const qint64 ownPid = qint64(getpid());
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        const QRect frame = it->frameRect();
+        if (it->id == 0 || !it->viewable || it->systemChrome || it->pid == ownPid || !frame.contains(point))
+            continue;
+        // The size rule looks at the window itself, as the window list does.
+        if (it->rect.width() < minSide || it->rect.height() < minSide)
+            continue;
+        result.append(frame);
+    }
+    return result;
+}

@@ -3,6 +3,8 @@
 #include "capture/WindowEnumerationDiagnostics.h"
 
 #include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 class WindowInfo;
@@ -23,6 +25,9 @@ public:
     // this program's own windows looked through; a new record without pictures that the
     // caller takes over, or null when no pickable window is there. Call on the GUI thread.
     static WindowInfo* getWindowInfoAtCursor();
+    // The frames of the shown windows under a point (root coordinates), front first, without
+    // desktops, docks, this process's windows and windows with a side under minSide.
+    static QList<QRect> getWindowRectsAt(const QPoint& point, int minSide);
 
     // Whether a window's owner is this program or one of its sibling programs: a name that says
     // so, running from the folder this program runs from.

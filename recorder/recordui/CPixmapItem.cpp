@@ -1,0 +1,6 @@
+#include "CPixmapItem.h"
+
+CPixmapItem::CPixmapItem(QObject* /*parent*/)
+    : QObject(nullptr)
+{
+}
