@@ -1,11 +1,11 @@
 # `cmake --install` lays Korvanta out as the build tree has it: bin/ (both programs and
 # plugins/), lib/ (the shared libraries), Resources/ (QML modules and resource files), plus a
 # desktop entry with the logo as its icon, so a desktop menu starts the recorder.
-set(KORVANTA_QML_PLUGIN_TARGETS korvanta_coreplugin KorvantaUtilsUIplugin Toou2Dplugin)
+set(KORVANTA_QML_PLUGIN_TARGETS korvanta_coreplugin KorvantaUtilsUIplugin Toou2Dplugin KorvantaRecordUIplugin)
 
 install(TARGETS Korvanta KorvantaEditUI RUNTIME DESTINATION bin)
 install(TARGETS korvanta_transcriber LIBRARY DESTINATION bin/plugins)
-install(TARGETS korvanta_core KorvantaUtilsUI Toou2D LIBRARY DESTINATION lib)
+install(TARGETS korvanta_core KorvantaUtilsUI Toou2D KorvantaRecordUI LIBRARY DESTINATION lib)
 set_target_properties(korvanta_transcriber PROPERTIES INSTALL_RPATH "$ORIGIN/../../lib")
 
 # The QML modules: everything but their plug-ins, which go in with an install name below.
@@ -18,7 +18,7 @@ foreach(plugin ${KORVANTA_QML_PLUGIN_TARGETS})
     install(TARGETS ${plugin} LIBRARY DESTINATION Resources/${plugin_subdir})
 endforeach()
 
-set(KORVANTA_LOGO ${CMAKE_SOURCE_DIR}/recorder/images/logo.png)
+set(KORVANTA_LOGO ${CMAKE_SOURCE_DIR}/shell/resources/images/logo@2x.png)
 install(FILES ${KORVANTA_LOGO} DESTINATION share/icons/hicolor/256x256/apps RENAME korvanta.png)
 # The entry names the installed program by its absolute path, whatever prefix it went to.
 install(CODE [[

@@ -3,9 +3,9 @@
 2x, anti-aliased by supersampling. Run from the repository root; writes
 utilsui/images/system/icon_*.png and icon_*@2x.png."""
 import math
+import struct
 import sys
-
-from png_file import png
+import zlib
 
 INK = (0x4d, 0x00, 0x00)  # dark glyph on the coloured button, as desktop window buttons draw it
 ALPHA = 0.85
@@ -48,6 +48,13 @@ def render(name, size, supersample=8):
             row += bytes(INK) + bytes([a])
         rows.append(bytes(row))
     return png(size, size, b"".join(rows))
+
+
+def png(w, h, raw):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def main():
