@@ -1,0 +1,40 @@
+// The recorder's documents on 2880 x 1800 screens at scale 2: the Qt Quick tests of
+// qml-retina run on private X servers with such a screen first, and second at (1440, 0).
+#include "PrivateXServer.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+void runOn(const QList<QPair<QString, QRect>>& monitors, const QSize& size, const QString& factors,
+           const QString& layout)
+{
+    PrivateXServer server(size);
+    ASSERT_TRUE(server.start());
+    bool first = true;
+    for (const auto& monitor : monitors) {
+        ASSERT_TRUE(server.addMonitor(monitor.first, monitor.second,
+                                      first ? QStringLiteral("screen") : QStringLiteral("none")));
+        first = false;
+    }
+    QByteArray output;
+    const int code = server.run(TestEnvironment::helperPath(QStringLiteral("tst_RecorderRetinaQml")), {}, &output,
+                                {QStringLiteral("QT_SCREEN_SCALE_FACTORS=") + factors,
+                                 QStringLiteral("KORVANTA_RETINA_LAYOUT=") + layout});
+    EXPECT_EQ(code, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Totals: ")) << output.toStdString();
+    EXPECT_TRUE(output.contains(" 1 skipped")) << output.toStdString();
+}
+}
+
+TEST(PickingOnRetinaScreens, FirstScreenAtScaleTwo)
+{
+    runOn({{QStringLiteral("R-1"), QRect(0, 0, 2880, 1800)}, {QStringLiteral("R-2"), QRect(2880, 0, 1920, 1080)}},
+          QSize(4800, 1800), QStringLiteral("2;1"), QStringLiteral("first-retina"));
+}
+
+TEST(PickingOnRetinaScreens, SecondScreenAtScaleTwo)
+{
+    runOn({{QStringLiteral("R-1"), QRect(0, 0, 1440, 900)}, {QStringLiteral("R-2"), QRect(1440, 0, 2880, 1800)}},
+          QSize(4320, 1800), QStringLiteral("1;2"), QStringLiteral("second-retina"));
+}
