@@ -129,8 +129,7 @@ RecordMainWindow {
         selectBorderWindow = component.createObject(null)
         setRecordTransientParent(selectBorderWindow)
         selectBorderWindow.show()
-        selectBorderWindow.setGeometry(windowLogicalRect.x, windowLogicalRect.y,
-                                       windowLogicalRect.width, windowLogicalRect.height)
+        selectBorderWindow.setGeometry(windowLogicalRect)
         selectBorderWindow.setWindowDetail(windowDetail, Qt.size(pixelRect.width, pixelRect.height))
     }
 
