@@ -51,10 +51,13 @@ void RecorderProcess::kill()
 
 QList<quint32> RecorderProcess::visibleWindows(const QString& titleRegex, qint64 pid)
 {
-    QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible")};
+    QStringList arguments{QStringLiteral("search")};
+    if (!titleRegex.isEmpty())
+        arguments << QStringLiteral("--onlyvisible");
     if (pid > 0)
         arguments << QStringLiteral("--pid") << QString::number(pid);
-    arguments << QStringLiteral("--name") << titleRegex;
+    if (!titleRegex.isEmpty())
+        arguments << QStringLiteral("--name") << titleRegex;
     QByteArray output;
     TestEnvironment::run(QStringLiteral("xdotool"), arguments, &output, 10000);
     QList<quint32> windows;
@@ -91,9 +94,14 @@ quint32 RecorderProcess::waitForWindow(const QString& title, int timeoutMs) cons
     quint32 found = 0;
     const QString regex = QStringLiteral("^%1$").arg(QRegularExpression::escape(title));
     TestEnvironment::waitFor([&] {
-        const QList<quint32> windows = visibleWindows(regex, pid());
-        found = windows.isEmpty() ? 0 : windows.first();
-        return found != 0;
+        // The tray's icon window may carry the same title; a window is more than an icon.
+        for (quint32 window : visibleWindows(regex, pid())) {
+            if (geometry(window).width() > 64 && isViewable(window)) {
+                found = window;
+                return true;
+            }
+        }
+        return false;
     }, timeoutMs);
     return found;
 }
@@ -108,9 +116,10 @@ quint32 RecorderProcess::waitForTrayIcon(int timeoutMs) const
     quint32 found = 0;
     TestEnvironment::waitFor([&] {
         // Qt's tray icon is a small window of ours that the tray holds.
-        for (quint32 window : visibleWindows(QStringLiteral(".*"), pid())) {
+        // Every window of ours, named or not; the tray's has no title.
+        for (quint32 window : visibleWindows(QString(), pid())) {
             const QRect r = geometry(window);
-            if (r.width() > 0 && r.width() <= 64 && r.height() <= 64 && isViewable(window)) {
+            if (r.width() >= 8 && r.width() <= 64 && r.height() >= 8 && r.height() <= 64 && isViewable(window)) {
                 found = window;
                 return true;
             }
@@ -138,12 +147,25 @@ bool RecorderProcess::chooseTrayEntry(int fromBottom)
     const quint32 icon = waitForTrayIcon();
     if (!icon)
         return false;
-    if (!click(geometry(icon).center(), 3))
+    const auto menuShown = [this] {
+        for (quint32 window : visibleWindows(QString(), pid())) {
+            const QRect r = geometry(window);
+            if (r.height() > 64 && r.width() < 400 && isViewable(window))
+                return true;
+        }
         return false;
-    QThread::msleep(500);
-    for (int i = 0; i < fromBottom; ++i)
-        key(QStringLiteral("Up"));
-    return key(QStringLiteral("Return"));
+    };
+    // A click that comes while the tray is still taking the icon in opens nothing: ask again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!click(geometry(icon).center(), 3))
+            return false;
+        if (TestEnvironment::waitFor(menuShown, 2000)) {
+            for (int i = 0; i < fromBottom; ++i)
+                key(QStringLiteral("Up"));
+            return key(QStringLiteral("Return"));
+        }
+    }
+    return false;
 }
 
 QString RecorderProcess::todaysLog()

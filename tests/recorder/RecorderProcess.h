@@ -29,6 +29,7 @@ public:
     // The small window the tray holds for our icon; 0 when none came in time.
     quint32 waitForTrayIcon(int timeoutMs = 15000) const;
 
+    // Visible windows whose title matches; with no pattern every window of the process.
     static QList<quint32> visibleWindows(const QString& titleRegex, qint64 pid = 0);
     static bool isViewable(quint32 window);
     static QRect geometry(quint32 window);

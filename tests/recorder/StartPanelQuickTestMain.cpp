@@ -3,6 +3,7 @@
 #include "ScriptedNativeEvent.h"
 
 #include "LavfiCameraBackend.h"
+#include "RecorderQmlTypes.h"
 #include "TestTone.h"
 #include "capture/CameraCapture.h"
 #include "recording/KorvantaEngine.h"
@@ -56,6 +57,8 @@ public slots:
         CameraCapture::setDeviceBackend(cameras);
         static KorvantaEngine* recordingEngine = new KorvantaEngine(qApp);
         KorvantaEngine::registerQmlSingleton(recordingEngine);
+        // The recorder's types, and with their library its documents.
+        RecorderQmlTypes::registerTypes();
         QQmlContext* context = engine->rootContext();
         context->setContextProperty(QStringLiteral("gOkuSettings"), OkuSettings::instance());
         context->setContextProperty(QStringLiteral("gKorvantaInfoEvent"), getInfoEventQObject());

@@ -1,11 +1,13 @@
 // `cmake --install` into a temporary prefix gives a tree that starts by itself: both programs,
 // the plug-in, the libraries, the QML modules, and a desktop entry naming the installed
-// recorder with the logo as its icon. A tree whose QML module is missing ends with 255.
+// recorder with the logo as its icon. A root document that cannot be created ends it with 255.
 #include "RecorderProcess.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -75,12 +77,18 @@ TEST_F(RecorderInstall, InstalledRecorderStartsAndEnds)
 TEST_F(RecorderInstall, FailingRootDocumentEndsWith255)
 {
     ASSERT_EQ(s_status, 0);
-    // The root document imports this module; without it the root object is not created.
-    ASSERT_TRUE(QDir(path("Resources/qml/korvanta_core")).removeRecursively());
+    // An installation whose Qt finds no QML modules of its own (as with a broken Qt): the root
+    // document's imports fail and no root object is created.
+    ASSERT_WRITE(path("bin/qt.conf"),
+                 QStringLiteral("[Paths]\nPrefix=%1\nPlugins=%2\nQmlImports=/nonexistent\n")
+                     .arg(QLibraryInfo::path(QLibraryInfo::PrefixPath),
+                          QLibraryInfo::path(QLibraryInfo::PluginsPath))
+                     .toUtf8());
     RecorderProcess recorder(path("bin/Korvanta"));
     ASSERT_TRUE(recorder.start());
     EXPECT_EQ(recorder.waitForExit(30000), 255);
     EXPECT_TRUE(TestEnvironment::readFile(RecorderProcess::todaysLog()).contains("exit Oku: -1\r\n"));
+    QFile::remove(path("bin/qt.conf"));
 }
 
 }

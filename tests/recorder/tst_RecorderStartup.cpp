@@ -3,6 +3,7 @@
 #include "RecorderProcess.h"
 #include "TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -18,15 +19,29 @@ QByteArray logText()
     return TestEnvironment::readFile(RecorderProcess::todaysLog());
 }
 
+// The red button at the header's left: panel 20 in, buttons 20 further, 16 wide, the header
+// 48 high.
+void closeFromHeader(quint32 window)
+{
+    const QRect r = RecorderProcess::geometry(window);
+    ASSERT_TRUE(RecorderProcess::click(r.topLeft() + QPoint(20 + 20 + 8, 20 + 24)));
+}
+
 TEST(RecorderStartup, ShowsTrayIconAndCentredMainWindowAndExitsFromTheTray)
 {
     RecorderProcess recorder;
     ASSERT_TRUE(recorder.start());
     const quint32 window = recorder.waitForWindow(kTitle);
     ASSERT_NE(window, 0u);
-    const QRect geometry = RecorderProcess::geometry(window);
-    EXPECT_EQ(geometry.size(), QSize(720, 274));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QRect geometry;
+    // Mapped first, then placed: wait for the place.
+    TestEnvironment::waitFor([&] {
+        geometry = RecorderProcess::geometry(window);
+        return std::abs(geometry.center().x() - screen.center().x()) <= 1
+            && std::abs(geometry.center().y() - screen.center().y()) <= 1;
+    }, 5000);
+    EXPECT_EQ(geometry.size(), QSize(720, 274));
     EXPECT_LE(std::abs(geometry.center().x() - screen.center().x()), 1) << geometry.x();
     EXPECT_LE(std::abs(geometry.center().y() - screen.center().y()), 1) << geometry.y();
     EXPECT_NE(recorder.waitForTrayIcon(), 0u);
@@ -46,8 +61,7 @@ TEST(RecorderStartup, ClosingLeavesTheTrayWhoseClickBringsTheWindowBack)
     ASSERT_NE(window, 0u);
     const quint32 icon = recorder.waitForTrayIcon();
     ASSERT_NE(icon, 0u);
-    // The window manager's close, as the header's close button asks.
-    ASSERT_EQ(TestEnvironment::run("xdotool", {"windowclose", QString::number(window)}), 0);
+    closeFromHeader(window);
     ASSERT_TRUE(recorder.waitForWindowGone(window));
     QThread::msleep(300);
     EXPECT_EQ(recorder.process().state(), QProcess::Running);
@@ -59,6 +73,29 @@ TEST(RecorderStartup, ClosingLeavesTheTrayWhoseClickBringsTheWindowBack)
     EXPECT_EQ(RecorderProcess::geometry(again).size(), QSize(720, 274));
     ASSERT_TRUE(recorder.chooseTrayEntry(1));
     EXPECT_EQ(recorder.waitForExit(15000), 0);
+}
+
+TEST(RecorderStartup, SecondStartEndsWithOneAndBringsTheFirstUp)
+{
+    RecorderProcess first;
+    ASSERT_TRUE(first.start());
+    const quint32 window = first.waitForWindow(kTitle);
+    ASSERT_NE(window, 0u);
+    ASSERT_NE(first.waitForTrayIcon(), 0u); // started all the way
+    closeFromHeader(window);
+    ASSERT_TRUE(first.waitForWindowGone(window));
+
+    RecorderProcess second;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(second.start());
+    EXPECT_EQ(second.waitForExit(10000), 1);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_TRUE(RecorderProcess::visibleWindows("^Korvanta$", second.pid()).isEmpty());
+    // The running one shows its main window about a second later.
+    EXPECT_NE(first.waitForWindow(kTitle, 5000), 0u);
+    ASSERT_TRUE(first.chooseTrayEntry(1));
+    EXPECT_EQ(first.waitForExit(15000), 0);
 }
 
 TEST(RecorderStartup, DebugSwitchAndUnknownOptions)
