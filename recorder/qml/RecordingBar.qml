@@ -24,6 +24,8 @@ OkuWindow {
     signal deleteRecord()
 
     backgroundVisible: false
+    // Shown while the window that declares it is hidden: it must not wait for that window.
+    transientParent: null
     width: 439
     height: 116
     title: qsTranslate("QObject", "Recording")

@@ -2,7 +2,6 @@
 
 #include "CHolderWindow.h"
 #include "CPixmapDisplayItem.h"
-#include "CPixmapItem.h"
 
 #include <QQmlEngine>
 
@@ -17,8 +16,6 @@ void RecorderQmlTypes::registerTypes()
     registered = true;
     qmlRegisterType<CHolderWindow>("Korvanta.Window", 1, 0, "HolderWindow");
     qmlRegisterType<CPixmapDisplayItem>("Korvanta.Control", 1, 0, "PixmapDisplay");
-    qmlRegisterUncreatableType<CPixmapItem>("Korvanta.Control", 1, 0, "PixmapItem",
-                                            QStringLiteral("made by captureScreen"));
     // Registered when the library loads; naming it here keeps the library linked.
     volatile auto keep = &qml_register_types_KorvantaRecordUI;
     (void)keep;

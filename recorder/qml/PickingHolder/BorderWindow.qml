@@ -24,7 +24,12 @@ Window {
     color: "transparent"
     flags: Qt.FramelessWindowHint | Qt.ToolTip | (showStartButton ? 0 : Qt.WindowTransparentForInput)
 
-    function setGeometry(rect, addBorder) {
+    // setGeometry(rect, addBorder = 0); the window's own form (x, y, width, height) is taken too.
+    function setGeometry(rect, addBorder, w, h) {
+        if (typeof rect === "number") {
+            rect = Qt.rect(rect, addBorder, w, h)
+            addBorder = 0
+        }
         const extra = addBorder === undefined ? 0 : addBorder
         console.log("Setting geometry with rect:", rect, " and addBorder:", extra)
         const m = lineMarin + extra

@@ -84,6 +84,23 @@ Item {
             bar = null
         }
 
+        // The recorder declares the bar inside its main window, which is hidden while recording.
+        function test_shownWhileTheDeclaringWindowIsHidden() {
+            const holder = Qt.createQmlObject('import QtQuick; import QtQuick.Window; import "qrc:/qml";'
+                                              + 'Window { visible: false; property alias bar: inner;'
+                                              + ' RecordingBar { id: inner } }', root)
+            const inner = holder.bar
+            inner.recordPixRect = Qt.rect(200, 100, 800, 600)
+            inner.show()
+            inner.showBorder()
+            tryVerify(() => inner.visibility !== Window.Hidden && inner.visible, 3000)
+            tryVerify(() => inner.borderWindow.visible, 3000)
+            wait(300)
+            verify(inner.visibility !== Window.Hidden)
+            inner.hideBorder()
+            holder.destroy()
+        }
+
         function test_borderAreaOnAScaledScreen() {
             bar.recordPixRect = Qt.rect(200, 100, 800, 600)
             bar.show()

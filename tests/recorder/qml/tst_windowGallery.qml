@@ -138,6 +138,10 @@ Item {
             const frame = create("qrc:/qml/PickingHolder/BorderWindow.qml", null)
             frame.setGeometry(Qt.rect(2100, 200, 720, 450))
             compare(Qt.rect(frame.x, frame.y, frame.width, frame.height), Qt.rect(2095, 195, 730, 460))
+            frame.setGeometry(Qt.rect(2000, 100, 100, 100), 3)
+            compare(Qt.rect(frame.x, frame.y, frame.width, frame.height), Qt.rect(1992, 92, 116, 116))
+            frame.setGeometry(2100, 200, 720, 450) // the window's own form
+            compare(Qt.rect(frame.x, frame.y, frame.width, frame.height), Qt.rect(2095, 195, 730, 460))
             frame.setWindowDetail({ "windowName": "Editor", "windowIcon": "" }, Qt.size(2880, 1800))
             compare(findChild(frame, "detailText").text, "Editor\n2880 x 1800")
             verify(!findChild(frame, "windowIcon").visible)
