@@ -196,10 +196,10 @@ void EditMetadata::init(KorvantaEditor* korvantaEditor)
         emit(this->*signal)();
 }
 
-void EditMetadata::saveToJson()
+bool EditMetadata::saveToJson()
 {
-    if (RecordMetadata* metadata = project())
-        metadata->save();
+    RecordMetadata* metadata = project();
+    return metadata && metadata->save();
 }
 
 void EditMetadata::loadCatalogs()

@@ -80,7 +80,8 @@ public:
     ~EditMetadata() override;
 
     Q_INVOKABLE void init(KorvantaEditor* korvantaEditor);
-    Q_INVOKABLE void saveToJson();
+    // Whether the project file was written; false without a bound project.
+    Q_INVOKABLE bool saveToJson();
 
     qlonglong duration() const;
     QString projectName() const;

@@ -1,4 +1,5 @@
 #include "CapturedMessages.h"
+#include "FakeRecorder.h"
 #include "RecordServiceClient.h"
 #include "TestEnvironment.h"
 
@@ -8,47 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The recorder's side in a process of its own (korvanta_fakerecorder).
-class Recorder
-{
-public:
-    Recorder()
-    {
-        m_process.start(TestEnvironment::helperPath("korvanta_fakerecorder"), QStringList());
-        m_process.waitForStarted(5000);
-    }
-    ~Recorder() { quit(); }
-    void send(const QByteArray& command) { m_process.write(command + '\n'); }
-    void quit()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        send("quit");
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    // Waits for a line that starts with the text; the lines before it are dropped.
-    bool waitForLine(const QByteArray& start, int timeoutMs = 10000)
-    {
-        return TestEnvironment::waitFor([&] {
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                m_lines << line;
-                if (line.startsWith(start))
-                    return true;
-            }
-            return false;
-        }, timeoutMs);
-    }
-    QList<QByteArray> lines() const { return m_lines; }
-
-private:
-    QProcess m_process;
-    QList<QByteArray> m_lines;
-};
 
 bool waitForHandle(const RecordServiceClient& client, int handle)
 {
@@ -81,7 +41,7 @@ TEST(RecordServiceClient, AnEditorBeforeTheRecorderRegistersWhenItComesAndAgainA
     EXPECT_EQ(log.count(QtWarningMsg, "[RecordServiceClient] Already connected"), 1);
 
     {
-        Recorder recorder;
+        FakeRecorder recorder;
         ASSERT_TRUE(recorder.waitForLine("ready"));
         ASSERT_TRUE(waitForHandle(client, 1)) << "registered without a further call";
         EXPECT_TRUE(client.isConnected());
@@ -90,7 +50,7 @@ TEST(RecordServiceClient, AnEditorBeforeTheRecorderRegistersWhenItComesAndAgainA
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !client.isConnected(); }, 10000));
     EXPECT_EQ(client.clientHandle(), 1) << "the last handle stays";
 
-    Recorder restarted;
+    FakeRecorder restarted;
     ASSERT_TRUE(restarted.waitForLine("ready"));
     ASSERT_TRUE(restarted.waitForLine("registered 1 id-1 /p/one.korvanta")) << "handle 1 of the new recorder";
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return client.isConnected(); }, 5000));
@@ -99,7 +59,7 @@ TEST(RecordServiceClient, AnEditorBeforeTheRecorderRegistersWhenItComesAndAgainA
 
 TEST(RecordServiceClient, HistoryAnnouncementsReachEveryEditorAndTheSender)
 {
-    Recorder recorder;
+    FakeRecorder recorder;
     ASSERT_TRUE(recorder.waitForLine("ready"));
     RecordServiceClient first;
     RecordServiceClient second;
@@ -153,7 +113,7 @@ TEST(RecordServiceClient, HistoryAnnouncementsReachEveryEditorAndTheSender)
 
 TEST(RecordServiceClient, OnlyTheExactProjectPathRaisesTheWindow)
 {
-    Recorder recorder;
+    FakeRecorder recorder;
     ASSERT_TRUE(recorder.waitForLine("ready"));
     RecordServiceClient client;
     ASSERT_TRUE(client.connectToServer());

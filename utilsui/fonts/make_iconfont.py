@@ -23,6 +23,8 @@ GLYPHS = {
     0xE640: "volume-off",                # no system sound
     0xE642: "keyboard",                  # key and click capture
     0xE6AF: "checkbox-blank-circle-outline",  # default glyph
+    0xE60A: "settings",                  # settings entries (editor header)
+    0xE62B: "export",                    # export
     0xE6CA: "information-outline",       # tips mark
     0xE62D: "folder-outline",            # open the file's location
     0xE62E: "delete",                    # delete

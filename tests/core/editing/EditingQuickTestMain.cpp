@@ -3,11 +3,9 @@
 #include "capture/PixelBuffer.h"
 #include "capture/PixelFrameData.h"
 #include "editing/KorvantaEditor.h"
-#include "recording/KorvantaEngine.h"
+#include "EngineRecording.h"
 #include "GlDriverPin.h"
-#include "JsCallbacks.h"
 #include "TestEnvironment.h"
-#include "TestWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,30 +89,7 @@ public:
 
     // Records the first display for about that long through the recording engine, with a grey
     // window over most of it; the project file's path, or empty on failure.
-    Q_INVOKABLE QString recordProject(int ms)
-    {
-        std::unique_ptr<TestWindow> catcher = TestWindow::showClickCatcher();
-        if (!catcher)
-            return QString();
-        KorvantaEngine engine;
-        if (!engine.isInitialized())
-            return QString();
-        engine.historyListModel()->setStoragePath(m_dir.filePath(QStringLiteral("history")));
-        engine.setRecordOutputDir(m_dir.path());
-        engine.setRecordFps(30);
-        JsCallbacks layer;
-        if (!engine.addScreenLayer(0, QString(), layer.onSuccess(), layer.onFailure()))
-            return QString();
-        JsCallbacks started;
-        if (!engine.startRecord(started.onSuccess(), started.onFailure()))
-            return QString();
-        QTest::qWait(ms);
-        JsCallbacks stopped;
-        engine.stopRecord(stopped.onSuccess(), stopped.onFailure());
-        if (stopped.successes() != 1)
-            return QString();
-        return stopped.successArguments().value(0).value(0).toString();
-    }
+    Q_INVOKABLE QString recordProject(int ms) { return EngineRecording::recordDisplay(m_dir.path(), ms); }
 
 private:
     QTemporaryDir m_dir;

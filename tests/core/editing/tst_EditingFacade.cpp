@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -334,12 +335,30 @@ TEST_F(EditingFacadeTest, ClosedProjectIsNeverTouched)
     EXPECT_EQ(settings.videoClipListModel(), nullptr);
     settings.setPadding(20);
     settings.setCropRect(QRect(0, 0, 10, 10));
-    settings.saveToJson();
+    EXPECT_FALSE(settings.saveToJson());
     EXPECT_DOUBLE_EQ(settings.padding(), 0);
 
     ASSERT_TRUE(m_editor.openProject(m_fixture.projectPath()));
     EXPECT_EQ(project().canvasPadding(), 0);
     EXPECT_EQ(settings.projectName(), QStringLiteral("Demo"));
+}
+
+TEST_F(EditingFacadeTest, SaveReportsWhetherTheFileWasWritten)
+{
+    EditMetadata settings;
+    settings.init(&m_editor);
+    settings.setProjectName(QStringLiteral("Written"));
+    EXPECT_TRUE(settings.saveToJson());
+    EXPECT_EQ(savedProject().value(QStringLiteral("projectName")).toString(), QStringLiteral("Written"));
+
+    // The project's folder gone (moved away, unmounted): the save says so.
+    const QString folder = QFileInfo(m_fixture.projectPath()).path();
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral("-moved")));
+    settings.setProjectName(QStringLiteral("Lost"));
+    EXPECT_FALSE(settings.saveToJson());
+    ASSERT_TRUE(QDir().rename(folder + QStringLiteral("-moved"), folder));
+    EXPECT_TRUE(settings.saveToJson());
+    EXPECT_EQ(savedProject().value(QStringLiteral("projectName")).toString(), QStringLiteral("Lost"));
 }
 
 } // namespace

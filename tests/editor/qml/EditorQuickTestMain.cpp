@@ -1,0 +1,273 @@
+// Qt Quick Test main for the editor's documents: the engine is set up as the editor's start-up
+// sets it up, with a real editing facade, and a fixture that makes projects, opens them and
+// counts what the documents do with them.
+#include "editing/KorvantaEditor.h"
+#include "project/HistoryListModel.h"
+#include "project/RecordMetadata.h"
+#include "project/VideoClipListModel.h"
+#include "startup/EditorQmlContext.h"
+#include "undo/UndoManager.h"
+#include "BarcodeProject.h"
+#include "EngineRecording.h"
+#include "GlDriverPin.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <QtQuickTest/quicktest.h>
+
+namespace {
+
+// Stands in for the record service client: the signals the main window handles and the
+// announcement it makes, counted.
+class FakeRecordClient : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int notifications READ notifications NOTIFY notificationsChanged)
+public:
+    int notifications() const { return m_notifications; }
+    Q_INVOKABLE void notifyHistoryListChanged()
+    {
+        ++m_notifications;
+        emit notificationsChanged();
+    }
+signals:
+    void notificationsChanged();
+    void historyListChanged();
+    void activateWindowRequested();
+
+private:
+    int m_notifications = 0;
+};
+
+// Stands in for the usage-event object: each call, with how many arguments it was given.
+class UsageRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void sendInfo(const QString& window, const QString& activity) { record("plain", 2, window, activity, {}, {}); }
+    Q_INVOKABLE void sendInfo(const QString& window, const QString& activity, const QVariantMap& attributes)
+    {
+        record("plain", 3, window, activity, attributes, {});
+    }
+    Q_INVOKABLE void sendInfo(const QString& window, const QString& activity, const QVariantMap& attributes,
+                              const QString& source)
+    {
+        record("plain", 4, window, activity, attributes, source);
+    }
+    Q_INVOKABLE void sendInfoEx(const QString& window, const QString& activity, const QVariantMap& attributes)
+    {
+        record("extended", 3, window, activity, attributes, {});
+    }
+    // Every call so far: {form, arguments, window, activity, attributes, source}.
+    Q_INVOKABLE QVariantList calls() const { return m_calls; }
+    Q_INVOKABLE void clear() { m_calls.clear(); }
+
+private:
+    void record(const char* form, int arguments, const QString& window, const QString& activity,
+                const QVariantMap& attributes, const QString& source)
+    {
+        m_calls.append(QVariantMap{{QStringLiteral("form"), QString::fromLatin1(form)},
+                                   {QStringLiteral("arguments"), arguments},
+                                   {QStringLiteral("window"), window},
+                                   {QStringLiteral("activity"), activity},
+                                   {QStringLiteral("attributes"), attributes},
+                                   {QStringLiteral("source"), source}});
+    }
+
+    QVariantList m_calls;
+};
+
+class EditorFixture : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EditorFixture(KorvantaEditor* editor) : m_editor(editor) {}
+
+    void setEngine(QQmlEngine* engine) { m_engine = engine; }
+
+    // Makes a project (a larger canvas than the preview keeps on a software renderer when
+    // large is true) and opens it as the start-up does; the open's result.
+    Q_INVOKABLE bool openNewProject(bool large)
+    {
+        startOver();
+        BarcodeProject::Options options;
+        if (large) {
+            options.screenSize = QSize(2560, 1440);
+            options.canvasSize = QSize(2560, 1440);
+        }
+        options.durationMs = 3000;
+        options.slices = {{0, 3000, 1.0}};
+        const bool made = m_project.create(m_dir->path(), options);
+        return open(made ? m_project.projectPath() : QString(), QStringLiteral("Demo"));
+    }
+
+    // Records the first display with a red window at a known place through the recording
+    // engine and opens the project, with one slice of all of it as the timeline would make.
+    Q_INVOKABLE bool openRecordedProject()
+    {
+        startOver();
+        const QString path = EngineRecording::recordDisplay(m_dir->path(), 2500, QColor(220, 30, 30),
+                                                            QRect(640, 360, 640, 360));
+        if (!open(path, QStringLiteral("Recorded")))
+            return false;
+        RecordMetadata* project = m_editor->openProjectMetadata();
+        project->videoClipListModel()->insert(0, {{QStringLiteral("elementId"), QStringLiteral("whole")},
+                                                  {QStringLiteral("startTime"), 0},
+                                                  {QStringLiteral("endTime"), project->duration()},
+                                                  {QStringLiteral("speed"), 1.0}});
+        m_editor->seekToFrameByMs(0);
+        return true;
+    }
+
+    Q_INVOKABLE void failOpen()
+    {
+        startOver();
+        watchSaves();
+        EditorQmlContext::setProjectOpenSuccess(m_engine, false);
+    }
+
+    // Keys as the window system delivers them to that window (the test case's own key
+    // functions reach only the test's window).
+    Q_INVOKABLE void keyClick(QObject* window, int key, int modifiers = 0)
+    {
+        if (auto* target = qobject_cast<QWindow*>(window))
+            QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    }
+    Q_INVOKABLE void standardKey(QObject* window, int standardKey)
+    {
+        if (auto* target = qobject_cast<QWindow*>(window))
+            QTest::keySequence(target, QKeySequence(QKeySequence::StandardKey(standardKey)));
+    }
+
+    Q_INVOKABLE int saves() const { return m_saves; }
+    Q_INVOKABLE QString projectPath() const { return m_projectPath; }
+    Q_INVOKABLE QString savedProjectName() const
+    {
+        RecordMetadata saved;
+        return saved.load(m_projectPath) ? saved.projectName() : QString();
+    }
+    Q_INVOKABLE QString historyName() const
+    {
+        HistoryListModel* history = m_editor->historyListModel();
+        for (int row = 0; row < history->rowCount(); ++row) {
+            const QVariantMap entry = history->get(row);
+            if (entry.value(QStringLiteral("filePath")).toString() == m_projectPath)
+                return entry.value(QStringLiteral("projectName")).toString();
+        }
+        return QString();
+    }
+    // Moves the project's folder away (and back), as a removed or unmounted folder; a file
+    // takes its name meanwhile, so nothing can make the folder again.
+    Q_INVOKABLE bool hideProjectFolder(bool hide)
+    {
+        const QString folder = QFileInfo(m_projectPath).path();
+        const QString away = folder + QStringLiteral("-gone");
+        if (hide) {
+            QFile blocker(folder);
+            return QDir().rename(folder, away) && blocker.open(QIODevice::WriteOnly);
+        }
+        return QFile::remove(folder) && QDir().rename(away, folder);
+    }
+    // The whole screen, for what lies in windows of their own (menus, other windows).
+    Q_INVOKABLE void grabScreen(const QString& name) const
+    {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotPath(name));
+    }
+    Q_INVOKABLE QString screenshotPath(const QString& name) const
+    {
+        const QString folder = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/tests/screenshots");
+        QDir().mkpath(folder);
+        return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    }
+
+private:
+    void startOver()
+    {
+        m_editor->closeProject();
+        UndoManager::instance()->clear();
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+
+    // Opens the project as the start-up does, lists it in the history and counts its saves.
+    bool open(const QString& path, const QString& historyName)
+    {
+        m_projectPath = path;
+        const bool opened = !path.isEmpty() && m_editor->openProject(path);
+        if (opened)
+            m_editor->historyListModel()->addHistory(path, historyName);
+        pinLoadedGlDrivers();
+        watchSaves();
+        EditorQmlContext::setProjectOpenSuccess(m_engine, opened);
+        return opened;
+    }
+
+    void watchSaves()
+    {
+        m_saves = 0;
+        if (RecordMetadata* project = m_editor->openProjectMetadata())
+            connect(project, &RecordMetadata::saved, this, [this] { ++m_saves; });
+    }
+
+    KorvantaEditor* m_editor;
+    QQmlEngine* m_engine = nullptr;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    BarcodeProject m_project;
+    QString m_projectPath;
+    int m_saves = 0;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->addImportPath(QStringLiteral(KORVANTA_QML_DIR));
+        EditorQmlContext::addImports(engine);
+        EditorQmlContext::Services services;
+        services.recordClient = &m_recordClient;
+        services.editor = &m_editor;
+        services.application = qApp;
+        services.projectPath = QStringLiteral("unset");
+        EditorQmlContext::setContextProperties(engine, services);
+        EditorQmlContext::registerSingletons(services);
+        EditorQmlContext::setProjectOpenSuccess(engine, false);
+        m_fixture.setEngine(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("fixture"), &m_fixture);
+        engine->rootContext()->setContextProperty(QStringLiteral("recordClient"), &m_recordClient);
+        engine->rootContext()->setContextProperty(QStringLiteral("gKorvantaInfoEvent"), &m_usage);
+        engine->rootContext()->setContextProperty(QStringLiteral("usage"), &m_usage);
+    }
+    void cleanupTestCase() { m_editor.closeProject(); }
+
+private:
+    KorvantaEditor m_editor;
+    FakeRecordClient m_recordClient;
+    UsageRecorder m_usage;
+    EditorFixture m_fixture{&m_editor};
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The program registers the glyph font at start-up; so does its test.
+    QFontDatabase::addApplicationFont(QStringLiteral(":/KorvantaUtilsUI/fonts/iconfont.ttf"));
+    Setup setup;
+    const int result = quick_test_main_with_setup(argc, argv, KORVANTA_QUICK_TEST_NAME,
+                                                  KORVANTA_QUICK_TEST_DIR, &setup);
+    pinLoadedGlDrivers();
+    return result;
+}
+
+#include "EditorQuickTestMain.moc"

@@ -1,0 +1,273 @@
+// The editor program as the recorder and users start it: exit statuses, one editor per
+// project, a broken installation, and the splash while a long project opens.
+#include "BarcodeProject.h"
+#include "FakeRecorder.h"
+#include "project/RecordMetadata.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+QString screenshotPath(const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/tests/screenshots");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+// Output of a command line tool, trimmed; empty when it failed.
+QString tool(const QString& program, const QStringList& arguments)
+{
+    QByteArray output;
+    if (TestEnvironment::run(program, arguments, &output, 15000) != 0)
+        return QString();
+    return QString::fromUtf8(output).trimmed();
+}
+
+// A shown window of that process and size, as an X id; 0 when there is none.
+WId shownWindowOfSize(qint64 pid, QSize size)
+{
+    const QString ids = tool(QStringLiteral("xdotool"),
+                             {"search", "--onlyvisible", "--pid", QString::number(pid)});
+    for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString geometry = tool(QStringLiteral("xdotool"), {"getwindowgeometry", id});
+        if (geometry.contains(QStringLiteral("Geometry: %1x%2").arg(size.width()).arg(size.height())))
+            return id.toULongLong();
+    }
+    return 0;
+}
+
+QString editorProgram()
+{
+    return qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/bin/KorvantaEditUI");
+}
+
+class EditorProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo::exists(editorProgram()));
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    void TearDown() override
+    {
+        for (auto& process : m_running) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    // Runs the editor to its end; its exit status (-1 when it did not end in time).
+    int run(const QStringList& arguments, const QString& workingDir = QString(), int timeoutMs = 20000)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (!workingDir.isEmpty())
+            process.setWorkingDirectory(workingDir);
+        process.start(editorProgram(), arguments);
+        if (!process.waitForFinished(timeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // Starts an editor that is expected to stay; true when it is still running after a while.
+    bool startAndStay(const QStringList& arguments, const QString& workingDir = QString())
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        if (!workingDir.isEmpty())
+            process->setWorkingDirectory(workingDir);
+        process->start(editorProgram(), arguments);
+        const bool stayed = process->waitForStarted() && !process->waitForFinished(4000);
+        m_running.push_back(std::move(process));
+        return stayed;
+    }
+
+    QString makeProject(const QString& name)
+    {
+        const QString folder = m_dir.filePath(name);
+        QDir().mkpath(folder);
+        BarcodeProject project;
+        BarcodeProject::Options options;
+        options.durationMs = 2000;
+        options.slices = {{0, 2000, 1.0}};
+        options.withCamera = false;
+        return project.create(folder, options) ? project.projectPath() : QString();
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<QProcess>> m_running;
+};
+
+TEST_F(EditorProcessTest, RefusesWithoutAUsableProject)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("x.korvanta"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile mp4(m_dir.filePath(QStringLiteral("clip.mp4")));
+    ASSERT_TRUE(mp4.open(QIODevice::WriteOnly));
+    mp4.close();
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int status;
+    };
+    const QList<Case> cases = {
+        {"no project", {}, 2},
+        {"another extension", {"--project", "", mp4.fileName()}, 2},
+        {"missing file", {"--project", m_dir.filePath("missing.korvanta")}, 3},
+        {"a folder named like a project", {"--project", folder}, 3},
+        {"a bare folder", {folder}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.arguments), c.status);
+    }
+}
+
+TEST_F(EditorProcessTest, OneEditorPerProjectWhateverItsName)
+{
+    const QString project = makeProject(QStringLiteral("one"));
+    ASSERT_FALSE(project.isEmpty());
+    // Blanks around the path are not part of it: the lock is the trimmed path's.
+    ASSERT_TRUE(startAndStay({"--project", "  " + project + "  ", "--server", ""}));
+    EXPECT_EQ(run({"--project", project}), 1);
+    // The application object makes its own folder current, so a relative path is read from there.
+    const QString relative = QDir(QFileInfo(editorProgram()).path()).relativeFilePath(project);
+    ASSERT_TRUE(QDir::isRelativePath(relative));
+    EXPECT_EQ(run({"--project", relative}), 1) << "a relative path";
+    const QString link = m_dir.filePath(QStringLiteral("link.korvanta"));
+    ASSERT_TRUE(QFile::link(project, link));
+    EXPECT_EQ(run({link}), 1) << "a symbolic link, as a bare argument";
+
+    // Another project opens beside it.
+    const QString other = makeProject(QStringLiteral("two"));
+    ASSERT_TRUE(startAndStay({"--project", other}));
+}
+
+TEST_F(EditorProcessTest, BareArgumentsOfAnyCaseFirstOneWins)
+{
+    const QString first = makeProject(QStringLiteral("first"));
+    const QString second = makeProject(QStringLiteral("second"));
+    const QString upper = QFileInfo(first).path() + QStringLiteral("/FIRST.KORVANTA");
+    ASSERT_TRUE(QFile::rename(first, upper));
+    ASSERT_TRUE(startAndStay({"--project", "", upper, second}));
+    EXPECT_EQ(run({"--project", upper}), 1) << "the first bare argument is open";
+    ASSERT_TRUE(startAndStay({"--project", second})) << "the second is not";
+}
+
+TEST_F(EditorProcessTest, MainDocumentWithoutModulesEndsWith255)
+{
+    // A copy of the program without the Resources folder beside it finds none of its QML
+    // modules, so the main document yields no root object.
+    const QString bin = m_dir.filePath(QStringLiteral("broken/bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::copy(editorProgram(), bin + QStringLiteral("/KorvantaEditUI")));
+    const QString project = makeProject(QStringLiteral("three"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(bin + QStringLiteral("/KorvantaEditUI"), {"--project", project});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 255);
+}
+
+TEST_F(EditorProcessTest, RegistersWithTheRecorderAndAnnouncesARename)
+{
+    FakeRecorder recorder;
+    ASSERT_TRUE(recorder.waitForLine("ready"));
+    const QString project = makeProject(QStringLiteral("renamed"));
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(editorProgram(), {"--project", project, "--server", "local:recordservice"});
+    ASSERT_TRUE(recorder.waitForLine("registered 1 ", 20000));
+    EXPECT_TRUE(recorder.lines().last().endsWith(project.toUtf8()));
+
+    QString window;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        window = tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Korvanta Editor$"});
+        return !window.isEmpty();
+    }, 20000));
+    QTest::qWait(1500);
+    // The name sits at the left of the bar above the preview: click it, type, Return.
+    tool(QStringLiteral("xdotool"), {"mousemove", "--sync", "40", "84"});
+    tool(QStringLiteral("xdotool"), {"click", "1"});
+    QTest::qWait(300);
+    tool(QStringLiteral("xdotool"), {"key", "ctrl+a"});
+    tool(QStringLiteral("xdotool"), {"type", "--delay", "20", "Renamed by hand"});
+    tool(QStringLiteral("xdotool"), {"key", "Return"});
+    ASSERT_TRUE(recorder.waitForLine("history", 10000)) << "the rename is announced";
+    RecordMetadata saved;
+    ASSERT_TRUE(saved.load(project));
+    EXPECT_EQ(saved.projectName(), QStringLiteral("Renamed by hand"));
+
+    // Closing ends the editor at once.
+    tool(QStringLiteral("xdotool"), {"mousemove", "--sync", "28", "24"});
+    QTest::qWait(200);
+    tool(QStringLiteral("xdotool"), {"click", "1"});
+    ASSERT_TRUE(process->waitForFinished(5000));
+    EXPECT_EQ(process->exitCode(), 0);
+}
+
+TEST_F(EditorProcessTest, SplashWhileTheProjectOpensThenTheMaximisedWindow)
+{
+    const QString project = makeProject(QStringLiteral("splash"));
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process->start(editorProgram(), {"--project", project});
+    ASSERT_TRUE(process->waitForStarted());
+    // The splash: a 320 x 158 window on screen while the project opens.
+    QImage splash;
+    qint64 splashAfterMs = -1;
+    while (clock.elapsed() < 10000 && splash.isNull()) {
+        if (const WId id = shownWindowOfSize(process->processId(), QSize(320, 158))) {
+            splashAfterMs = clock.elapsed();
+            splash = QGuiApplication::primaryScreen()->grabWindow(id).toImage();
+        }
+    }
+    ASSERT_FALSE(splash.isNull()) << "no splash seen";
+    std::cout << "splash on screen after " << splashAfterMs << " ms" << std::endl;
+    splash.save(screenshotPath(QStringLiteral("editor-splash")));
+    EXPECT_EQ(splash.size(), QSize(320, 158));
+
+    // Then the main window, maximised.
+    QString window;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        window = tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Korvanta Editor$"});
+        return !window.isEmpty();
+    }, 20000));
+    window = window.section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        return tool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_STATE"}).contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+    }, 10000));
+    QTest::qWait(1500);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotPath(QStringLiteral("editor-window-maximised")));
+
+    // The header's close button ends the editor at once.
+    tool(QStringLiteral("xdotool"), {"mousemove", "--sync", "28", "24"});
+    QTest::qWait(200);
+    tool(QStringLiteral("xdotool"), {"click", "1"});
+    ASSERT_TRUE(process->waitForFinished(5000));
+    EXPECT_EQ(process->exitCode(), 0);
+}
+
+} // namespace
