@@ -51,6 +51,7 @@ int main(int argc, char* argv[])
     qInstallMessageHandler(outputMessage);
     CKorvantaApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    qInfo() << "[App] Korvanta recorder started";
 
     auto* parser = new QCommandLineParser;
     parser->setApplicationDescription(QStringLiteral("Korvanta"));

@@ -67,8 +67,8 @@ TEST_F(RecorderFlow, StopHandsTheProjectToTheEditor)
     startDisplayRecording(recorder);
     QThread::msleep(2500);
     // The bar's stop button, the last of its row, at the bottom right of the first screen.
-    const QList<quint32> bars = RecorderProcess::visibleWindows("^Recording$", recorder.pid());
-    ASSERT_FALSE(bars.isEmpty());
+    ASSERT_TRUE(TestEnvironment::waitFor(
+        [&] { return !RecorderProcess::visibleWindows("^Recording$", recorder.pid()).isEmpty(); }, 10000));
     ASSERT_TRUE(RecorderProcess::click(QPoint(1840, 972)));
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return log().contains("Editor launched (detached)"); }, 15000))
         << log().right(3000).constData();
