@@ -34,6 +34,19 @@ configure_and_build() {
     shift
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S "$KORVANTA_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    else
+        # An option the existing tree was configured without is applied once.
+        local option name value
+        for option in "$@"; do
+            [[ $option == -D*=* ]] || continue
+            name=${option#-D}
+            value=${name#*=}
+            name=${name%%=*}
+            if ! grep -qE "^${name}(:[A-Z]+)?=${value}\$" "$dir/CMakeCache.txt"; then
+                cmake -S "$KORVANTA_ROOT" -B "$dir" "$@" >/dev/null
+                break
+            fi
+        done
     fi
     cmake --build "$dir" --parallel "${KORVANTA_BUILD_JOBS:-$(nproc)}"
 }

@@ -24,8 +24,15 @@ GLYPHS = {
     0xE628: "undo",                      # undo
     0xE629: "redo",                      # redo
     0xE630: "content-cut",               # cursor of the split tool
+    0xE60A: "settings",                  # settings
+    0xE60B: "video",                     # camera
+    0xE60C: "volume-high",               # system sound
+    0xE60D: "microphone",                # microphone
+    0xE63E: "video-off",                 # no camera
+    0xE63F: "microphone-off",            # no microphone
+    0xE640: "volume-off",                # no system sound
+    0xE642: "keyboard",                  # key and click capture
     0xE6AF: "checkbox-blank-circle-outline",  # default glyph
-    0xE60A: "settings",                  # settings entries (editor header)
     0xE62B: "export",                    # export
     0xE6CA: "information-outline",       # tips mark
     0xE61B: "image-area",                # editor: background tab

@@ -1,10 +1,11 @@
 #include "services/UpdateInfo.h"
 
+#include "services/PropertyList.h"
+
 #include <QFile>
 #include <QMap>
 #include <QSettings>
 #include <QVersionNumber>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -33,22 +34,7 @@ UpdateInfo UpdateInfo::fromIni(const QString& path, const QString& languageName,
 
 UpdateInfo UpdateInfo::fromPropertyList(const QString& text, const QString& downloadPage)
 {
-    // Keys and their string or integer values, flat, whatever the nesting.
-    QMap<QString, QString> values;
-    QString currentKey;
-    QXmlStreamReader xml(text);
-    while (!xml.atEnd() && !xml.hasError()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const auto name = xml.name();
-        if (name == QLatin1String("key")) {
-            currentKey = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if ((name == QLatin1String("string") || name == QLatin1String("integer"))
-                   && !currentKey.isEmpty()) {
-            values.insert(currentKey, xml.readElementText(QXmlStreamReader::IncludeChildElements));
-            currentKey.clear();
-        }
-    }
+    const QMap<QString, QString> values = PropertyList::readValues(text);
 
     UpdateInfo info;
     info.version = values.value(QStringLiteral("Version")).trimmed();

@@ -1,0 +1,251 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Window
+import KorvantaUtilsUI
+
+// The permission guide: the four permissions with their state and a way to each missing one;
+// when a permission the user worked on has been granted, closing asks for a restart so that
+// the running instance gets it.
+OkuWindow {
+    id: authWindow
+
+    readonly property int kAuthorized: 0
+    readonly property int kDenied: 1
+    property int micStatus: 2
+    property int camStatus: 2
+    property int scnStatus: 2
+    property int accStatus: 2
+    property int clickedMask: 0
+    property alias restartQuestion: restartBox
+
+    lightStyle: true
+    backgroundColor: OkuTheme.popupBackgroundColor
+    flags: Qt.Dialog | Qt.FramelessWindowHint
+    modality: Qt.NonModal
+    width: 700 + 2 * margins
+    height: 580 + 2 * margins
+    title: qsTr("Recording Permissions Disabled")
+
+    function open() {
+        updateStatus()
+        show()
+        requestActivate()
+    }
+
+    function updateStatus() {
+        micStatus = gNativeEvent.getMicrophonePermissionStatus()
+        camStatus = gNativeEvent.getCameraPermissionStatus()
+        scnStatus = gNativeEvent.getScreenPermissionStatus()
+        accStatus = gNativeEvent.getAccessibilityPermissionStatus()
+    }
+
+    function needsRestart() {
+        updateStatus()
+        const statuses = [micStatus, camStatus, scnStatus, accStatus]
+        for (let bit = 0; bit < 4; ++bit) {
+            if ((clickedMask & (1 << bit)) && statuses[bit] === kAuthorized)
+                return true
+        }
+        return false
+    }
+
+    function closeWindow() {
+        if (needsRestart())
+            restartBox.open()
+        else
+            authWindow.close()
+    }
+
+    function requestPermission(bit) {
+        clickedMask |= (1 << bit)
+        if (bit === 0)
+            gNativeEvent.authMicrophone()
+        else if (bit === 1)
+            gNativeEvent.authCamera()
+        else if (bit === 2)
+            gNativeEvent.authScreen()
+        else
+            gNativeEvent.authAccessibility()
+        pollTimer.restart()
+    }
+
+    Connections {
+        target: typeof gNativeEvent !== "undefined" ? gNativeEvent : null
+        function onPermissionStatusChanged() { Qt.callLater(authWindow.updateStatus) }
+    }
+
+    Timer {
+        id: pollTimer
+        interval: 800
+        repeat: true
+        running: authWindow.visible
+        onTriggered: Qt.callLater(authWindow.updateStatus)
+    }
+
+    component PermissionRow: RowLayout {
+        id: row
+        property string glyph
+        property int glyphSize: 36
+        property string label
+        property int status: 2
+        property bool alwaysSettings: false
+        signal requested()
+
+        Layout.fillWidth: true
+        Layout.preferredHeight: 36
+        spacing: 12
+
+        OkuFontText {
+            Layout.preferredWidth: 36
+            Layout.preferredHeight: 36
+            text: row.glyph
+            font.pixelSize: row.glyphSize
+            color: OkuTheme.popupTextColor
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        OkuText {
+            Layout.fillWidth: true
+            text: row.label
+            font.pixelSize: 14
+            font.weight: Font.Medium
+            wrapMode: Text.WordWrap
+            color: OkuTheme.popupTextColor
+        }
+        OkuButton {
+            objectName: "actionButton"
+            visible: row.status !== 0
+            state: "Confirm"
+            Layout.preferredHeight: 32
+            text: row.alwaysSettings || row.status === 1 ? qsTr("Open Settings") : qsTr("Grant Access")
+            onClicked: row.requested()
+        }
+        OkuFontText {
+            objectName: "grantedMark"
+            visible: row.status === 0
+            Layout.preferredWidth: 32
+            Layout.preferredHeight: 32
+            text: "\ue63c"
+            font.pixelSize: 30
+            color: OkuTheme.greenColor
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
+    Item {
+        id: titleBar
+        x: authWindow.margins
+        y: authWindow.margins
+        width: authWindow.width - 2 * authWindow.margins
+        height: 44
+        SystemMoveMouseArea {
+            anchors.fill: parent
+        }
+        MacSystemBtns {
+            objectName: "windowButtons"
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            onCloseClicked: authWindow.closeWindow()
+        }
+    }
+
+    ColumnLayout {
+        anchors.top: titleBar.bottom
+        anchors.topMargin: 4
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: authWindow.margins + 48
+        anchors.rightMargin: authWindow.margins + 48
+        anchors.bottomMargin: authWindow.margins + 32
+        spacing: 20
+
+        OkuText {
+            Layout.fillWidth: true
+            text: qsTr("Recording Permissions Disabled")
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: OkuTheme.popupTextColor
+            wrapMode: Text.WordWrap
+        }
+        OkuText {
+            Layout.fillWidth: true
+            text: qsTr("Due to the privacy policy of Linux, these permissions are required for Korvanta to work properly.")
+            font.pixelSize: 14
+            color: OkuTheme.popupSubTextColor
+            wrapMode: Text.WordWrap
+        }
+        OkuText {
+            Layout.fillWidth: true
+            text: qsTr("If screen recording still fails after enabling the toggle, make sure the permission is granted to the current running app instance. Switching launch method or build output path may require granting permission again.")
+            font.pixelSize: 13
+            color: OkuTheme.popupSubTextColor
+            wrapMode: Text.WordWrap
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: OkuTheme.popupSplitLineColor
+        }
+        PermissionRow {
+            objectName: "microphoneRow"
+            glyph: "\ue60d"
+            label: qsTr("Allow Korvanta to access the microphone")
+            status: authWindow.micStatus
+            onRequested: authWindow.requestPermission(0)
+        }
+        PermissionRow {
+            objectName: "cameraRow"
+            glyph: "\ue60b"
+            label: qsTr("Allow Korvanta to access the camera")
+            status: authWindow.camStatus
+            onRequested: authWindow.requestPermission(1)
+        }
+        PermissionRow {
+            objectName: "screenRow"
+            glyph: "\ue60c"
+            glyphSize: 34
+            label: qsTr("Allow Korvanta to access screen recording and system audio")
+            status: authWindow.scnStatus
+            alwaysSettings: true
+            onRequested: authWindow.requestPermission(2)
+        }
+        PermissionRow {
+            objectName: "accessibilityRow"
+            glyph: "\ue642"
+            glyphSize: 32
+            label: qsTr("Allow Korvanta to capture shortcut key clicks during recording")
+            status: authWindow.accStatus
+            onRequested: authWindow.requestPermission(3)
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+        OkuButton {
+            objectName: "okButton"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 120
+            Layout.preferredHeight: 32
+            state: "Confirm"
+            text: qsTr("OK")
+            onClicked: authWindow.closeWindow()
+        }
+    }
+
+    OkuMessageBoxPopup {
+        id: restartBox
+        objectName: "restartQuestion"
+        messageText: qsTr("Restart Korvanta")
+        subMessageText: qsTr("Please restart Korvanta to apply permissions to the current running app instance.")
+        acceptText: qsTr("Restart")
+        cancelText: qsTr("Later")
+        onAccepted: {
+            authWindow.close()
+            gNativeEvent.restartApp()
+        }
+        onRejected: authWindow.close()
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import KorvantaUtilsUI
+
+// One of the start panel's mode buttons: a picture above its name.
+MouseArea {
+    id: root
+
+    property alias iconSource: icon.source
+    property alias text: label.text
+
+    hoverEnabled: true
+    cursorShape: containsMouse ? Qt.PointingHandCursor : Qt.ArrowCursor
+
+    Rectangle {
+        objectName: "hoverBackground"
+        anchors.fill: parent
+        radius: 8
+        color: root.containsMouse ? "#14000000" : "transparent"
+
+        Column {
+            anchors.fill: parent
+            anchors.margins: 6
+            spacing: 4
+
+            Image {
+                id: icon
+                width: 32
+                height: 32
+                sourceSize: Qt.size(64, 64)
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+            OkuText {
+                id: label
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                color: "#000000"
+            }
+        }
+    }
+}

@@ -1,0 +1,256 @@
+import QtQuick
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import KorvantaEngine 1.0
+import KorvantaUtilsUI
+import "./PublicUI"
+import "InfoEvent/InfoRecord.js" as InfoRecord
+
+// The start panel: the header, the three recording modes and the device row. Every mode needs
+// all four permissions first.
+MainWindow {
+    id: recordMainWindow
+
+    signal selectRecordType(var recordType)
+    signal permissionRequired()
+
+    property alias currentWebcamDeviceId: cameraButton.currentWebcamDeviceId
+    property alias settingsMenu: settingsMenu
+    // The menu bar's entries (MacSystemMenu), shown under the two check items when set.
+    property var systemMenu: null
+
+    function checkPermissionsBeforeRecord() {
+        if (typeof gNativeEvent === "undefined" || !gNativeEvent)
+            return true
+        const statuses = [gNativeEvent.getCameraPermissionStatus(), gNativeEvent.getMicrophonePermissionStatus(),
+                          gNativeEvent.getScreenPermissionStatus(), gNativeEvent.getAccessibilityPermissionStatus()]
+        for (let i = 0; i < statuses.length; ++i) {
+            if (statuses[i] !== 0) {
+                permissionRequired()
+                return false
+            }
+        }
+        prewarmScreenPermission()
+        return true
+    }
+
+    function prewarmScreenPermission() {
+        if (typeof gNativeEvent === "undefined" || !gNativeEvent)
+            return
+        try {
+            gNativeEvent.prewarmScreenCapture()
+        } catch (e) {
+            console.log("[QML] prewarmScreenCapture 调用失败: " + e)
+        }
+    }
+
+    function chooseRecordType(mode, recordType) {
+        if (!checkPermissionsBeforeRecord())
+            return
+        try {
+            InfoRecord.selectRecordMode(mode)
+        } catch (e) {
+        }
+        selectRecordType(recordType)
+    }
+
+    Item {
+        id: container
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.topMargin: 20
+        anchors.rightMargin: 20
+        anchors.bottomMargin: 40
+
+        Rectangle {
+            id: shadowSource
+            anchors.fill: parent
+            anchors.margins: 2
+            radius: 10
+            color: "black"
+            visible: false
+        }
+        DropShadow {
+            objectName: "panelShadow"
+            anchors.fill: shadowSource
+            source: shadowSource
+            color: Qt.rgba(0, 0, 0, 0.55)
+            radius: 14
+            samples: 29
+            transparentBorder: true
+        }
+
+        Rectangle {
+            id: panel
+            objectName: "panel"
+            anchors.fill: parent
+            radius: 8
+            color: OkuTheme.popupBackgroundColor
+            border.width: 1
+            border.color: OkuTheme.popupSplitLineColor
+
+            RecordMainHeader {
+                id: header
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                height: 48
+                moveTargetWindow: recordMainWindow
+            }
+
+            Row {
+                id: recordTypeRow
+                anchors.top: header.bottom
+                anchors.topMargin: 10
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 24
+
+                RecordTypeButton {
+                    objectName: "displayButton"
+                    width: 86
+                    height: 68
+                    text: qsTr("Display")
+                    iconSource: "qrc:/images/main/home-display.svg"
+                    onClicked: recordMainWindow.chooseRecordType("Display", "Screen")
+                }
+                RecordTypeButton {
+                    objectName: "customButton"
+                    width: 86
+                    height: 68
+                    text: qsTr("Custom")
+                    iconSource: "qrc:/images/main/home-custom.svg"
+                    onClicked: recordMainWindow.chooseRecordType("Custom", "Custom")
+                }
+                RecordTypeButton {
+                    objectName: "windowButton"
+                    width: 86
+                    height: 68
+                    text: qsTr("Window")
+                    iconSource: "qrc:/images/main/home-window.svg"
+                    onClicked: recordMainWindow.chooseRecordType("Window", "Window")
+                }
+            }
+
+            Rectangle {
+                anchors.top: recordTypeRow.bottom
+                anchors.topMargin: 5
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 20
+                anchors.rightMargin: 20
+                height: 1
+                color: OkuTheme.popupSplitLineColor
+            }
+
+            RowLayout {
+                id: deviceRow
+                anchors.top: recordTypeRow.bottom
+                anchors.topMargin: 10
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 20
+                anchors.rightMargin: 20
+                height: 68
+                spacing: 10
+
+                DeviceCameraButton {
+                    id: cameraButton
+                    objectName: "cameraButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 120
+                    Layout.preferredHeight: 68
+                    onCameraAccessBlocked: recordMainWindow.permissionRequired()
+                }
+                DeviceMicrophoneButton {
+                    id: microphoneButton
+                    objectName: "microphoneButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 120
+                    Layout.preferredHeight: 68
+                    onPermissionRequired: recordMainWindow.permissionRequired()
+                }
+                DeviceSoundButton {
+                    id: soundButton
+                    objectName: "soundButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 120
+                    Layout.preferredHeight: 68
+                    onPermissionRequired: recordMainWindow.permissionRequired()
+                }
+                IconTipButton {
+                    id: settingsButton
+                    objectName: "settingsButton"
+                    Layout.preferredWidth: 48
+                    Layout.fillHeight: true
+                    toolTipText: qsTr("Settings")
+                    fontText: "\ue60a"
+                    fontSize: 32
+                    addMargins: true
+                    color: button.down || button.hovered ? "#000000" : "#333333"
+                    backgroundColor: button.down ? "#22000000" : (button.hovered ? "#14000000" : "transparent")
+                    onClicked: {
+                        try {
+                            InfoRecord.clickSet()
+                        } catch (e) {
+                        }
+                        settingsMenu.showTargBottom(settingsButton)
+                    }
+                }
+            }
+        }
+    }
+
+    OkuWindowMenu {
+        id: settingsMenu
+        objectName: "settingsMenu"
+
+        OkuMenuItem {
+            objectName: "hideDesktopIconsItem"
+            text: qsTr("Hide desktop icons during recording")
+            checkable: false
+            leftCheckedIconVisible: true
+            customChecked: gOkuSettings.hideDesktopIcons
+            onClicked: gOkuSettings.hideDesktopIcons = !gOkuSettings.hideDesktopIcons
+        }
+        OkuMenuItem {
+            objectName: "hideTaskbarItem"
+            text: qsTr("Hide taskbar during recording")
+            checkable: false
+            leftCheckedIconVisible: true
+            customChecked: gOkuSettings.hideTaskbar
+            onClicked: gOkuSettings.hideTaskbar = !gOkuSettings.hideTaskbar
+        }
+        OkuMenuSeparator {
+            visible: recordMainWindow.systemMenu !== null
+        }
+        Repeater {
+            model: recordMainWindow.systemMenu ? [
+                { name: "historyEntry", text: qsTr("History project"), run: "showHistoryWindow" },
+                { name: "updateEntry", text: qsTr("Software Update"), run: "showCheckUpdateDialog" },
+                { name: "settingsEntry", text: qsTr("Settings"), run: "showSettingsWindow" },
+                { name: "aboutEntry", text: qsTr("About"), run: "showAboutWindow" },
+                { name: "languageEntry", text: qsTr("Language"), run: "" },
+                { name: "supportEntry", text: qsTr("Technical Support"), run: "openTechnicalSupport" }
+            ] : []
+            delegate: OkuMenuItem {
+                required property var modelData
+                objectName: modelData.name
+                text: modelData.text
+                checkable: false
+                leftCheckedIconVisible: false
+                enabledSubMenu: modelData.run === ""
+                onClicked: {
+                    settingsMenu.hide()
+                    const entries = recordMainWindow.systemMenu
+                    if (modelData.run !== "") {
+                        entries[modelData.run]()
+                        return
+                    }
+                    // The languages are a submenu of the entries menu.
+                    if (entries.openEntriesMenu(settingsButton))
+                        entries.entriesMenu.languagesOpen = true
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+
+// Stands in for the native bridge in the recorder's QML tests: the permission statuses are
+// set by the test, and the requests are counted.
+class ScriptedNativeEvent : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int microphoneStatus MEMBER microphoneStatus)
+    Q_PROPERTY(int cameraStatus MEMBER cameraStatus)
+    Q_PROPERTY(int screenStatus MEMBER screenStatus)
+    Q_PROPERTY(int accessibilityStatus MEMBER accessibilityStatus)
+    Q_PROPERTY(QStringList requests MEMBER requests)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE int getMicrophonePermissionStatus() const { return microphoneStatus; }
+    Q_INVOKABLE int getCameraPermissionStatus() const { return cameraStatus; }
+    Q_INVOKABLE int getScreenPermissionStatus() const { return screenStatus; }
+    Q_INVOKABLE int getAccessibilityPermissionStatus() const { return accessibilityStatus; }
+    Q_INVOKABLE bool needAuthPermission() const
+    {
+        return microphoneStatus || cameraStatus || screenStatus || accessibilityStatus;
+    }
+    Q_INVOKABLE QRect getDockGeometry() const { return {}; }
+    Q_INVOKABLE void authMicrophone() { requests << QStringLiteral("microphone"); }
+    Q_INVOKABLE void authCamera() { requests << QStringLiteral("camera"); }
+    Q_INVOKABLE void authScreen() { requests << QStringLiteral("screen"); }
+    Q_INVOKABLE void authAccessibility() { requests << QStringLiteral("accessibility"); }
+    Q_INVOKABLE void prewarmScreenCapture() { requests << QStringLiteral("prewarm"); }
+    Q_INVOKABLE void restartApp() { requests << QStringLiteral("restart"); }
+    // The system answered a request: the bridge announces it.
+    Q_INVOKABLE void announce() { emit permissionStatusChanged(); }
+
+    int microphoneStatus = 0;
+    int cameraStatus = 0;
+    int screenStatus = 0;
+    int accessibilityStatus = 0;
+    QStringList requests;
+
+signals:
+    void permissionStatusChanged();
+    void screenPermissionPrewarmed(bool granted);
+    void dockReopenRequested(bool hasVisibleWindows);
+};

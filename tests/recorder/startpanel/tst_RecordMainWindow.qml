@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import KorvantaEngine 1.0
+
+// The start panel: size and place, closing to the tray, showing again, the permission check
+// before every mode and the settings menu.
+TestCase {
+    id: testCase
+    name: "RecordMainWindow"
+    when: windowShown
+
+    property var mainWindow: null
+
+    SignalSpy {
+        id: typeSpy
+        signalName: "selectRecordType"
+    }
+    SignalSpy {
+        id: permissionSpy
+        signalName: "permissionRequired"
+    }
+
+    function init() {
+        gNativeEvent.requests = []
+        gNativeEvent.microphoneStatus = 0
+        gNativeEvent.cameraStatus = 0
+        gNativeEvent.screenStatus = 0
+        gNativeEvent.accessibilityStatus = 0
+        const component = Qt.createComponent("qrc:/qml/RecordMainWindow.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        mainWindow = component.createObject(null)
+        verify(mainWindow)
+        typeSpy.target = mainWindow
+        permissionSpy.target = mainWindow
+        typeSpy.clear()
+        permissionSpy.clear()
+    }
+
+    function cleanup() {
+        mainWindow.destroy()
+        mainWindow = null
+    }
+
+    function showIt() {
+        mainWindow.showMainWindow()
+        tryCompare(mainWindow, "visible", true)
+        waitForRendering(mainWindow.contentItem)
+    }
+
+    function test_sizeAndPlace() {
+        // Shown at creation, centred on its screen.
+        tryCompare(mainWindow, "visible", true)
+        compare(mainWindow.width, 720)
+        compare(mainWindow.height, 274)
+        const s = mainWindow.screen
+        compare(mainWindow.x, s.virtualX + (s.width - 720) / 2)
+        compare(mainWindow.y, s.virtualY + (s.height - 274) / 2)
+        waitForRendering(mainWindow.contentItem)
+        grabImage(mainWindow.contentItem).save(screenshotDir + "/main-window.png")
+    }
+
+    function test_closingHidesAndShowingRestoresTheSize() {
+        showIt()
+        mainWindow.close()
+        tryCompare(mainWindow, "visible", false)
+        mainWindow.width = 500
+        mainWindow.showMainWindow()
+        tryCompare(mainWindow, "visible", true)
+        compare(mainWindow.width, 720)
+        mainWindow.showMinimizedEx()
+        tryCompare(mainWindow, "visibility", Window.Minimized)
+        mainWindow.showMainWindow()
+        tryCompare(mainWindow, "visibility", Window.Windowed)
+    }
+
+    function test_notShownWhileItMayNot() {
+        mainWindow.close()
+        tryCompare(mainWindow, "visible", false)
+        mainWindow.canShowMainWindow = false
+        mainWindow.showMainWindow()
+        wait(50)
+        compare(mainWindow.visible, false)
+    }
+
+    function test_modeButtons_data() {
+        return [
+            { tag: "display", button: "displayButton", type: "Screen" },
+            { tag: "custom", button: "customButton", type: "Custom" },
+            { tag: "window", button: "windowButton", type: "Window" },
+        ]
+    }
+
+    function test_modeButtons(data) {
+        showIt()
+        mouseClick(findChild(mainWindow.contentItem, data.button))
+        compare(typeSpy.count, 1)
+        compare(typeSpy.signalArguments[0][0], data.type)
+        compare(permissionSpy.count, 0)
+        compare(gNativeEvent.requests, ["prewarm"])
+    }
+
+    function test_anyMissingPermissionOpensTheGuideInstead_data() {
+        return [
+            { tag: "camera", field: "cameraStatus", status: 2 },
+            { tag: "microphone denied", field: "microphoneStatus", status: 1 },
+            { tag: "screen", field: "screenStatus", status: 2 },
+            { tag: "accessibility", field: "accessibilityStatus", status: 1 },
+        ]
+    }
+
+    function test_anyMissingPermissionOpensTheGuideInstead(data) {
+        showIt()
+        gNativeEvent[data.field] = data.status
+        mouseClick(findChild(mainWindow.contentItem, "displayButton"))
+        compare(typeSpy.count, 0)
+        compare(permissionSpy.count, 1)
+        compare(gNativeEvent.requests, [])
+    }
+
+    function test_settingsMenuTogglesTheHideSettings() {
+        showIt()
+        gOkuSettings.hideTaskbar = false
+        gOkuSettings.hideDesktopIcons = false
+        mouseClick(findChild(mainWindow.contentItem, "settingsButton"))
+        const menu = mainWindow.settingsMenu
+        tryCompare(menu, "visible", true)
+        waitForRendering(menu.contentItem)
+        const taskbar = findChild(menu.contentItem, "hideTaskbarItem")
+        verify(!taskbar.customChecked)
+        mouseClick(taskbar)
+        compare(gOkuSettings.hideTaskbar, true)
+        verify(taskbar.customChecked)
+        compare(gOkuSettings.hideDesktopIcons, false)
+        // The mark follows the setting when something else changes it.
+        gOkuSettings.hideTaskbar = false
+        verify(!taskbar.customChecked)
+        const icons = findChild(menu.contentItem, "hideDesktopIconsItem")
+        mouseClick(icons)
+        compare(gOkuSettings.hideDesktopIcons, true)
+        gOkuSettings.hideDesktopIcons = false
+    }
+}

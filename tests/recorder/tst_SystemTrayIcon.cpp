@@ -1,0 +1,139 @@
+// The tray icon in the window manager's tray: its menu and clicks reach the main window's
+// showMainWindow(), and its exit entry ends the event loop with 0.
+#include "SystemTrayIcon.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QQmlApplicationEngine>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kRoots = R"(
+import QtQml
+QtObject {
+    property int shown: 0
+    function showMainWindow() { shown++ }
+})";
+
+// Loads QML roots from texts, each with an optional object name.
+void loadRoot(QQmlApplicationEngine& engine, const QString& objectName)
+{
+    engine.loadData(QByteArray(kRoots));
+    engine.rootObjects().last()->setObjectName(objectName);
+}
+
+int shownCount(QObject* root)
+{
+    return root->property("shown").toInt();
+}
+
+TEST(SystemTrayIcon, ShowsInTheTrayWithItsMenu)
+{
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    QQmlApplicationEngine engine;
+    SystemTrayIcon tray(&engine);
+    tray.show();
+    EXPECT_TRUE(tray.trayIcon()->isVisible());
+    EXPECT_EQ(tray.trayIcon()->toolTip(), "Korvanta");
+    EXPECT_EQ(tray.trayIcon()->contextMenu(), tray.menu());
+    const QList<QAction*> actions = tray.menu()->actions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_EQ(actions.first()->text(), "Open Korvanta");
+    EXPECT_EQ(actions.last()->text(), "Exit");
+    // Docked: the tray gave the icon a place.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tray.trayIcon()->geometry().isEmpty(); }, 5000));
+}
+
+TEST(SystemTrayIcon, FindsTheNamedRootElseTheFirst)
+{
+    QQmlApplicationEngine engine;
+    SystemTrayIcon tray(&engine);
+    EXPECT_EQ(tray.findMainWindow(), nullptr);
+    tray.showMainWindow(); // no root: nothing happens
+    loadRoot(engine, QString());
+    loadRoot(engine, QString());
+    EXPECT_EQ(tray.findMainWindow(), engine.rootObjects().first());
+    loadRoot(engine, "main");
+    EXPECT_EQ(tray.findMainWindow(), engine.rootObjects().last());
+    SystemTrayIcon orphan(nullptr);
+    EXPECT_EQ(orphan.findMainWindow(), nullptr);
+}
+
+TEST(SystemTrayIcon, ClicksAndTheOpenEntryShowTheMainWindow)
+{
+    QQmlApplicationEngine engine;
+    loadRoot(engine, "main");
+    QObject* root = engine.rootObjects().first();
+    SystemTrayIcon tray(&engine);
+    QSignalSpy requested(&tray, &SystemTrayIcon::showMainWindowRequested);
+
+    const std::pair<QSystemTrayIcon::ActivationReason, int> reasons[] = {
+        {QSystemTrayIcon::Trigger, 1}, {QSystemTrayIcon::DoubleClick, 1},
+        {QSystemTrayIcon::Context, 0}, {QSystemTrayIcon::MiddleClick, 0}, {QSystemTrayIcon::Unknown, 0}};
+    for (const auto& [reason, more] : reasons) {
+        const int before = shownCount(root);
+        emit tray.trayIcon()->activated(reason);
+        EXPECT_EQ(shownCount(root), before + more) << reason;
+    }
+    EXPECT_EQ(requested.count(), 0);
+
+    const int before = shownCount(root);
+    tray.menu()->actions().first()->trigger();
+    EXPECT_EQ(shownCount(root), before + 1);
+    EXPECT_EQ(requested.count(), 1);
+}
+
+TEST(SystemTrayIcon, ExitEndsTheEventLoopWithZero)
+{
+    QQmlApplicationEngine engine;
+    loadRoot(engine, "main");
+    SystemTrayIcon tray(&engine);
+    tray.show();
+    QSignalSpy exiting(&tray, &SystemTrayIcon::exitRequested);
+    QTimer::singleShot(0, tray.menu()->actions().last(), &QAction::trigger);
+    // A time-out would end the loop with another status.
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(exiting.count(), 1);
+    EXPECT_EQ(shownCount(engine.rootObjects().first()), 0);
+}
+
+TEST(SystemTrayIcon, ExitLetsARunningRecordingBeSavedFirst)
+{
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(
+import QtQml
+QtObject {
+    property bool recording: true
+    property int saved: 0
+    function showMainWindow() {}
+    function stopRecordingForExit() {
+        if (!recording)
+            return false
+        // The stop ends later; the document quits when it has.
+        Qt.callLater(() => { saved++; Qt.exit(0) })
+        return true
+    }
+})");
+    QObject* root = engine.rootObjects().first();
+    root->setObjectName("main");
+    SystemTrayIcon tray(&engine);
+    QTimer::singleShot(0, tray.menu()->actions().last(), &QAction::trigger);
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(root->property("saved").toInt(), 1);
+
+    // Nothing recording: the entry quits at once.
+    root->setProperty("recording", false);
+    QTimer::singleShot(0, tray.menu()->actions().last(), &QAction::trigger);
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(root->property("saved").toInt(), 1);
+}
+
+}
