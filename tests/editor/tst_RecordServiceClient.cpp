@@ -8,6 +8,19 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt Remote Objects 6.4 keeps the packet codec of every client connection until the process
+// ends. Its allocations are named by the library only in full stacks.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6RemoteObjects\n";
+}
+#endif
+
 namespace {
 
 bool waitForHandle(const RecordServiceClient& client, int handle)
