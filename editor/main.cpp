@@ -52,6 +52,7 @@ int main(int argc, char* argv[])
 {
     qInstallMessageHandler(outputMessage);
     CKorvantaApplication app(argc, argv);
+    qInfo() << "[App] Korvanta editor started";
     for (int i = 0; i < argc; ++i)
         qDebug() << "arg[" << i << "]=" << QString::fromLocal8Bit(argv[i]);
 

@@ -29,21 +29,31 @@ QString tool(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// Shown windows of the process, with their geometry text.
-QStringList shownWindows(qint64 pid)
+// A shown window of the process (whose name matches, when given) and its geometry text.
+struct Shown
 {
-    QStringList geometries;
-    const QString ids = tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
-    for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        geometries << tool(QStringLiteral("xdotool"), {"getwindowgeometry", id});
-    return geometries;
+    WId id = 0;
+    QString geometry;
+};
+
+QList<Shown> shownWindows(qint64 pid, const QString& name = QString())
+{
+    QStringList arguments{"search", "--onlyvisible", "--pid", QString::number(pid)};
+    if (!name.isEmpty())
+        arguments << "--name" << name;
+    QList<Shown> shown;
+    for (const QString& id : tool(QStringLiteral("xdotool"), arguments).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        shown.append({WId(id.toULongLong()), tool(QStringLiteral("xdotool"), {"getwindowgeometry", id})});
+    return shown;
 }
 
-// Whether a grid of points in the rectangle shows something other than the empty stage's grey,
-// white or black (the preview of the barcode project is coloured).
-bool showsPicture(const QRect& area)
+// Whether a grid of points in that part of the window shows a picture: something other than
+// the empty stage's light grey, white or black.
+bool showsPicture(WId window, const QRect& area)
 {
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(window, area.x(), area.y(), area.width(), area.height()).toImage();
+    if (image.isNull())
+        return false;
     int coloured = 0;
     for (int gy = 1; gy < 8; ++gy) {
         for (int gx = 1; gx < 8; ++gx) {
@@ -82,17 +92,18 @@ EditorRun runEditor(const QString& editor, const QString& project)
     clock.start();
     process.start(editor, {QStringLiteral("--project"), project});
     process.waitForStarted();
-    // The preview stage of the maximised window on a 1920 x 1080 screen.
-    const QRect stage(300, 200, 900, 500);
+    // The middle of the preview stage of the maximised window on a 1920 x 1080 screen.
+    const QRect stage(400, 250, 700, 400);
     while (clock.elapsed() < 60000 && result.frameMs < 0) {
         if (result.splashMs < 0) {
-            for (const QString& geometry : shownWindows(process.processId()))
-                if (geometry.contains(QStringLiteral("Geometry: 320x158")))
+            for (const Shown& window : shownWindows(process.processId()))
+                if (window.geometry.contains(QStringLiteral("Geometry: 320x158")))
                     result.splashMs = clock.nsecsElapsed() / 1e6;
         }
-        if (showsPicture(stage))
-            result.frameMs = clock.nsecsElapsed() / 1e6;
-        QTest::qWait(5);
+        for (const Shown& window : shownWindows(process.processId(), QStringLiteral("^Korvanta Editor$")))
+            if (showsPicture(window.id, stage))
+                result.frameMs = clock.nsecsElapsed() / 1e6;
+        QTest::qWait(2);
     }
     result.peakKb = peakResidentKb(process.processId());
     process.kill();
@@ -105,13 +116,14 @@ double runFfplay(const QString& file)
     QProcess process;
     QElapsedTimer clock;
     clock.start();
-    process.start(QStringLiteral("ffplay"), {"-autoexit", "-an", "-loglevel", "quiet", "-left", "0", "-top", "0", file});
+    process.start(QStringLiteral("ffplay"), {"-autoexit", "-loglevel", "quiet", file});
     process.waitForStarted();
     double shown = -1;
     while (clock.elapsed() < 30000 && shown < 0) {
-        if (showsPicture(QRect(100, 100, 600, 300)))
-            shown = clock.nsecsElapsed() / 1e6;
-        QTest::qWait(5);
+        for (const Shown& window : shownWindows(process.processId()))
+            if (showsPicture(window.id, QRect(200, 150, 600, 300)))
+                shown = clock.nsecsElapsed() / 1e6;
+        QTest::qWait(2);
     }
     process.kill();
     process.waitForFinished();

@@ -27,7 +27,9 @@ Rectangle {
             text: qsTranslate("QObject", "Default export settings")
             font.pixelSize: 15
             font.bold: true
-            color: OkuTheme.textAltMediumColor
+            // The light theme's textAltMediumColor: the page is white in either theme, where the
+            // dark theme's (white) would not show.
+            color: "#B2000000"
         }
         RowLayout {
             Layout.fillWidth: true

@@ -27,7 +27,7 @@ FocusScope {
     property bool isDragging: false
     property bool isResizingLeft: false
     property bool isResizingRight: false
-    readonly property bool isHovered: bodyArea.containsMouse || leftEdge.containsMouse || rightEdge.containsMouse
+    readonly property bool isHovered: contentLoader.item ? contentLoader.item.hovered : false
     readonly property int cropLeftAllTime: track ? (track.revision, track.cropLeftAllTime(itemIndex)) : 0
     readonly property int previewStartTime: track ? (track.revision, track.previewStart(itemIndex)) : startTime
     readonly property int previewEndTime: track ? (track.revision, track.previewEnd(itemIndex)) : endTime
@@ -52,128 +52,155 @@ FocusScope {
     opacity: isActive ? 1 : 0.5
     activeFocusOnTab: false
 
-    Behavior on x { enabled: !root.inGesture; NumberAnimation { duration: 200; easing.type: Easing.Linear } }
-    Behavior on width { enabled: !root.inGesture; NumberAnimation { duration: 200; easing.type: Easing.Linear } }
+    // Only what can be seen animates.
+    Behavior on x { enabled: !root.inGesture && root.inView; NumberAnimation { duration: 200; easing.type: Easing.Linear } }
+    Behavior on width { enabled: !root.inGesture && root.inView; NumberAnimation { duration: 200; easing.type: Easing.Linear } }
 
     Keys.onDeletePressed: root.deleteRequested()
 
     // Long elements draw only the part in view and 500 px either side.
     readonly property real viewLeft: timelinePanel.flickableContentX - x
     readonly property real viewRight: timelinePanel.flickableContentX + timelinePanel.flickableWidth - x
-    Rectangle {
-        id: body
-        objectName: "body"
-        x: root.width > 2000 ? Math.max(0, root.viewLeft - 500) : 0
-        width: (root.width > 2000 ? Math.min(root.width, root.viewRight + 500) : root.width) - x
-        height: parent.height
-        radius: 8
-        color: root.itemColor
-        border.width: root.checked || root.isHovered ? 1 : 0
-        border.color: root.checked ? OkuTheme.contrastAltHighColor : OkuTheme.contrastAltColor
-    }
-
-    Row {
-        objectName: "content"
-        visible: root.width > 46
-        x: Math.max(0, body.x) + 18
-        width: Math.min(root.width, body.x + body.width) - x - 18
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 6
-        Image {
-            width: 20
-            height: 20
-            fillMode: Image.PreserveAspectFit
-            source: root.iconSource
-            visible: root.iconSource !== ""
-            anchors.verticalCenter: parent.verticalCenter
-        }
-        OkuText {
-            objectName: "label"
-            width: Math.max(0, parent.width - (root.iconSource !== "" ? 26 : 0))
-            visible: parent.width > 20
-            text: root.label
-            font.pixelSize: 12
-            font.bold: true
-            color: "white"
-            elide: Text.ElideRight
-            anchors.verticalCenter: parent.verticalCenter
-        }
-    }
-
-    // Body: drag, click, cut.
-    MouseArea {
-        id: bodyArea
-        objectName: "bodyArea"
+    // Content only for elements in or near the view, so long timelines keep few items.
+    readonly property bool inView: x + width >= timelinePanel.flickableContentX - 200
+                                   && x <= timelinePanel.flickableContentX + timelinePanel.flickableWidth + 200
+    readonly property alias contentLoader: contentLoader
+    Loader {
+        id: contentLoader
         anchors.fill: parent
-        hoverEnabled: true
-        propagateComposedEvents: !root.isCuting
-        // The track area would take a sideways drag for scrolling.
-        preventStealing: root.canMove
-        cursorShape: root.isCuting ? Qt.BlankCursor
-                   : root.isDragging ? Qt.ClosedHandCursor
-                   : root.canMove ? Qt.OpenHandCursor : Qt.ArrowCursor
-        property real pressScreenX: 0
-        property bool pressMoved: false
+        active: root.inView || root.inGesture || root.activeFocus
+        sourceComponent: Item {
+            readonly property bool hovered: bodyArea.containsMouse || leftEdge.containsMouse || rightEdge.containsMouse
+            readonly property alias bodyArea: bodyArea
+            Rectangle {
+                id: body
+                objectName: "body"
+                x: root.width > 2000 ? Math.max(0, root.viewLeft - 500) : 0
+                width: (root.width > 2000 ? Math.min(root.width, root.viewRight + 500) : root.width) - x
+                height: parent.height
+                radius: 8
+                color: root.itemColor
+                border.width: root.checked || root.isHovered ? 1 : 0
+                border.color: root.checked ? OkuTheme.contrastAltHighColor : OkuTheme.contrastAltColor
+            }
 
-        onPressed: mouse => {
-            pressScreenX = mapToGlobal(mouse.x, mouse.y).x;
-            pressMoved = false;
-            if (root.canMove && !root.isCuting && root.track) {
-                root.gestureStart = root.previewStartTime;
-                root.gestureEnd = root.previewEndTime;
-                root.isDragging = true;
+            Row {
+                objectName: "content"
+                visible: root.width > 46
+                x: Math.max(0, body.x) + 18
+                width: Math.min(root.width, body.x + body.width) - x - 18
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                Image {
+                    width: 20
+                    height: 20
+                    fillMode: Image.PreserveAspectFit
+                    source: root.iconSource
+                    visible: root.iconSource !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                OkuText {
+                    objectName: "label"
+                    width: Math.max(0, parent.width - (root.iconSource !== "" ? 26 : 0))
+                    visible: parent.width > 20
+                    text: root.label
+                    font.pixelSize: 12
+                    font.bold: true
+                    color: "white"
+                    elide: Text.ElideRight
+                    anchors.verticalCenter: parent.verticalCenter
+                }
             }
-        }
-        onPositionChanged: mouse => {
-            if (!root.isDragging)
-                return;
-            const offset = (mapToGlobal(mouse.x, mouse.y).x - pressScreenX) * 1000 / root.timelinePanel.pixelsPerSecond;
-            const range = root.track.proposeMove(root.itemIndex, offset);
-            if (range.start === undefined)
-                return;
-            root.gestureStart = range.start;
-            root.gestureEnd = range.end;
-            if (range.start !== root.previewStartTime)
-                pressMoved = true;
-        }
-        onReleased: {
-            if (!root.isDragging)
-                return;
-            // The edit lands before the gesture ends, so the item does not jump back first.
-            if (root.gestureStart !== root.previewStartTime)
-                root.moved(root.gestureStart, root.gestureEnd);
-            root.isDragging = false;
-        }
-        onCanceled: {
-            root.isDragging = false;
-        }
-        onClicked: mouse => {
-            if (root.isCuting) {
-                const cutTime = root.timelinePanel.pixelToTime(root.x + mouse.x);
-                if (root.track && root.track.canCutAt(root.itemIndex, cutTime))
-                    root.cutRequested(cutTime);
-                return;
-            }
-            if (!pressMoved) {
-                root.forceActiveFocus();
-                root.clicked();
-            }
-            mouse.accepted = false;
-        }
-    }
 
-    // The cut tool's cursor, drawn where the pointer is.
-    OkuFontText {
-        objectName: "cutCursor"
-        visible: root.isCuting && bodyArea.containsMouse
-        text: "\ue630"
-        font.pixelSize: 32
-        color: "white"
-        style: Text.Outline
-        styleColor: "#202020"
-        x: bodyArea.mouseX - width / 2 + 1
-        y: bodyArea.mouseY - height / 2 + 1
-        z: 3
+            // Body: drag, click, cut.
+            MouseArea {
+                id: bodyArea
+                objectName: "bodyArea"
+                anchors.fill: parent
+                hoverEnabled: true
+                propagateComposedEvents: !root.isCuting
+                // The track area would take a sideways drag for scrolling.
+                preventStealing: root.canMove
+                cursorShape: root.isCuting ? Qt.BlankCursor
+                           : root.isDragging ? Qt.ClosedHandCursor
+                           : root.canMove ? Qt.OpenHandCursor : Qt.ArrowCursor
+                property real pressScreenX: 0
+                property bool pressMoved: false
+
+                onPressed: mouse => {
+                    pressScreenX = mapToGlobal(mouse.x, mouse.y).x;
+                    pressMoved = false;
+                    if (root.canMove && !root.isCuting && root.track) {
+                        root.gestureStart = root.previewStartTime;
+                        root.gestureEnd = root.previewEndTime;
+                        root.isDragging = true;
+                    }
+                }
+                onPositionChanged: mouse => {
+                    if (!root.isDragging)
+                        return;
+                    const offset = (mapToGlobal(mouse.x, mouse.y).x - pressScreenX) * 1000 / root.timelinePanel.pixelsPerSecond;
+                    const range = root.track.proposeMove(root.itemIndex, offset);
+                    if (range.start === undefined)
+                        return;
+                    root.gestureStart = range.start;
+                    root.gestureEnd = range.end;
+                    if (range.start !== root.previewStartTime)
+                        pressMoved = true;
+                }
+                onReleased: {
+                    if (!root.isDragging)
+                        return;
+                    // The edit lands before the gesture ends, so the item does not jump back first.
+                    if (root.gestureStart !== root.previewStartTime)
+                        root.moved(root.gestureStart, root.gestureEnd);
+                    root.isDragging = false;
+                }
+                onCanceled: {
+                    root.isDragging = false;
+                }
+                onClicked: mouse => {
+                    if (root.isCuting) {
+                        const cutTime = root.timelinePanel.pixelToTime(root.x + mouse.x);
+                        if (root.track && root.track.canCutAt(root.itemIndex, cutTime))
+                            root.cutRequested(cutTime);
+                        return;
+                    }
+                    if (!pressMoved) {
+                        root.forceActiveFocus();
+                        root.clicked();
+                    }
+                    mouse.accepted = false;
+                }
+            }
+
+            // The cut tool's cursor, drawn where the pointer is.
+            OkuFontText {
+                objectName: "cutCursor"
+                visible: root.isCuting && bodyArea.containsMouse
+                text: "\ue630"
+                font.pixelSize: 32
+                color: "white"
+                style: Text.Outline
+                styleColor: "#202020"
+                x: bodyArea.mouseX - width / 2 + 1
+                y: bodyArea.mouseY - height / 2 + 1
+                z: 3
+            }
+
+            EdgeHandle {
+                id: leftEdge
+                objectName: "leftEdge"
+                isLeft: true
+                anchors.left: parent.left
+            }
+            EdgeHandle {
+                id: rightEdge
+                objectName: "rightEdge"
+                isLeft: false
+                anchors.right: parent.right
+            }
+        }
     }
 
     component EdgeHandle: MouseArea {
@@ -240,16 +267,4 @@ FocusScope {
         }
     }
 
-    EdgeHandle {
-        id: leftEdge
-        objectName: "leftEdge"
-        isLeft: true
-        anchors.left: parent.left
-    }
-    EdgeHandle {
-        id: rightEdge
-        objectName: "rightEdge"
-        isLeft: false
-        anchors.right: parent.right
-    }
 }

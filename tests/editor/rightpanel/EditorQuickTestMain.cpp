@@ -1,9 +1,9 @@
-// Qt Quick Test main for the editor's documents: the editing facade as the QML singleton
-// KorvantaEditor, the undo manager as the root-context property UndoManager, and a fixture
+// Qt Quick Test main for the editor's documents: the engine set up as the editor sets it up
+// (the editing facade as the singleton KorvantaEditor, UndoManager), and a fixture
 // that makes projects, image files and reads the open project and composed frames.
 #include "editing/KorvantaEditor.h"
 #include "project/RecordMetadata.h"
-#include "undo/UndoManager.h"
+#include "startup/EditorQmlContext.h"
 #include "BarcodeProject.h"
 #include "GlDriverPin.h"
 
@@ -196,9 +196,13 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->addImportPath(QStringLiteral(KORVANTA_QML_DIR));
+        // As the editor sets its engine up: UndoManager, the singletons and the track type.
+        EditorQmlContext::Services services;
+        services.editor = &m_editor;
+        services.application = qApp;
+        EditorQmlContext::setContextProperties(engine, services);
+        EditorQmlContext::registerSingletons(services);
         engine->rootContext()->setContextProperty(QStringLiteral("fixture"), &m_fixture);
-        engine->rootContext()->setContextProperty(QStringLiteral("UndoManager"), UndoManager::instance());
-        qmlRegisterSingletonInstance("KorvantaEditor", 1, 0, "KorvantaEditor", &m_editor);
     }
     void cleanupTestCase() { m_editor.closeProject(); }
 

@@ -137,10 +137,11 @@ TEST_P(SettingsModuleScreens, MatchTheReferencePictures)
         const QImage actual = full.scaled(full.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         actual.save(dir.filePath(QStringLiteral("half-") + name));
         const QImage reference(references + name);
-        if (reference.isNull())
-            dir.setAutoRemove(false);
-        ASSERT_FALSE(reference.isNull()) << "no reference; the new picture is " << dir.filePath(QStringLiteral("half-") + name).toStdString();
-        ASSERT_EQ(actual.size(), reference.size()) << name.toStdString();
+        if (reference.isNull() || reference.size() != actual.size()) {
+            ADD_FAILURE() << "no reference of this size; the new picture is "
+                          << dir.filePath(QStringLiteral("half-") + name).toStdString();
+            continue;
+        }
         const QRect skip(skips.at(i).topLeft() / 2 - QPoint(2, 2), skips.at(i).size() / 2 + QSize(4, 4));
         const ImageDifference d = ImageDifference::compare(actual, reference, skips.at(i).isEmpty() ? QRect() : skip, 12);
         EXPECT_LE(d.differingPixels, d.comparedPixels / 400)

@@ -2,9 +2,10 @@
 // hold them: the real settings store as gOkuSettings, the engine re-translated on a language
 // change, the debug flag from --debug.
 //   korvanta_windowshost [--debug] [--grab <prefix>] <scene.qml>
-// The scene's root object lists its windows in the property "windows". With --grab each of
-// them is drawn into <prefix>-<n>.png once it has settled, and the host ends; otherwise it
-// prints "window <id>" for the first one and runs until it is ended.
+// The World.qml beside the scene sets up fonts and theme first. The scene's root object lists
+// its windows in the property "windows". With --grab each of them is drawn into
+// <prefix>-<n>.png once it has settled, and the host ends; otherwise it prints "window <id>"
+// for the first one and runs until it is ended.
 #include "WindowsTestHost.h"
 
 #include "services/ApplicationIdentity.h"
@@ -12,7 +13,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
+#include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -20,8 +25,15 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
+
 int main(int argc, char** argv)
 {
+    // Several windows appear at once here; under Xvfb the threaded render loop then left the
+    // scenes' timers and behaviours standing, the basic loop drives them on this thread.
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
     QApplication app(argc, argv);
     ApplicationIdentity::apply();
     QCommandLineParser parser;
@@ -41,7 +53,15 @@ int main(int argc, char** argv)
     engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host);
     QObject::connect(OkuSettings::instance(), &OkuSettings::currentLanguageCodeChanged, &engine,
                      [&engine] { engine.retranslate(); });
-    QQmlComponent component(&engine, QUrl::fromLocalFile(parser.positionalArguments().constFirst()));
+    // The scene's World.qml first, as the programs' top documents come before their windows.
+    const QFileInfo sceneFile(parser.positionalArguments().constFirst());
+    QQmlComponent worldComponent(&engine, QUrl::fromLocalFile(sceneFile.dir().filePath(QStringLiteral("World.qml"))));
+    std::unique_ptr<QObject> world(worldComponent.create());
+    if (!world) {
+        QTextStream(stderr) << worldComponent.errorString();
+        return 3;
+    }
+    QQmlComponent component(&engine, QUrl::fromLocalFile(sceneFile.absoluteFilePath()));
     QObject* scene = component.create();
     if (!scene) {
         QTextStream(stderr) << component.errorString();
@@ -57,29 +77,48 @@ int main(int argc, char** argv)
     };
     const QString prefix = parser.value("grab");
     int failures = 0;
-    // Scenes may open their windows a little later; the pictures are taken once all settled.
-    QTimer::singleShot(prefix.isEmpty() ? 500 : 1500, &app, [&] {
+    const auto grab = [&] {
         const QList<QQuickWindow*> shown = windows();
-        if (shown.isEmpty()) {
-            app.exit(4);
-            return;
-        }
         QTextStream out(stdout);
-        if (prefix.isEmpty()) {
-            out << "window " << shown.constFirst()->winId() << Qt::endl;
-            return;
-        }
-        // A part of a picture that moves on its own (reported, so it is left out of comparisons).
-        const QVariantList skips = scene->property("skips").toList();
+        // A part of a picture that moves on its own (reported, so it is left out of comparisons):
+        // the scene's "skips", one [x, y, width, height] per window.
+        const QVariantList skips = scene->property("skips").value<QJSValue>().toVariant().toList();
         for (int i = 0; i < shown.size(); ++i) {
             const QImage image = shown.at(i)->grabWindow();
             if (image.isNull() || !image.save(QStringLiteral("%1-%2.png").arg(prefix).arg(i)))
                 ++failures;
-            const QRect skip = skips.value(i).toRectF().toAlignedRect();
+            const QVariantList numbers = skips.value(i).toList();
+            const QRect skip = numbers.size() == 4
+                ? QRectF(numbers.at(0).toReal(), numbers.at(1).toReal(), numbers.at(2).toReal(),
+                         numbers.at(3).toReal()).toAlignedRect()
+                : QRect();
             out << "shot " << i << ' ' << skip.x() << ' ' << skip.y() << ' ' << skip.width() << ' '
                 << skip.height() << Qt::endl;
         }
         app.exit(failures ? 5 : 0);
+    };
+    // Scenes may open their windows a little later: once all of them are exposed, they get a
+    // second to settle (pictures, animations) before they are drawn or named.
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        const QList<QQuickWindow*> shown = windows();
+        const bool ready = !shown.isEmpty()
+            && std::all_of(shown.cbegin(), shown.cend(), [](QQuickWindow* w) { return w->isExposed(); });
+        if (!ready) {
+            if (waited.elapsed() > 15000) {
+                poll.stop();
+                app.exit(4);
+            }
+            return;
+        }
+        poll.stop();
+        if (prefix.isEmpty())
+            QTextStream(stdout) << "window " << shown.constFirst()->winId() << Qt::endl;
+        else
+            QTimer::singleShot(1000, &app, grab);
     });
+    poll.start(100);
     return app.exec();
 }

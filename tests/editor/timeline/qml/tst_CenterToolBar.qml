@@ -123,7 +123,7 @@ Item {
         }
 
         function test_playButtonFollowsThePreview() {
-            const harness = openHarness(1500, false);
+            const harness = openHarness(8000, false);
             const bar = harness.editCenterToolBar;
             const glyph = () => bar.playButton.fontText;
             verify(KorvantaEditor.pause);
@@ -133,7 +133,8 @@ Item {
             verify(!KorvantaEditor.pause);
             compare(glyph(), "\ue622");
             compare(bar.playButton.toolTipText, "Pause");
-            // At the end the preview pauses by itself.
+            // Near the end the preview soon pauses by itself.
+            KorvantaEditor.seekToFrameByMs(7600);
             tryVerify(() => KorvantaEditor.pause, 10000);
             compare(glyph(), "\ue621");
             compare(bar.playButton.toolTipText, "Play");

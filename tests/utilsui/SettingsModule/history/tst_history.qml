@@ -64,9 +64,23 @@ Item {
             return rows().find(row => row.filePath === path)
         }
         function confirmBox() {
-            for (const child of window.data) {
-                if (child.objectName === "confirmBox")
-                    return child
+            return findIn(window, "confirmBox")
+        }
+        // Also pop-ups and windows, which are no visual children.
+        function findIn(object, name) {
+            if (!object)
+                return null
+            if (object.objectName === name)
+                return object
+            const lists = [object.data, object.contentItem ? [object.contentItem] : null]
+            for (const list of lists) {
+                if (!list)
+                    continue
+                for (let i = 0; i < list.length; ++i) {
+                    const found = findIn(list[i], name)
+                    if (found)
+                        return found
+                }
             }
             return null
         }
@@ -120,7 +134,7 @@ Item {
             top.missing = [path]
             open()
             mouseClick(findChild(rowOf(path), "rowArea"), 5, 5)
-            const popup = findChild(window.contentItem, "errorPopup")
+            const popup = findIn(window, "errorPopup")
             tryCompare(popup, "opened", true, 2000)
             compare(popup.messageText, "Project Error")
             verify(!popup.cancelButtonVisible)
@@ -143,7 +157,7 @@ Item {
             tryVerify(() => QmlHelper.isProjectEditing(path), 5000)
             open()
             mouseClick(findChild(rowOf(path), "deleteButton"), 5, 5)
-            const popup = findChild(window.contentItem, "editingPopup")
+            const popup = findIn(window, "editingPopup")
             tryCompare(popup, "opened", true, 2000)
             compare(popup.messageText, "Unable to Delete")
             verify(!confirmBox().visible)

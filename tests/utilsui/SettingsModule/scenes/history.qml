@@ -43,12 +43,17 @@ QtObject {
         // edited, and the confirmation of a deletion.
         made[1].openProject(Tools.folder + "/projects/demo.korvanta")
         Tools.find(made[2].contentItem, "editingPopup").open()
-        made[0].requestDeletion(Tools.folder + "/projects/meeting.korvanta")
-        let confirm = null
-        for (const child of made[0].data) {
-            if (child.objectName === "confirmBox")
-                confirm = child
+        histories = made
+    }
+    property var histories: []
+    // The confirmation is asked for once the history windows stand, as a user would.
+    property Timer asker: Timer {
+        interval: 300
+        running: true
+        onTriggered: {
+            scene.histories[0].requestDeletion(Tools.folder + "/projects/meeting.korvanta")
+            const confirm = Tools.find(scene.histories[0], "confirmBox")
+            scene.windows = scene.histories.concat([confirm])
         }
-        windows = [made[0], made[1], made[2], confirm]
     }
 }

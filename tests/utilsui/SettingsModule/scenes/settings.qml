@@ -14,10 +14,18 @@ QtObject {
         const made = []
         for (let tab = 0; tab < 3; ++tab) {
             const w = settings.createObject(null, { x: 40 + 40 * tab, y: 40 + 40 * tab })
-            Tools.find(w.contentItem, "tabBar").currentIndex = tab
             w.show()
             made.push(w)
         }
         windows = made
+    }
+    // Tabs are chosen on shown windows, as a user does.
+    property Timer chooser: Timer {
+        interval: 300
+        running: true
+        onTriggered: {
+            for (let tab = 0; tab < 3; ++tab)
+                Tools.find(scene.windows[tab].contentItem, "tabBar").currentIndex = tab
+        }
     }
 }

@@ -17,7 +17,6 @@ QtObject {
             { checkState: 3 }
         ]
         const made = []
-        const skipped = []
         for (let i = 0; i < states.length; ++i) {
             const properties = states[i]
             properties.x = 40 + 30 * i
@@ -25,15 +24,18 @@ QtObject {
             const w = dialog.createObject(null, properties)
             w.show()
             made.push(w)
-            const waiting = Tools.find(w.contentItem, "waiting")
-            if (i === 0) {
-                const p = waiting.mapToItem(w.contentItem, 0, 0)
-                skipped.push(Qt.rect(p.x, p.y, waiting.width, waiting.height))
-            } else {
-                skipped.push(Qt.rect(0, 0, 0, 0))
-            }
         }
-        skips = skipped
         windows = made
+    }
+    // Where the turning picture lies, once the dialogs are laid out.
+    property Timer measure: Timer {
+        interval: 500
+        running: true
+        onTriggered: {
+            const checking = scene.windows[0]
+            const waiting = Tools.find(checking.contentItem, "waiting")
+            const p = waiting.mapToItem(checking.contentItem, 0, 0)
+            scene.skips = [[p.x, p.y, waiting.width, waiting.height]]
+        }
     }
 }

@@ -13,6 +13,9 @@ Item {
     readonly property alias metadata: globalEditMetadata
     readonly property alias timeline: timelinePanel
     property int dialogPauses: 0
+    // The real timeline panel, where a test wants the tracks' own edits (re-timing and all).
+    property bool realTimeline: false
+    readonly property alias realTimelinePanel: realTimelineLoader.item
 
     width: 1192
     height: 718
@@ -77,6 +80,8 @@ Item {
         }
         function setVideoTrackItemSpeed(item, speed) {
             speedCalls.push(speed)
+            if (mainiLayout.realTimeline)
+                return realTimelineLoader.item.setVideoTrackItemSpeed(item, speed)
             const old = item.speed
             if (old === speed)
                 return
@@ -86,6 +91,8 @@ Item {
             UndoManager.endMacro()
         }
         function setTrackAllItemProperty(trackId, name, value) {
+            if (mainiLayout.realTimeline)
+                return realTimelineLoader.item.setTrackAllItemProperty(trackId, name, value)
             const model = modelOf(trackId)
             UndoManager.beginMacro("setTrackAllItemProperty")
             for (let i = 0; i < model.rowCount(); ++i) {
@@ -107,8 +114,10 @@ Item {
         }
     }
 
+    // The real panel's tracks apply the undo manager's element requests themselves.
     Connections {
         target: UndoManager
+        enabled: !mainiLayout.realTimeline
         function onRequestSetElementProperty(trackId, elementId, propertyName, value) {
             const row = timelinePanel.rowOf(trackId, elementId)
             if (row >= 0)
@@ -122,6 +131,16 @@ Item {
             if (row >= 0)
                 timelinePanel.modelOf(trackId).remove(row)
         }
+    }
+
+    Loader {
+        id: realTimelineLoader
+        x: 10
+        y: 470
+        width: 800
+        height: 240
+        active: false
+        source: "qrc:/qml/TimelinePanel.qml"
     }
 
     Loader {
@@ -151,12 +170,17 @@ Item {
         sliceItems.model = globalEditMetadata.videoClipListModel
         zoomItems.model = globalEditMetadata.zoomEventListModel
         cameraItems.model = globalEditMetadata.cameraClipListModel
+        if (realTimeline) {
+            realTimelineLoader.active = true
+            realTimelineLoader.item.initTimeline()
+        }
         loader.active = true
         return loader.status === Loader.Ready
     }
 
     function close() {
         loader.active = false
+        realTimelineLoader.active = false
         sliceItems.model = null
         zoomItems.model = null
         cameraItems.model = null

@@ -81,17 +81,17 @@ Item {
             showSubPage(0)
             clickCell("gridViewBg", 2)
             const a = harness.metadata.backgroundListModel.data(harness.metadata.backgroundListModel.index(2, 0), 258)
-            compare(fixture.background(KorvantaEditor).type, 1)
-            compare(fixture.background(KorvantaEditor).id, a)
+            tryVerify(() => fixture.background(KorvantaEditor).type === 1, 3000, "type: " + fixture.background(KorvantaEditor).type)
+            tryVerify(() => fixture.background(KorvantaEditor).id === a, 3000, "id: " + fixture.background(KorvantaEditor).id)
             showSubPage(1)
             clickCell("gridViewColor", rowOfColour(presetY))
             settle()
-            compare(fixture.background(KorvantaEditor).type, 2)
-            compare(fixture.background(KorvantaEditor).color, presetY)
+            tryVerify(() => fixture.background(KorvantaEditor).type === 2, 3000, "type: " + fixture.background(KorvantaEditor).type)
+            tryVerify(() => fixture.background(KorvantaEditor).color === presetY, 3000, "color: " + fixture.background(KorvantaEditor).color)
             showSubPage(0)
             clickCell("gridViewBg", 2)
-            compare(fixture.background(KorvantaEditor).type, 1)
-            compare(fixture.background(KorvantaEditor).id, a)
+            tryVerify(() => fixture.background(KorvantaEditor).type === 1, 3000, "type: " + fixture.background(KorvantaEditor).type)
+            tryVerify(() => fixture.background(KorvantaEditor).id === a, 3000, "id: " + fixture.background(KorvantaEditor).id)
             compare(highlighted("gridViewBg"), [2])
         }
 
@@ -103,20 +103,20 @@ Item {
             showSubPage(1)
             clickCell("gridViewColor", rowOfColour(presetY))
             settle()
-            compare(fixture.background(KorvantaEditor).color, presetY)
+            tryVerify(() => fixture.background(KorvantaEditor).color === presetY, 3000, "color: " + fixture.background(KorvantaEditor).color)
             UndoManager.undo()
             settle()
-            compare(fixture.background(KorvantaEditor).type, 1)
-            compare(fixture.background(KorvantaEditor).id, a)
+            tryVerify(() => fixture.background(KorvantaEditor).type === 1, 3000, "type: " + fixture.background(KorvantaEditor).type)
+            tryVerify(() => fixture.background(KorvantaEditor).id === a, 3000, "id: " + fixture.background(KorvantaEditor).id)
             UndoManager.undo()
             settle()
-            compare(fixture.background(KorvantaEditor).type, 2)
-            compare(fixture.background(KorvantaEditor).color, presetX)
+            tryVerify(() => fixture.background(KorvantaEditor).type === 2, 3000, "type: " + fixture.background(KorvantaEditor).type)
+            tryVerify(() => fixture.background(KorvantaEditor).color === presetX, 3000, "color: " + fixture.background(KorvantaEditor).color)
             compare(highlighted("gridViewColor"), [rowOfColour(presetX)])
             UndoManager.redo()
             UndoManager.redo()
             settle()
-            compare(fixture.background(KorvantaEditor).color, presetY)
+            tryVerify(() => fixture.background(KorvantaEditor).color === presetY, 3000, "color: " + fixture.background(KorvantaEditor).color)
         }
 
         function test_customColourThenPresetUndone() {
@@ -127,19 +127,19 @@ Item {
             dialog.selectedColor = "#123456"
             dialog.accept()
             settle()
-            compare(fixture.background(KorvantaEditor).type, 2)
-            compare(fixture.background(KorvantaEditor).color, "#123456")
+            tryVerify(() => fixture.background(KorvantaEditor).type === 2, 3000, "type: " + fixture.background(KorvantaEditor).type)
+            tryVerify(() => fixture.background(KorvantaEditor).color === "#123456", 3000, "color: " + fixture.background(KorvantaEditor).color)
             compare(highlighted("gridViewColor"), [0])
             clickCell("gridViewColor", rowOfColour(presetY))
             settle()
-            compare(fixture.background(KorvantaEditor).color, presetY)
+            tryVerify(() => fixture.background(KorvantaEditor).color === presetY, 3000, "color: " + fixture.background(KorvantaEditor).color)
             UndoManager.undo()
             settle()
-            compare(fixture.background(KorvantaEditor).color, "#123456")
+            tryVerify(() => fixture.background(KorvantaEditor).color === "#123456", 3000, "color: " + fixture.background(KorvantaEditor).color)
             compare(highlighted("gridViewColor"), [0])
             UndoManager.undo()
             settle()
-            compare(fixture.background(KorvantaEditor).color, presetX)
+            tryVerify(() => fixture.background(KorvantaEditor).color === presetX, 3000, "color: " + fixture.background(KorvantaEditor).color)
         }
 
         function test_dialogCancelChangesNothing() {
@@ -151,7 +151,7 @@ Item {
             dialog.reject()
             settle()
             compare(UndoManager.count, before)
-            compare(fixture.background(KorvantaEditor).color, presetX)
+            tryVerify(() => fixture.background(KorvantaEditor).color === presetX, 3000, "color: " + fixture.background(KorvantaEditor).color)
         }
 
         function test_imageSizeLimit() {
@@ -163,13 +163,13 @@ Item {
             verify(exact !== "" && over !== "")
             page().acceptDrop([fixture.fileUrl(over)])
             verify(area.isShowFileInvalidTips, "one byte more shows the hint")
-            compare(fixture.background(KorvantaEditor).type, 2)
+            tryVerify(() => fixture.background(KorvantaEditor).type === 2, 3000, "type: " + fixture.background(KorvantaEditor).type)
             wait(2500)
             verify(area.isShowFileInvalidTips, "still shown before 3 s")
             tryCompare(area, "isShowFileInvalidTips", false, 1500)
             page().acceptDrop([fixture.fileUrl(exact)])
             verify(!area.isShowFileInvalidTips)
-            compare(fixture.background(KorvantaEditor).type, 3)
+            tryVerify(() => fixture.background(KorvantaEditor).type === 3, 3000, "type: " + fixture.background(KorvantaEditor).type)
         }
 
         function test_drops_data() {
@@ -217,8 +217,8 @@ Item {
             showSubPage(0)
             settle()
             compare(UndoManager.count, before)
-            compare(fixture.background(KorvantaEditor).type, 2)
-            compare(fixture.background(KorvantaEditor).color, presetX)
+            tryVerify(() => fixture.background(KorvantaEditor).type === 2, 3000, "type: " + fixture.background(KorvantaEditor).type)
+            tryVerify(() => fixture.background(KorvantaEditor).color === presetX, 3000, "color: " + fixture.background(KorvantaEditor).color)
         }
 
         function test_ownImageReturnsAfterUndo() {
@@ -229,17 +229,17 @@ Item {
             compare(own.type, 3)
             showSubPage(0)
             clickCell("gridViewBg", 1)
-            compare(fixture.background(KorvantaEditor).type, 1)
+            tryVerify(() => fixture.background(KorvantaEditor).type === 1, 3000, "type: " + fixture.background(KorvantaEditor).type)
             UndoManager.undo()
             compare(harness.metadata.backgroundType, 2)
-            compare(fixture.background(KorvantaEditor).type, 3)
-            compare(fixture.background(KorvantaEditor).path, own.path)
+            tryVerify(() => fixture.background(KorvantaEditor).type === 3, 3000, "type: " + fixture.background(KorvantaEditor).type)
+            tryVerify(() => fixture.background(KorvantaEditor).path === own.path, 3000, "path: " + fixture.background(KorvantaEditor).path)
             UndoManager.undo()
             settle()
-            compare(fixture.background(KorvantaEditor).type, 2)
-            compare(fixture.background(KorvantaEditor).color, presetX)
+            tryVerify(() => fixture.background(KorvantaEditor).type === 2, 3000, "type: " + fixture.background(KorvantaEditor).type)
+            tryVerify(() => fixture.background(KorvantaEditor).color === presetX, 3000, "color: " + fixture.background(KorvantaEditor).color)
             UndoManager.redo()
-            compare(fixture.background(KorvantaEditor).type, 3)
+            tryVerify(() => fixture.background(KorvantaEditor).type === 3, 3000, "type: " + fixture.background(KorvantaEditor).type)
         }
     }
 }

@@ -20,6 +20,7 @@ Item {
 
         function cleanup() {
             harness.close()
+            harness.realTimeline = false
         }
 
         function showTab(type) {
@@ -243,6 +244,48 @@ Item {
             compare(UndoManager.count, count + 1)
             UndoManager.undo()
             compare(clips.get(0).size, 30)
+        }
+
+        // Through the real timeline: one slice's speed re-times the zoom and camera tracks over
+        // it, and so does the same speed given to every slice.
+        function test_speedRetimesTheOtherTracks() {
+            harness.realTimeline = true
+            verify(harness.open({}))
+            addElements()
+            const slices = harness.metadata.videoClipListModel
+            const zooms = harness.metadata.zoomEventListModel
+            const clips = harness.metadata.cameraClipListModel
+            const zoomBStart = zooms.get(1).startTime
+            harness.panel.setTrackSettingPage("video", harness.elementItem("video", 0), true)
+            const page = find("slicePage")
+            const slider = findChild(page, "speedSlider")
+            const handle = findChild(slider, "handle")
+            const xOf = v => handle.width / 2 + (slider.width - handle.width) * (v - slider.from) / (slider.to - slider.from)
+            const before = UndoManager.index
+            mousePress(slider, xOf(1.0), slider.height / 2)
+            for (let i = 1; i <= 6; ++i)
+                mouseMove(slider, xOf(1.0 + 1.0 * i / 6), slider.height / 2, -1, Qt.LeftButton)
+            compare(zooms.get(1).startTime, zoomBStart, "nothing moves during the drag")
+            mouseRelease(slider, xOf(2.0), slider.height / 2)
+            fuzzyCompare(slices.get(0).speed, 2.0, 1e-6)
+            compare(UndoManager.index, before + 1)
+            // The first slice (1500 ms) now lasts 750 ms: later steps move 750 ms left.
+            compare(zooms.get(1).startTime, zoomBStart - 750)
+            UndoManager.undo()
+            compare(zooms.get(1).startTime, zoomBStart)
+            fuzzyCompare(slices.get(0).speed, 1.0, 1e-6)
+            // The same speed on every slice: the second slice follows the first, re-timing
+            // what lies over it on both tracks.
+            UndoManager.redo()
+            fuzzyCompare(slices.get(0).speed, 2.0, 1e-6)
+            clips.insert(1, { elementId: "camB", startTime: 1500, endTime: 2500, size: 30, roundCorner: 10,
+                              isActive: true })
+            const zoomBEnd = zooms.get(1).endTime
+            const camBEnd = clips.get(1).endTime
+            mouseClick(findChild(find("slicePage"), "applyAllButton"))
+            fuzzyCompare(slices.get(1).speed, 2.0, 1e-6)
+            verify(zooms.get(1).endTime < zoomBEnd, "the zoom track follows: " + zooms.get(1).endTime)
+            verify(clips.get(1).endTime < camBEnd, "the camera track follows: " + clips.get(1).endTime)
         }
 
         function test_sliceEditor() {
