@@ -23,6 +23,9 @@ class SubtitleGenerator;
 class KorvantaEditor : public QObject
 {
     Q_OBJECT
+    // QML receives these objects from the Q_INVOKABLE getters: moc needs their full types.
+    Q_MOC_INCLUDE("compose/ExportController.h")
+    Q_MOC_INCLUDE("subtitles/SubtitleGenerator.h")
     Q_PROPERTY(QString projectName READ projectName NOTIFY projectNameChanged)
     Q_PROPERTY(bool pause READ pause NOTIFY pauseChanged)
     Q_PROPERTY(bool previewResolutionReduced READ previewResolutionReduced NOTIFY previewResolutionReducedChanged)

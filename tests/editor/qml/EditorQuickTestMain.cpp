@@ -2,6 +2,7 @@
 // sets it up, with a real editing facade, and a fixture that makes projects, opens them and
 // counts what the documents do with them.
 #include "editing/KorvantaEditor.h"
+#include "subtitles/SubtitleGenerator.h"
 #include "project/HistoryListModel.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
@@ -10,6 +11,8 @@
 #include "BarcodeProject.h"
 #include "EngineRecording.h"
 #include "GlDriverPin.h"
+#include "MediaProbe.h"
+#include "OpenedUrls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,6 +131,56 @@ public:
         return true;
     }
 
+    // A project of the given length on a canvas of the given size, one slice of all of it.
+    Q_INVOKABLE bool openSizedProject(int durationMs, int canvasWidth, int canvasHeight)
+    {
+        startOver();
+        BarcodeProject::Options options;
+        options.screenSize = QSize(canvasWidth, canvasHeight);
+        options.canvasSize = QSize(canvasWidth, canvasHeight);
+        options.durationMs = durationMs;
+        options.slices = {{0, durationMs, 1.0}};
+        options.systemClicksMs = {};
+        options.microphoneClicksMs = {};
+        options.withCamera = false;
+        const bool made = m_project.create(m_dir->path(), options);
+        return open(made ? m_project.projectPath() : QString(), QStringLiteral("Sized"));
+    }
+
+    Q_INVOKABLE QStringList generatorLanguages() const
+    {
+        return m_editor->subtitleGenerator() ? m_editor->subtitleGenerator()->optionLanguages() : QStringList();
+    }
+
+    // A folder of the test's own for exported files, and what lies in it.
+    Q_INVOKABLE QString outputFolder() const { return m_dir->filePath(QStringLiteral("exported")); }
+    Q_INVOKABLE QStringList outputFiles() const
+    {
+        return QDir(outputFolder()).entryList(QDir::Files, QDir::Name);
+    }
+    // What ffprobe reads of a file: its video codec and size, its audio codec and its length.
+    Q_INVOKABLE QVariantMap probe(const QString& path) const
+    {
+        const MediaProbe media = MediaProbe::probe(path, true);
+        const MediaProbe::Stream* video = media.firstOfType(QStringLiteral("video"));
+        const MediaProbe::Stream* audio = media.firstOfType(QStringLiteral("audio"));
+        return {{QStringLiteral("ok"), media.ok},
+                {QStringLiteral("videoCodec"), video ? video->codecName : QString()},
+                {QStringLiteral("width"), video ? video->width : 0},
+                {QStringLiteral("height"), video ? video->height : 0},
+                {QStringLiteral("frames"), video ? video->frameCount : 0},
+                {QStringLiteral("audioCodec"), audio ? audio->codecName : QString()},
+                {QStringLiteral("duration"), media.duration}};
+    }
+    // The "file:" addresses the program asked the desktop to open, as local paths.
+    Q_INVOKABLE QStringList openedPaths() const
+    {
+        QStringList paths;
+        for (const QUrl& url : m_opened.urls)
+            paths.append(url.toLocalFile());
+        return paths;
+    }
+
     Q_INVOKABLE void failOpen()
     {
         startOver();
@@ -221,6 +274,7 @@ private:
     QQmlEngine* m_engine = nullptr;
     std::unique_ptr<QTemporaryDir> m_dir;
     BarcodeProject m_project;
+    OpenedUrls m_opened;
     QString m_projectPath;
     int m_saves = 0;
 };

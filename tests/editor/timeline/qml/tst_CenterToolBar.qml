@@ -152,10 +152,14 @@ Item {
             verify(!bar.splitButton.checked);
         }
 
-        function test_cropWithoutItsDialogDoesNothing() {
+        function test_cropOpensItsDialog() {
             const harness = openHarness(6000, false);
             clickCentre(harness.editCenterToolBar.cropButton.button);
-            compare(harness.editCenterToolBar.cropDialog, null);
+            const dialog = harness.editCenterToolBar.cropDialog;
+            verify(dialog !== null);
+            tryCompare(dialog.panel, "opened", true, 3000);
+            dialog.finish();
+            tryCompare(dialog, "visible", false, 3000);
         }
 
         function test_times() {
