@@ -87,7 +87,7 @@ QSGRenderNode::StateFlags GLRenderNode::changedStates() const
 bool GLRenderNode::initResources()
 {
     QOpenGLContext* context = QOpenGLContext::currentContext();
-    QQuickWindow* window = m_item ? m_item->window() : nullptr;
+    QQuickWindow* window = m_window;
     if (!context || !window || window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
         qWarning() << "GLRenderNode: 场景图后端不是 OpenGL";
         return false;
@@ -170,7 +170,7 @@ void GLRenderNode::prepare()
 
 void GLRenderNode::render(const RenderState* state)
 {
-    if (!m_pixelBuffer || !m_item || !m_item->window())
+    if (!m_pixelBuffer || !m_window)
         return;
     if (!m_initialized) {
         if (!initResources())
@@ -226,8 +226,8 @@ void GLRenderNode::render(const RenderState* state)
 
     // The pass draws into the item's own layer, whose size is the item's; the viewport left
     // by the scene graph may be another target's.
-    const qreal dpr = m_item->window()->effectiveDevicePixelRatio();
-    f->glViewport(0, 0, qRound(qRound(m_item->width()) * dpr), qRound(qRound(m_item->height()) * dpr));
+    const qreal dpr = m_devicePixelRatio;
+    f->glViewport(0, 0, qRound(qRound(m_itemSize.width()) * dpr), qRound(qRound(m_itemSize.height()) * dpr));
     f->glDisable(GL_DEPTH_TEST);
     f->glDepthMask(GL_FALSE);
     f->glDisable(GL_STENCIL_TEST);

@@ -55,9 +55,9 @@ QImage PainterRenderNode::imageOf(const PixelBuffer& buffer)
 
 void PainterRenderNode::render(const RenderState*)
 {
-    if (!m_item || !m_item->window() || !m_pixelBuffer)
+    if (!m_window || !m_pixelBuffer)
         return;
-    QQuickWindow* window = m_item->window();
+    QQuickWindow* window = m_window;
     auto* painter = static_cast<QPainter*>(
         window->rendererInterface()->getResource(window, QSGRendererInterface::PainterResource));
     const QImage image = imageOf(*m_pixelBuffer);

@@ -3,10 +3,18 @@
 #include "capture/PixelBuffer.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 
 PixelBufferRenderNode::PixelBufferRenderNode(QQuickItem* item)
-    : m_item(item)
 {
+    syncItem(item);
+}
+
+void PixelBufferRenderNode::syncItem(const QQuickItem* item)
+{
+    m_window = item ? item->window() : nullptr;
+    m_itemSize = item ? item->size() : QSizeF();
+    m_devicePixelRatio = m_window ? m_window->effectiveDevicePixelRatio() : 1;
 }
 
 PixelBufferRenderNode::~PixelBufferRenderNode()
@@ -33,8 +41,8 @@ QSGRenderNode::RenderingFlags PixelBufferRenderNode::flags() const
 
 QRectF PixelBufferRenderNode::drawRect() const
 {
-    if ((m_targetRect.width() <= 0 || m_targetRect.height() <= 0) && m_item)
-        return QRectF(0, 0, m_item->width(), m_item->height());
+    if (m_targetRect.width() <= 0 || m_targetRect.height() <= 0)
+        return QRectF(QPointF(0, 0), m_itemSize);
     return m_targetRect;
 }
 

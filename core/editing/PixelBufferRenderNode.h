@@ -6,6 +6,7 @@
 
 class PixelBuffer;
 class QQuickItem;
+class QQuickWindow;
 
 // A paint node that draws one picture of a PixelBuffer as a quad: the source rectangle
 // (normalised picture coordinates) into the target rectangle (item coordinates), with an
@@ -17,6 +18,10 @@ class PixelBufferRenderNode : public QSGRenderNode
 public:
     explicit PixelBufferRenderNode(QQuickItem* item);
     ~PixelBufferRenderNode() override;
+
+    // Takes what the render pass needs of the item. Called while the scene graph synchronises:
+    // the render thread may still draw (a layer, say) after the item itself is gone.
+    void syncItem(const QQuickItem* item);
 
     // Holds one reference to the buffer (null is accepted).
     void setPixelBuffer(PixelBuffer* buffer, const QSize& size);
@@ -31,7 +36,9 @@ protected:
     // The target rectangle, or the whole item when it has no area.
     QRectF drawRect() const;
 
-    QQuickItem* m_item = nullptr;
+    QQuickWindow* m_window = nullptr;
+    QSizeF m_itemSize;
+    qreal m_devicePixelRatio = 1;
     QRectF m_targetRect;
     QRectF m_sourceRect{0, 0, 1, 1};
     float m_cornerRadius = 0;

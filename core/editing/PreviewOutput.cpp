@@ -204,6 +204,7 @@ QSGNode* PreviewOutput::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         else
             node = new GLRenderNode(this);
     }
+    node->syncItem(this);
     node->setPixelBuffer(m_pixelBuffer, m_frameSize);
 
     using Fit = PreviewOutputGeometry::Fit;
