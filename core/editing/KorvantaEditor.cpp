@@ -258,6 +258,11 @@ qint64 KorvantaEditor::convertDecodeMsToTimelineMs(qint64 decodeMs)
     return m_open ? m_preview->convertDecodeMsToRealMs(decodeMs) : 0;
 }
 
+qint64 KorvantaEditor::convertTimelineMsToDecodeMs(qint64 timelineMs)
+{
+    return m_open ? m_preview->convertRealMsToDecodeMs(timelineMs) : -1;
+}
+
 void KorvantaEditor::seekToFrameByMs(qint64 ms)
 {
     if (!m_open)

@@ -69,6 +69,8 @@ public:
     Q_INVOKABLE bool isProjectOpen() const { return m_open; }
     Q_INVOKABLE void togglePause();
     Q_INVOKABLE qint64 convertDecodeMsToTimelineMs(qint64 decodeMs);
+    // The recording time shown at a timeline time; -1 outside the edit or without a project.
+    Q_INVOKABLE qint64 convertTimelineMsToDecodeMs(qint64 timelineMs);
     Q_INVOKABLE void seekToFrameByMs(qint64 ms);
     Q_INVOKABLE void peekFrameByMs(qint64 ms);
     Q_INVOKABLE void selectCropFrame(qint64 ms);

@@ -111,3 +111,13 @@ qint64 PlaybackTimeline::sourceToTimeline(qint64 sourceMs) const
     }
     return -1;
 }
+
+qint64 PlaybackTimeline::timelineToSource(qint64 t) const
+{
+    if (const PlaybackClip* clip = sliceAtTimeline(t))
+        return qint64(double(t - clip->timelineStartMs) * clip->speed + double(clip->sourceStartMs));
+    // The play head parks on the end of the edit after playing it through.
+    if (!m_clips.isEmpty() && t == m_clips.last().timelineEndMs && !m_clips.last().isGap)
+        return m_clips.last().sourceEndMs;
+    return -1;
+}

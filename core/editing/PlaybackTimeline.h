@@ -35,8 +35,12 @@ public:
     const PlaybackClip* clipAtPlay(qint64 clockMs) const;
     qint64 playToSource(qint64 clockMs) const;
     double speedAtPlay(qint64 clockMs) const;
-    // -1 when the source time lies in no slice and no gap.
+    // -1 when the source time lies in no slice and no gap; a time in a gap gives the start
+    // of the slice after it.
     qint64 sourceToTimeline(qint64 sourceMs) const;
+    // The source time shown at timeline time t; the very end of the edit shows the end of the
+    // last slice. -1 outside the edit.
+    qint64 timelineToSource(qint64 t) const;
 
 private:
     QList<PlaybackClip> m_clips;

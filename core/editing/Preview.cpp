@@ -336,6 +336,11 @@ long long Preview::convertDecodeMsToRealMs(long long ms) const
     return edit()->timeline.sourceToTimeline(ms);
 }
 
+long long Preview::convertRealMsToDecodeMs(long long ms) const
+{
+    return edit()->timeline.timelineToSource(ms);
+}
+
 void Preview::selectCropFrame(long long ms)
 {
     if (!m_inited || !m_cropDecoder)

@@ -48,6 +48,7 @@ public:
     bool isPause() const;
     void speedChangeSeekSync();
     long long convertDecodeMsToRealMs(long long ms) const;
+    long long convertRealMsToDecodeMs(long long ms) const;
     void selectCropFrame(long long ms);
     // Takes the edit as it stands now, then redraws the current frame while paused.
     void refreshCurrentFrame();

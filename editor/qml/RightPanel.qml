@@ -390,10 +390,9 @@ Item {
                     width: parent.width
                     visible: rootSettingPanel.typeTabSelIndex === RightPanel.SettingType.Camera
                 }
-                // The captions page: filled by the captions work.
-                Column {
+                SubtitleSettingPanel {
                     objectName: "subtitlePage"
-                    property int settingPanelHeight: flickableContent.height
+                    settingPanelHeight: flickableContent.height
                     width: parent.width
                     visible: rootSettingPanel.typeTabSelIndex === RightPanel.SettingType.Subtitle
                 }

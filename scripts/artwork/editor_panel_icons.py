@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the pictures of the editor's right panel at 1x and 2x (tab highlight, background cells,
-upload area, size hint, camera place markers, back, reset and delete icons) and the stand-in
+upload area, size hint, camera place markers, back, reset and delete icons, the captions page's
+drop-down, cancel and position arrows and its failure picture) and the stand-in
 frame of the custom camera layout, anti-aliased by supersampling. Run from the repository root;
 writes editor/images/images/."""
 import colorsys
@@ -150,6 +151,33 @@ def trash_can(colour):
                             ((0.44, 0.42), (0.44, 0.7)), ((0.56, 0.42), (0.56, 0.7))], 0.085)
 
 
+def chevron_down(colour, width=0.11):
+    return strokes(colour, [((0.28, 0.4), (0.5, 0.62)), ((0.5, 0.62), (0.72, 0.4))], width)
+
+
+def cancel_mark(colour):
+    """A cross in a ring: stop what runs."""
+    return strokes(colour, [((0.36, 0.36), (0.64, 0.64)), ((0.64, 0.36), (0.36, 0.64))], 0.08,
+                   arcs=[(0.5, 0.5, 0.4, 0.0, 2 * math.pi - 1e-6)])
+
+
+def generate_fail(px, py):
+    """A caption card with text lines and a red badge with a cross: no captions came out."""
+    badge = math.hypot(px - 0.72, py - 0.72)
+    if badge <= 0.2:
+        cross = (segment_distance(px, py, 0.64, 0.64, 0.8, 0.8) <= 0.03
+                 or segment_distance(px, py, 0.8, 0.64, 0.64, 0.8) <= 0.03)
+        return (*(WHITE if cross else RED), 1.0)
+    if badge <= 0.24:
+        return (*WHITE, 1.0)
+    if not rounded_box(px, py, 0.1, 0.14, 0.78, 0.82, 0.08):
+        return (0, 0, 0, 0.0)
+    for y, x1 in ((0.32, 0.62), (0.46, 0.66), (0.6, 0.44)):
+        if segment_distance(px, py, 0.24, y, x1, y) <= 0.03:
+            return (0xB8, 0xBD, 0xC4, 1.0)
+    return (0xE6, 0xE9, 0xEE, 1.0)
+
+
 def temp_background(width, height):
     """A calm grey-blue gradient with a lighter window: what the camera is placed over when the
     current frame cannot be composed."""
@@ -189,6 +217,12 @@ def main():
         "recording-return16-hov": (16, 16, reset_arrow(BLUE)),
         "icon-delete-red48": (16, 16, trash_can(RED)),
         "icon-delete--hov48": (16, 16, trash_can(WHITE)),
+        "icon-arrow-16": (16, 16, chevron_down(GREY, 0.1)),
+        "subtitle/icon-cancel": (20, 20, cancel_mark(GREY)),
+        "subtitle/icon-cancel-hov": (20, 20, cancel_mark(BLUE)),
+        "subtitle/icon-arrow": (20, 20, chevron_down(GREY)),
+        "subtitle/icon-arrow-hov": (20, 20, chevron_down(BLUE)),
+        "subtitle/img-generate-fail": (94, 94, generate_fail),
     }
     for name, (width, height, shade) in icons.items():
         for scale, suffix in ((1, ""), (2, "@2x")):

@@ -82,6 +82,30 @@ TEST(PlaybackTimeline, LeadingGapAndEmptyEdit)
     EXPECT_EQ(empty.fromTimeline(100).sourceMs, 0);
 }
 
+// Captions keep recording times, the play head and seeks timeline times: both ways through a
+// cut before the time, a faster slice and removed parts.
+TEST(PlaybackTimeline, TimelineAndSourceBothWays)
+{
+    // A leading cut 0–1000, {1000–5000 at 1}, a cut 5000–8000, {8000–12000 at 2}, a removed tail.
+    const PlaybackTimeline timeline(
+        PlaybackTimeline::getPlaybackClips({slice(1000, 5000), slice(8000, 12000, 2.0)}));
+    struct Case {
+        const char* what;
+        qint64 timeline;
+        qint64 source;
+    };
+    for (const Case& c : {Case{"start of the edit", 0, 1000}, Case{"first slice", 2500, 3500},
+                          Case{"slice after a cut", 4000, 8000}, Case{"2x slice after a cut", 5000, 10000},
+                          Case{"end of the edit", 6000, 12000}, Case{"past the end", 6001, -1},
+                          Case{"before the start", -1, -1}})
+        EXPECT_EQ(timeline.timelineToSource(c.timeline), c.source) << c.what;
+    for (const Case& c : {Case{"leading cut: first kept time", 0, 200}, Case{"first slice", 2500, 3500},
+                          Case{"removed part: next kept time", 4000, 6000}, Case{"2x slice after a cut", 5000, 10000},
+                          Case{"removed tail: no kept time after it", -1, 12500}})
+        EXPECT_EQ(timeline.sourceToTimeline(c.source), c.timeline) << c.what;
+    EXPECT_EQ(PlaybackTimeline().timelineToSource(0), -1);
+}
+
 TEST(PlaybackTimeline, OddSpeedsTruncatePerSlice)
 {
     const PlaybackTimeline timeline(

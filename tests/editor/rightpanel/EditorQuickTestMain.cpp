@@ -1,24 +1,30 @@
 // Qt Quick Test main for the editor's documents: the engine set up as the editor sets it up
-// (the editing facade as the singleton KorvantaEditor, UndoManager), and a fixture
-// that makes projects, image files and reads the open project and composed frames.
+// (the application object, the editing facade as the singleton KorvantaEditor, UndoManager),
+// and a fixture that makes projects, image files, speech models and a model server, and reads
+// the open project and composed frames.
 #include "editing/KorvantaEditor.h"
 #include "project/RecordMetadata.h"
 #include "startup/EditorQmlContext.h"
 #include "BarcodeProject.h"
+#include "CKorvantaApplication.h"
 #include "GlDriverPin.h"
+#include "LoopbackHttpsServer.h"
+#include "TinyWhisperModel.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QVariantMap>
 #include <QtQuickTest/quicktest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <sched.h>
 
 namespace {
 
@@ -28,7 +34,8 @@ class EditorFixture : public QObject
 public:
     // A project with a screen and, as asked, a camera, system sound, microphone and captions:
     // { camera, system, micro, cues (bools, default true), background: { type, color, colorType,
-    // id }, cursor: set id, canvas: [w, h], screen: [w, h], name }. Its file's path, or empty.
+    // id }, cursor: set id, canvas: [w, h], screen: [w, h], slices: [[start, end, speed]...],
+    // subtitleY, name }. Its file's path, or empty.
     Q_INVOKABLE QString makeProject(const QVariantMap& options)
     {
         BarcodeProject barcode;
@@ -36,6 +43,13 @@ public:
         o.withCamera = options.value(QStringLiteral("camera"), true).toBool();
         o.durationMs = 4000;
         o.slices = {{0, 1500, 1.0}, {1500, 4000, 1.0}};
+        if (options.contains(QStringLiteral("slices"))) {
+            o.slices.clear();
+            for (const QVariant& slice : options.value(QStringLiteral("slices")).toList()) {
+                const QVariantList s = slice.toList();
+                o.slices.append({s.value(0).toLongLong(), s.value(1).toLongLong(), s.value(2, 1.0).toDouble()});
+            }
+        }
         if (options.contains(QStringLiteral("screen"))) {
             const QVariantList s = options.value(QStringLiteral("screen")).toList();
             o.screenSize = QSize(s.value(0).toInt(), s.value(1).toInt());
@@ -75,6 +89,11 @@ public:
             background.builtInImageId = b.value(QStringLiteral("id")).toString();
             project.setBackground(background);
         }
+        if (options.contains(QStringLiteral("subtitleY"))) {
+            SubtitleMetadata subtitle = project.subtitle();
+            subtitle.position.y = options.value(QStringLiteral("subtitleY")).toFloat();
+            project.setSubtitle(subtitle);
+        }
         if (options.contains(QStringLiteral("cursor")))
             project.setCursorStyleId(options.value(QStringLiteral("cursor")).toString());
         return project.save() ? barcode.projectPath() : QString();
@@ -92,6 +111,13 @@ public:
                 {QStringLiteral("color"), b.backgroundColor.toUpper()},
                 {QStringLiteral("colorType"), b.colorType},
                 {QStringLiteral("path"), b.backgroundImagePath}};
+    }
+
+    // The caption position's height in the project as saved on disk.
+    Q_INVOKABLE double savedSubtitleY(KorvantaEditor* editor) const
+    {
+        RecordMetadata saved;
+        return editor && saved.load(editor->metadataPath()) ? saved.subtitle().position.y : -1.0;
     }
 
     Q_INVOKABLE QString cursorSet(KorvantaEditor* editor) const
@@ -127,6 +153,71 @@ public:
     {
         const QString path = m_dir.filePath(name);
         return QDir().mkpath(path) ? path : QString();
+    }
+
+    Q_INVOKABLE QString readFile(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    Q_INVOKABLE bool writeFile(const QString& path, const QString& text) const
+    {
+        QFile file(path);
+        const QByteArray data = text.toUtf8();
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+    }
+
+    Q_INVOKABLE bool fileExists(const QString& path) const { return QFile::exists(path); }
+
+    // A folder holding a tiny speech model under the base model's file name.
+    Q_INVOKABLE QString makeModelFolder(const QString& name)
+    {
+        const QString folder = makeFolder(name);
+        return !folder.isEmpty() && TinyWhisperModel::write(folder + QStringLiteral("/ggml-base.bin")) ? folder
+                                                                                                       : QString();
+    }
+
+    // An HTTPS model server on the loopback that only this process trusts: the base model's
+    // download answers with the first bytes and then stalls; every other file is missing. The
+    // repository URL to give the generator, or empty.
+    Q_INVOKABLE QString modelServerUrl()
+    {
+        if (!m_server) {
+            m_server = std::make_unique<LoopbackHttpsServer>();
+            if (!m_server->start(m_dir.path())) {
+                m_server.reset();
+                return QString();
+            }
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.addCaCertificate(m_server->certificate());
+            QSslConfiguration::setDefaultConfiguration(configuration);
+            LoopbackHttpsServer::Response stalled;
+            stalled.body = QByteArray(400000, '#');
+            stalled.sendBytes = 100000;
+            stalled.stall = true;
+            m_server->setResponse(QStringLiteral("/stall/ggml-base.bin"), stalled);
+        }
+        return m_server->url(QStringLiteral("/stall/")).toString();
+    }
+
+    // The speech recogniser asks for every processor; threads started from here on get two, so
+    // a run stays quick on a machine that many tests share.
+    Q_INVOKABLE void useTwoProcessors() const
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+            return;
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &two);
+                ++taken;
+            }
+        }
+        sched_setaffinity(0, sizeof(two), &two);
     }
 
     Q_INVOKABLE QString fileUrl(const QString& path) const { return QUrl::fromLocalFile(path).toString(); }
@@ -187,6 +278,7 @@ public:
 private:
     QTemporaryDir m_dir;
     int m_projects = 0;
+    std::unique_ptr<LoopbackHttpsServer> m_server;
 };
 
 class Setup : public QObject
@@ -217,7 +309,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    CKorvantaApplication app(argc, argv);
     Setup setup;
     const int result = quick_test_main_with_setup(argc, argv, KORVANTA_QUICK_TEST_NAME, KORVANTA_QUICK_TEST_DIR, &setup);
     pinLoadedGlDrivers();

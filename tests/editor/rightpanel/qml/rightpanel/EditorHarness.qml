@@ -39,6 +39,8 @@ Item {
 
     QtObject {
         id: mainWindow
+        readonly property int width: mainiLayout.width
+        readonly property int height: mainiLayout.height
         function pauseVideoForDialog() {
             mainiLayout.dialogPauses += 1
             if (!KorvantaEditor.pause)
@@ -64,6 +66,8 @@ Item {
         id: timelinePanel
 
         property var speedCalls: []
+        // The play head, which the main window moves with the preview's time.
+        property int currentPosition: 0
 
         function modelOf(trackId) {
             return trackId === "video" ? globalEditMetadata.videoClipListModel
@@ -133,6 +137,11 @@ Item {
         }
     }
 
+    Connections {
+        target: KorvantaEditor
+        function onUpdateRealTime(timeMs) { timelinePanel.currentPosition = timeMs }
+    }
+
     Loader {
         id: realTimelineLoader
         x: 10
@@ -186,6 +195,7 @@ Item {
         cameraItems.model = null
         UndoManager.clear()
         timelinePanel.speedCalls = []
+        timelinePanel.currentPosition = 0
         dialogPauses = 0
         if (KorvantaEditor.isProjectOpen())
             KorvantaEditor.closeProject()
