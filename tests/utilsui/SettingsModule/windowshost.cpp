@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTextStream>
 #include <QTimer>
 
@@ -44,6 +46,13 @@ int main(int argc, char** argv)
     if (parser.positionalArguments().size() != 1)
         return 2;
     OkuSettings::instance()->setYsoDebug(parser.isSet("debug"));
+
+    // A pointer left over a scene's window by an earlier test would hover its rows (a menu
+    // closes its submenu then): pictures are drawn with the pointer out of the way.
+    if (parser.isSet("grab")) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            QCursor::setPos(screen->virtualGeometry().bottomRight());
+    }
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(KORVANTA_QML_DIR));
