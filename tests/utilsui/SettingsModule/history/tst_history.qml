@@ -116,7 +116,9 @@ Item {
             return [ { tag: "click on the row", part: "rowArea" }, { tag: "Edit Project", part: "editButton" } ]
         }
         function test_opening_starts_the_editor_and_closes(data) {
-            const path = makeProject("first", "First recording", 1, true)
+            // A project of its own for each row: the editor of the row before may still hold its
+            // project for a moment, and a second editor for it is rightly not started.
+            const path = makeProject("first-" + data.part, "First recording", 1, true)
             verify(model.addHistory(path))
             open()
             const row = rowOf(path)
@@ -168,6 +170,7 @@ Item {
 
         function test_yes_deletes_the_chosen_project_after_the_list_moved() {
             const older = makeProject("older", "Older", 4, false)
+            wait(20) // rows are ordered by the files' times, which must differ
             const chosen = makeProject("chosen", "Chosen", 5, true)
             verify(model.addHistory(older))
             verify(model.addHistory(chosen))
