@@ -188,10 +188,12 @@ void TimelineTrack::endBatch()
 
 void TimelineTrack::ensureLayout() const
 {
-    if (!m_layoutDirty)
+    // A view sharing the model may hear of new or removed rows before this track does, and ask
+    // for the new rows at once: a layout of another length is stale too.
+    const int n = count();
+    if (!m_layoutDirty && m_preview.size() == n)
         return;
     m_layoutDirty = false;
-    const int n = count();
     m_preview.resize(n);
     qint64 previous = 0;
     for (int i = 0; i < n; ++i) {

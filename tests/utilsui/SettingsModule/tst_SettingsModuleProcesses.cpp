@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,13 @@ QString startAbout(QProcess& host, bool debug)
     if (debug)
         arguments << QStringLiteral("--debug");
     arguments << scene(QStringLiteral("about"));
+    // The sequence ends the process with SIGSEGV; AddressSanitizer would catch the signal and
+    // exit normally, so the signal is left to the process.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asan.isEmpty() ? QStringLiteral("handle_segv=0") : asan + QStringLiteral(":handle_segv=0"));
+    host.setProcessEnvironment(environment);
     host.start(TestEnvironment::helperPath(QStringLiteral("korvanta_windowshost")), arguments);
     const QByteArray line = TestEnvironment::waitForLine(host, 20000);
     if (!line.startsWith("window "))
@@ -116,6 +124,9 @@ TEST_P(SettingsModuleScreens, MatchTheReferencePictures)
     const Shot shot = GetParam();
     QTemporaryDir dir;
     const QString prefix = dir.filePath(QString::fromLatin1(shot.scene));
+    // A pointer left over a scene's window by an earlier test would hover its rows (the menu
+    // closes its language submenu then): out of the way first.
+    ASSERT_EQ(xdotool({"mousemove", "--sync", "3839", "1079"}), 0);
     QByteArray output;
     const int status = TestEnvironment::run(TestEnvironment::helperPath(QStringLiteral("korvanta_windowshost")),
                                             {QStringLiteral("--grab"), prefix, scene(QString::fromLatin1(shot.scene))},

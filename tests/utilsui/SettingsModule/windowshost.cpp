@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -23,7 +22,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QTextStream>
 #include <QTimer>
 
@@ -47,13 +45,6 @@ int main(int argc, char** argv)
         return 2;
     OkuSettings::instance()->setYsoDebug(parser.isSet("debug"));
 
-    // A pointer left over a scene's window by an earlier test would hover its rows (a menu
-    // closes its submenu then): pictures are drawn with the pointer out of the way.
-    if (parser.isSet("grab")) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            QCursor::setPos(screen->virtualGeometry().bottomRight());
-    }
-
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(KORVANTA_QML_DIR));
     auto* host = new WindowsTestHost(&engine);
@@ -71,7 +62,8 @@ int main(int argc, char** argv)
         return 3;
     }
     QQmlComponent component(&engine, QUrl::fromLocalFile(sceneFile.absoluteFilePath()));
-    QObject* scene = component.create();
+    const std::unique_ptr<QObject> sceneObject(component.create());
+    QObject* scene = sceneObject.get();
     if (!scene) {
         QTextStream(stderr) << component.errorString();
         return 3;
