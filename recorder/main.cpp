@@ -28,7 +28,7 @@
 
 namespace {
 // Test builds only: KORVANTA_TEST_CAMERA=lavfi gives the recorder one camera fed by FFmpeg's
-// test source instead of the video devices.
+// test source instead of the video devices (a plain colour with a band on its left).
 void installTestDevices()
 {
     if (qEnvironmentVariable("KORVANTA_TEST_CAMERA") != QLatin1String("lavfi"))
@@ -36,6 +36,7 @@ void installTestDevices()
     auto backend = std::make_shared<LavfiCameraBackend>();
     backend->setDevices({LavfiCameraBackend::device(QStringLiteral("lavfi-cam"), QStringLiteral("Test Camera"),
                                                     {QSize(640, 480)}, 30)});
+    backend->setMarked(true);
     CameraCapture::setDeviceBackend(backend);
     qInfo() << "[App] test camera: lavfi";
 }

@@ -24,5 +24,7 @@ LibavCameraInput LavfiCameraBackend::inputFor(const CameraDevice& device,
                     .arg(size.width())
                     .arg(size.height())
                     .arg(fps);
+    if (m_marked)
+        input.url += QStringLiteral(",drawbox=x=(iw-ih)/2:y=0:w=ih/4:h=ih:color=white:t=fill");
     return input;
 }

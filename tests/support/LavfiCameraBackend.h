@@ -19,6 +19,9 @@ public:
                               const CameraFormatSelection::Choice& choice) override;
 
     void setDevices(const QList<CameraDevice>& devices) { m_devices = devices; }
+    // A white band over the left quarter of the picture's centred square, so that a mirrored
+    // picture can be told from the plain one.
+    void setMarked(bool marked) { m_marked = marked; }
     QList<CameraFormatSelection::Choice> choices() const { return m_choices; }
 
     // The colour every picture shows, and the size and rate used when a device keeps its own.
@@ -29,4 +32,5 @@ public:
 private:
     QList<CameraDevice> m_devices;
     QList<CameraFormatSelection::Choice> m_choices;
+    bool m_marked = false;
 };

@@ -1,0 +1,738 @@
+// The whole road, driven through the real programs as a person would with xdotool: the
+// recorder from its tray icon records the second monitor (a window counting seconds, each on a
+// colour of its own), the test camera, a spoken sample on the microphone and a click a second
+// on the computer's sound; the editor opens on the new project, is edited (cuts, a deleted
+// slice, 2x speed, zoom steps, camera, background, cursor, captions, undo and redo) and exports
+// at 720p and 30 fps. The file is then read back: streams, length, which recorded seconds each
+// frame shows and at what pace, the mirrored camera at the top left, the background in the
+// padding, the captions only within their cues, and the clicks where the cuts put them.
+// Every step leaves a screenshot in the build tree's tests/screenshots/whole-road-*.png.
+#include "ExportedVideo.h"
+#include "MediaProbe.h"
+#include "RecorderProcess.h"
+#include "SecondsColours.h"
+#include "TestEnvironment.h"
+#include "TinyWhisperModel.h"
+#include "ToneAnalysis.h"
+#include "project/RecordMetadata.h"
+#include "project/VideoClipListModel.h"
+#include "project/ZoomEventListModel.h"
+#include "subtitles/SubtitleParser.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <map>
+
+namespace {
+
+constexpr double kClickHz = 9000;
+const QString kVoiceSink = QStringLiteral("korvanta_voice");
+const QString kVoiceSource = QStringLiteral("korvanta_voice_mic");
+
+QString settingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Pendral/Korvanta/KorvantaSettings.ini");
+}
+
+void screenshot(const QString& name, const QRect& area = QRect(0, 0, 3840, 1080))
+{
+    const QString folder = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/tests/screenshots");
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(folder + QStringLiteral("/whole-road-") + name + QStringLiteral(".png"));
+}
+
+bool xdo(const QStringList& arguments)
+{
+    return TestEnvironment::run(QStringLiteral("xdotool"), arguments, nullptr, 15000) == 0;
+}
+
+// A click as a person makes it: the pointer goes there, rests, presses.
+void clickAt(int x, int y)
+{
+    xdo({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+    QTest::qWait(250);
+    xdo({QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(250);
+}
+
+void pressKey(const QString& key)
+{
+    xdo({QStringLiteral("key"), key});
+    QTest::qWait(120);
+}
+
+QString pactl(const QStringList& arguments)
+{
+    QByteArray output;
+    TestEnvironment::run(QStringLiteral("pactl"), arguments, &output, 10000);
+    return QString::fromUtf8(output).trimmed();
+}
+
+QJsonObject savedProject(const QString& path)
+{
+    return QJsonDocument::fromJson(TestEnvironment::readFile(path)).object();
+}
+
+struct Slice
+{
+    qint64 start = 0;
+    qint64 end = 0;
+    double speed = 1;
+};
+
+QList<Slice> savedSlices(const QString& path)
+{
+    QList<Slice> slices;
+    for (const QJsonValue& value : savedProject(path).value(QStringLiteral("slices")).toArray()) {
+        const QJsonObject o = value.toObject();
+        slices.append({o.value(QStringLiteral("startMs")).toInteger(), o.value(QStringLiteral("endMs")).toInteger(),
+                       o.value(QStringLiteral("speed")).toDouble(1)});
+    }
+    return slices;
+}
+
+struct Zoom
+{
+    qint64 start = 0;
+    qint64 end = 0;
+    double level = 0;
+};
+
+QList<Zoom> savedZooms(const QString& path)
+{
+    QList<Zoom> zooms;
+    for (const QJsonValue& value : savedProject(path).value(QStringLiteral("zoomEvents")).toArray()) {
+        const QJsonObject o = value.toObject();
+        zooms.append({o.value(QStringLiteral("startTime")).toInteger(), o.value(QStringLiteral("endTime")).toInteger(),
+                      o.value(QStringLiteral("zoom")).toDouble()});
+    }
+    return zooms;
+}
+
+qint64 timelineLength(const QList<Slice>& slices)
+{
+    qint64 total = 0;
+    for (const Slice& s : slices)
+        total += qint64(double(s.end - s.start) / s.speed);
+    return total;
+}
+
+// Where a recording time lands in the export; -1 when its slice was removed.
+double outputMsOf(const QList<Slice>& slices, double recordingMs)
+{
+    double at = 0;
+    for (const Slice& s : slices) {
+        if (recordingMs >= s.start && recordingMs < s.end)
+            return at + (recordingMs - s.start) / s.speed;
+        at += double(s.end - s.start) / s.speed;
+    }
+    return -1;
+}
+
+// Presses an arrow on a focused slider until the saved value reaches the target.
+bool stepSliderTo(const std::function<double()>& saved, double target, double step)
+{
+    for (int i = 0; i < 120; ++i) {
+        const double value = saved();
+        if (std::abs(value - target) < step / 2)
+            return true;
+        pressKey(value < target ? QStringLiteral("Right") : QStringLiteral("Left"));
+        TestEnvironment::waitFor([&] { return saved() != value; }, 1500);
+    }
+    return false;
+}
+
+// The editor's window, maximised on the first monitor; its places as offsets from its edges.
+struct EditorWindow
+{
+    QRect r;
+    int right(int fromRight) const { return r.x() + r.width() - fromRight; }
+    int bottom(int fromBottom) const { return r.y() + r.height() - fromBottom; }
+    QPoint centre(int dx, int dy) const { return r.center() + QPoint(dx, dy); }
+    // The right panel's tab strip: 0 background, 1 cursor, 2 camera, 3 captions.
+    void tab(int index) const { clickAt(right(344), r.y() + 88 + index * 50); }
+    // Timeline places for a timeline length.
+    int xOf(qint64 ms, qint64 length) const
+    {
+        return r.x() + 20 + qRound(double(ms) * (r.width() - 40) / double(length + 100));
+    }
+    int sliceY() const { return bottom(151); }
+    int zoomY() const { return bottom(95); }
+    int toolBarY() const { return bottom(253); }
+};
+
+class WholeRoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_home = QDir::homePath();
+        m_models = m_home + QStringLiteral("/models");
+        m_exported = m_home + QStringLiteral("/Videos/Exported");
+        ASSERT_TRUE(QDir().mkpath(m_models));
+        ASSERT_TRUE(TinyWhisperModel::write(m_models + QStringLiteral("/ggml-base.bin")));
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue("Record/recordingCountdown", 3);
+        settings.setValue("Record/outputDir", m_home + QStringLiteral("/Videos/Korvanta"));
+        settings.setValue("Record/exportedDir", m_exported);
+        settings.setValue("Record/aiModelDir", m_models);
+        settings.sync();
+
+        // A microphone that hears what the test plays into its own sink.
+        m_modules << pactl({"load-module", "module-null-sink", "sink_name=" + kVoiceSink, "rate=48000", "channels=1",
+                            "sink_properties=device.description=Korvanta_Voice_Output"});
+        m_modules << pactl({"load-module", "module-remap-source", "master=" + kVoiceSink + ".monitor",
+                            "source_name=" + kVoiceSource, "source_properties=device.description=Korvanta_Voice"});
+        m_voice = m_home + QStringLiteral("/voice.wav");
+        ASSERT_EQ(TestEnvironment::run(QStringLiteral("espeak-ng"),
+                                       {"-w", m_voice, "Every recording starts with a single click. Then the editor "
+                                                       "cuts it, speeds it up and exports one file."}),
+                  0);
+
+        // A private session bus with a stand-in file manager, for "Open folder".
+        m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        m_busAddress = TestEnvironment::waitForLine(m_bus, 5000).trimmed();
+        ASSERT_FALSE(m_busAddress.isEmpty());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(m_busAddress));
+        m_fileManager.setProcessEnvironment(environment);
+        m_fileManager.start(TestEnvironment::helperPath(QStringLiteral("korvanta_fakefilemanager")), QStringList());
+        ASSERT_EQ(TestEnvironment::waitForLine(m_fileManager, 5000), QByteArray("ready"));
+
+        m_seconds.start(TestEnvironment::helperPath(QStringLiteral("korvanta_secondswindow")),
+                        {QStringLiteral("1920x1080+1920+0")});
+        ASSERT_EQ(TestEnvironment::waitForLine(m_seconds, 10000), QByteArray("ready"));
+        m_logStart = TestEnvironment::readFile(RecorderProcess::todaysLog()).size();
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* process : {&m_clicks, &m_speech, &m_seconds, &m_fileManager, &m_bus}) {
+            process->kill();
+            process->waitForFinished(3000);
+        }
+        if (m_editorPid > 0)
+            ::kill(pid_t(m_editorPid), SIGTERM);
+        for (const QString& module : std::as_const(m_modules))
+            pactl({"unload-module", module});
+    }
+
+    QByteArray log() const { return TestEnvironment::readFile(RecorderProcess::todaysLog()).mid(m_logStart); }
+
+    bool waitForLog(const QString& text, int timeoutMs)
+    {
+        return TestEnvironment::waitFor([&] { return QString::fromUtf8(log()).contains(text); }, timeoutMs);
+    }
+
+    // A click (a 100-ms beep, which survives the 2x time stretch) on the computer's sound every
+    // second, and the spoken sample over and over.
+    void startSounds()
+    {
+        QStringList clicks;
+        for (int second = 1; second <= 40; ++second)
+            clicks << QStringLiteral("%1:%2:0.1").arg(kClickHz).arg(second);
+        m_clicks.start(TestEnvironment::helperPath(QStringLiteral("korvanta_toneplayer")), clicks);
+        m_speech.start(QStringLiteral("sh"),
+                       {"-c", QStringLiteral("while true; do paplay -d %1 '%2' || exit; done").arg(kVoiceSink, m_voice)});
+    }
+
+    QString m_home, m_models, m_exported, m_voice;
+    QStringList m_modules;
+    QProcess m_bus, m_fileManager, m_seconds, m_clicks, m_speech;
+    QByteArray m_busAddress;
+    qsizetype m_logStart = 0;
+    qint64 m_editorPid = 0;
+};
+
+TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
+{
+    // 1. The tray icon; the start panel closed to the tray and shown again by a click.
+    RecorderProcess recorder;
+    ASSERT_TRUE(recorder.start({}, {QStringLiteral("KORVANTA_TEST_CAMERA=lavfi"),
+                                    QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + QString::fromUtf8(m_busAddress)}));
+    const quint32 icon = recorder.waitForTrayIcon();
+    ASSERT_NE(icon, 0u);
+    quint32 panel = recorder.waitForWindow(QStringLiteral("Korvanta"));
+    ASSERT_NE(panel, 0u);
+    QRect p = RecorderProcess::geometry(panel);
+    clickAt(p.x() + 47, p.y() + 43); // the close button
+    ASSERT_TRUE(recorder.waitForWindowGone(panel));
+    screenshot(QStringLiteral("01-tray"), QRect(0, 0, 1920, 1080));
+    clickAt(RecorderProcess::geometry(icon).center().x(), RecorderProcess::geometry(icon).center().y());
+    panel = recorder.waitForWindow(QStringLiteral("Korvanta"));
+    ASSERT_NE(panel, 0u) << "a click on the tray icon shows the start panel";
+    p = RecorderProcess::geometry(panel);
+    screenshot(QStringLiteral("01-start-panel"), QRect(0, 0, 1920, 1080));
+
+    // 2. Camera, microphone; the system sound is on by default; "Display" on the second monitor.
+    clickAt(p.x() + 119, p.y() + 189);
+    clickAt(p.x() + 115, p.y() + 247); // "Test Camera"
+    clickAt(p.x() + 317, p.y() + 189);
+    screenshot(QStringLiteral("02-microphones"), QRect(0, 0, 1920, 1080));
+    clickAt(p.x() + 319, p.y() + 279); // "Korvanta_Voice", after the sine source
+    ASSERT_TRUE(TestEnvironment::waitFor([] {
+        return QSettings(settingsPath(), QSettings::IniFormat).value("Korvanta/SelectedMicrophoneId").toString()
+            == kVoiceSource;
+    }, 5000)) << "the voice is the microphone";
+    // The camera's preview sits in the corner where the recording bar will come: moved away.
+    quint32 previewWindow = 0;
+    for (const quint32 window : RecorderProcess::visibleWindows(QStringLiteral("^OkuWindowCamera$"), recorder.pid())) {
+        const QRect r = RecorderProcess::geometry(window);
+        if (RecorderProcess::isViewable(window) && r.width() >= 100 && r.width() < 500)
+            previewWindow = window;
+    }
+    ASSERT_NE(previewWindow, 0u) << "the camera's live picture";
+    const QPoint preview = RecorderProcess::geometry(previewWindow).center();
+    xdo({"mousemove", QString::number(preview.x()), QString::number(preview.y())});
+    QTest::qWait(200);
+    xdo({"mousedown", "1"});
+    for (int step = 1; step <= 10; ++step) {
+        xdo({"mousemove", QString::number(preview.x() - step * (preview.x() - 300) / 10),
+             QString::number(preview.y() - step * (preview.y() - 250) / 10)});
+        QTest::qWait(30);
+    }
+    xdo({"mouseup", "1"});
+    QTest::qWait(300);
+    ASSERT_LT(RecorderProcess::geometry(previewWindow).center().x(), 1000) << "the preview was dragged";
+    clickAt(p.x() + 249, p.y() + 109); // "Display"
+    ASSERT_TRUE(waitForLog(QStringLiteral("Screen selection mode activated"), 10000));
+    xdo({"mousemove", "2880", "700"});
+    QTest::qWait(800);
+    screenshot(QStringLiteral("02-display-picking"));
+    startSounds();
+    clickAt(2879, 553); // the second monitor's "Start Recording"
+    QTest::qWait(1200);
+    screenshot(QStringLiteral("02-countdown"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("[QML] startRecord 成功回调"), 15000));
+
+    // 3. Clicks on the counting window, a pause and a resume from the bar, then stop.
+    QRect bar;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        for (const quint32 window : RecorderProcess::visibleWindows(QStringLiteral("^Recording$"), recorder.pid())) {
+            const QRect r = RecorderProcess::geometry(window);
+            if (r.size() == QSize(439, 116) && RecorderProcess::isViewable(window))
+                bar = r;
+        }
+        return bar.isValid();
+    }, 10000)) << "the recording bar";
+    // The first seconds without clicks, a pause within the part that will be cut away, then a
+    // dozen clicks.
+    QTest::qWait(2500);
+    clickAt(bar.x() + 140, bar.y() + 46); // pause
+    screenshot(QStringLiteral("03-paused"));
+    QTest::qWait(1500);
+    clickAt(bar.x() + 140, bar.y() + 46); // resume
+    // The clicks come well after the second cut: the click on the bar's pause makes a zoom step
+    // too, and a new one (2 s) needs room between the two.
+    QTest::qWait(7500);
+    const QList<QPoint> clicks = {{3400, 300}, {3500, 700}, {3300, 500}, {2300, 800}, {3600, 750}, {2400, 300}};
+    for (int i = 0; i < 12; ++i) {
+        clickAt(clicks[i % clicks.size()].x(), clicks[i % clicks.size()].y());
+        QTest::qWait(50);
+    }
+    QTest::qWait(1500);
+    screenshot(QStringLiteral("03-recording"));
+    clickAt(bar.x() + 353, bar.y() + 46); // stop
+
+    // 4. The editor on the new project; the start panel minimised.
+    ASSERT_TRUE(waitForLog(QStringLiteral("Editor launched (detached)"), 20000)) << log().right(3000).constData();
+    const QString text = QString::fromUtf8(log());
+    const auto stopped = QRegularExpression(QStringLiteral("Recording stopped successfully: (\\S+\\.korvanta)")).match(text);
+    ASSERT_TRUE(stopped.hasMatch());
+    const QString project = stopped.captured(1);
+    const auto launched = QRegularExpression(QStringLiteral("Editor launched \\(detached\\), path: \"[^\"]+\" PID: (\\d+)"))
+                              .match(text);
+    ASSERT_TRUE(launched.hasMatch());
+    m_editorPid = launched.captured(1).toLongLong();
+    EXPECT_FALSE(RecorderProcess::isViewable(panel)) << "the start panel is minimised";
+    m_clicks.kill();
+    m_speech.kill();
+
+    quint32 editorWindow = 0;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        const QList<quint32> windows = RecorderProcess::visibleWindows(QStringLiteral("^Korvanta Editor$"));
+        editorWindow = windows.isEmpty() ? 0 : windows.first();
+        return editorWindow != 0 && RecorderProcess::geometry(editorWindow).width() > 1000;
+    }, 30000));
+    QTest::qWait(2500);
+    EditorWindow editor{RecorderProcess::geometry(editorWindow)};
+    screenshot(QStringLiteral("04-editor"), QRect(0, 0, 1920, 1080));
+
+    // 5. Cut at 2 s and 5 s with the split tool, delete the middle slice.
+    const qint64 recorded = savedProject(project).value(QStringLiteral("duration")).toInteger();
+    ASSERT_GT(recorded, 7000);
+    clickAt(editor.right(394), editor.toolBarY());
+    for (const qint64 ms : {2000, 5000}) {
+        xdo({"mousemove", QString::number(editor.xOf(ms, recorded) - 20), QString::number(editor.sliceY())});
+        QTest::qWait(100);
+        clickAt(editor.xOf(ms, recorded), editor.sliceY());
+    }
+    clickAt(editor.right(394), editor.toolBarY());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return savedSlices(project).size() == 3; }, 5000));
+    screenshot(QStringLiteral("05-cut"), QRect(0, 0, 1920, 1080));
+    clickAt(editor.xOf(3500, recorded), editor.sliceY());
+    clickAt(editor.right(163), editor.bottom(325)); // "Delete slice"
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return savedSlices(project).size() == 2; }, 5000));
+    QList<Slice> slices = savedSlices(project);
+    EXPECT_NEAR(slices[0].end, 2000, 60);
+    EXPECT_NEAR(slices[1].start, 5000, 60);
+
+    // The last slice at 2x.
+    qint64 length = timelineLength(slices);
+    clickAt(editor.xOf(length - 600, length), editor.sliceY());
+    clickAt(editor.right(276), editor.r.y() + 162);
+    ASSERT_TRUE(stepSliderTo([&] { return savedSlices(project).value(1).speed; }, 2.0, 0.1));
+    slices = savedSlices(project);
+    length = timelineLength(slices);
+    screenshot(QStringLiteral("05-speed"), QRect(0, 0, 1920, 1080));
+
+    // A zoom step's level raised by 0.5, and one added in the widest gap.
+    QList<Zoom> zooms = savedZooms(project);
+    ASSERT_FALSE(zooms.isEmpty()) << "the clicks made zoom steps";
+    const Zoom first = zooms.first();
+    clickAt(editor.xOf((first.start + first.end) / 2, length), editor.zoomY());
+    clickAt(editor.right(256), editor.r.y() + 198);
+    ASSERT_TRUE(stepSliderTo([&] { return savedZooms(project).value(0).level; }, first.level + 0.5, 0.1));
+    qint64 gapStart = 0;
+    qint64 gapLength = 0;
+    qint64 covered = 0;
+    for (const Zoom& zoom : savedZooms(project) + QList<Zoom>{{length, length, 0}}) {
+        if (zoom.start - covered > gapLength) {
+            gapStart = covered;
+            gapLength = zoom.start - covered;
+        }
+        covered = std::max(covered, zoom.end);
+    }
+    ASSERT_GE(gapLength, 2000) << "room for another zoom step";
+    const int zoomCount = int(savedZooms(project).size());
+    xdo({"mousemove", QString::number(editor.xOf(gapStart + gapLength / 2, length) - 15), QString::number(editor.zoomY())});
+    QTest::qWait(300);
+    clickAt(editor.xOf(gapStart + gapLength / 2, length), editor.zoomY());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return savedZooms(project).size() == zoomCount + 1; }, 5000));
+    screenshot(QStringLiteral("05-zoom"), QRect(0, 0, 1920, 1080));
+
+    // The camera at the top left, mirrored.
+    editor.tab(2);
+    clickAt(editor.right(257), editor.r.y() + 163);
+    clickAt(editor.right(45), editor.r.y() + 484);
+    const auto cameraLayer = [&] {
+        for (const QJsonValue& layer : savedProject(project).value(QStringLiteral("initialLayers")).toArray()) {
+            if (layer.toObject().value(QStringLiteral("layerType")).toInt() == 1)
+                return layer.toObject();
+        }
+        return QJsonObject();
+    };
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        return cameraLayer().value(QStringLiteral("cameraPosType")).toInt() == 0
+            && cameraLayer().value(QStringLiteral("cameraMirror")).toBool();
+    }, 5000));
+    screenshot(QStringLiteral("05-camera"), QRect(0, 0, 1920, 1080));
+
+    // A black background with padding 20.
+    editor.tab(0);
+    clickAt(editor.right(163), editor.r.y() + 113); // "Color"
+    clickAt(editor.right(244), editor.r.y() + 156); // black
+    clickAt(editor.right(292), editor.r.y() + 264);
+    ASSERT_TRUE(stepSliderTo([&] { return savedProject(project).value(QStringLiteral("canvasPadding")).toDouble(); },
+                             20, 1));
+    const QJsonObject background = savedProject(project).value(QStringLiteral("background")).toObject();
+    ASSERT_EQ(background.value(QStringLiteral("type")).toInt(), 2);
+    const QColor backgroundColour(background.value(QStringLiteral("backgroundColor")).toString());
+    screenshot(QStringLiteral("05-background"), QRect(0, 0, 1920, 1080));
+
+    // Cursor size 3 and another set.
+    editor.tab(1);
+    clickAt(editor.right(292), editor.r.y() + 145);
+    ASSERT_TRUE(stepSliderTo([&] { return savedProject(project).value(QStringLiteral("cursorScale")).toDouble(); }, 3, 1));
+    clickAt(editor.right(161), editor.r.y() + 218);
+    ASSERT_TRUE(TestEnvironment::waitFor(
+        [&] { return savedProject(project).value(QStringLiteral("cursorStyleId")).toString() != QStringLiteral("000"); },
+        5000));
+    const QString cursorSet = savedProject(project).value(QStringLiteral("cursorStyleId")).toString();
+    screenshot(QStringLiteral("05-cursor"), QRect(0, 0, 1920, 1080));
+
+    // Captions from the speech, with the model in the settings' model folder.
+    editor.tab(3);
+    screenshot(QStringLiteral("05-captions-page"), QRect(0, 0, 1920, 1080));
+    clickAt(editor.right(163), editor.r.y() + 258); // "Generate"
+    QTest::qWait(700);
+    screenshot(QStringLiteral("05-captions-generating"), QRect(0, 0, 1920, 1080));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        const QJsonObject subtitle = savedProject(project).value(QStringLiteral("subtitle")).toObject();
+        return !subtitle.value(QStringLiteral("srtPath")).toString().isEmpty();
+    }, 120000)) << "captions were generated";
+    QTest::qWait(800);
+    screenshot(QStringLiteral("05-captions"), QRect(0, 0, 1920, 1080));
+
+    // Undo the cursor set and size, redo both.
+    xdo({"mousemove", QString::number(editor.centre(0, -150).x()), QString::number(editor.centre(0, -150).y())});
+    pressKey(QStringLiteral("ctrl+z"));
+    pressKey(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QJsonObject saved = savedProject(project);
+        return saved.value(QStringLiteral("cursorStyleId")).toString() == QStringLiteral("000")
+            && saved.value(QStringLiteral("cursorScale")).toDouble() < 3;
+    }, 5000)) << "two undos take the cursor set and the last size step back";
+    pressKey(QStringLiteral("ctrl+shift+z"));
+    pressKey(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QJsonObject saved = savedProject(project);
+        return saved.value(QStringLiteral("cursorStyleId")).toString() == cursorSet
+            && saved.value(QStringLiteral("cursorScale")).toDouble() == 3;
+    }, 5000)) << "two redos bring them back";
+    screenshot(QStringLiteral("05-undo-redo"), QRect(0, 0, 1920, 1080));
+
+    // 6. Export at 720P and 30FPS.
+    clickAt(editor.right(434), editor.r.y() + 83);
+    QTest::qWait(800);
+    const QPoint resolution = editor.centre(169, 69);
+    clickAt(resolution.x(), resolution.y());
+    const QPoint p720 = editor.centre(65, 242);
+    clickAt(p720.x(), p720.y());
+    const QPoint rate = editor.centre(-171, 164);
+    clickAt(rate.x(), rate.y());
+    const QPoint fps30 = editor.centre(-270, 272);
+    clickAt(fps30.x(), fps30.y());
+    screenshot(QStringLiteral("06-export-dialog"), QRect(0, 0, 1920, 1080));
+    const QPoint start = editor.centre(274, 229);
+    xdo({"mousemove", QString::number(start.x()), QString::number(start.y())});
+    QTest::qWait(250);
+    xdo({"click", "1"});
+    // The progress bar, caught at two moments: its blue along the bar's row, 15 px under the
+    // middle of the window, 400 px long.
+    const QRect row(editor.r.center().x() - 210, editor.r.center().y() + 15, 420, 1);
+    QList<int> barLengths;
+    QElapsedTimer exporting;
+    exporting.start();
+    while (exporting.elapsed() < 180000) {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, row.x(), row.y(), row.width(), 1).toImage();
+        int blue = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, 0);
+            blue += (c.blue() > 200 && c.red() < 120 && c.green() < 160) ? 1 : 0;
+        }
+        if (blue > 4 && blue < 390 && (barLengths.isEmpty() || blue > barLengths.last() + 10)) {
+            barLengths.append(blue);
+            screenshot(QStringLiteral("06-progress-%1").arg(barLengths.size()),
+                       QRect(editor.r.center().x() - 280, editor.r.center().y() - 150, 560, 300));
+        }
+        if (QString::fromUtf8(log()).contains(QStringLiteral("onExportFinished:")))
+            break;
+        QTest::qWait(20);
+    }
+    QTest::qWait(500);
+    screenshot(QStringLiteral("06-export-successful"), QRect(0, 0, 1920, 1080));
+    EXPECT_GE(barLengths.size(), 2) << "the progress bar was seen moving";
+    const QStringList exportedFiles = QDir(m_exported).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    ASSERT_EQ(exportedFiles.size(), 1);
+    const QString exported = m_exported + QLatin1Char('/') + exportedFiles.first();
+    const QPoint openFolder = editor.centre(-1, 96);
+    clickAt(openFolder.x(), openFolder.y());
+    EXPECT_EQ(TestEnvironment::waitForLine(m_fileManager, 10000),
+              QUrl::fromLocalFile(exported).toString().toUtf8() + "|")
+        << "\"Open folder\" shows the file in the file manager";
+
+    // 7. The file.
+    const MediaProbe probe = MediaProbe::probe(exported, true);
+    const MediaProbe::Stream* video = probe.firstOfType(QStringLiteral("video"));
+    const MediaProbe::Stream* audio = probe.firstOfType(QStringLiteral("audio"));
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(video->codecName, QStringLiteral("h264"));
+    EXPECT_EQ(video->width, 1280);
+    EXPECT_EQ(video->height, 720);
+    EXPECT_EQ(video->frameRate, QStringLiteral("30/1"));
+    EXPECT_EQ(audio->codecName, QStringLiteral("aac"));
+    EXPECT_EQ(audio->sampleRate, 48000);
+    EXPECT_EQ(audio->channels, 2);
+    slices = savedSlices(project);
+    ASSERT_EQ(slices.size(), 2);
+    // Each slice is a whole number of frames, its last one rounded up.
+    qint64 frames = 0;
+    for (const Slice& s : slices)
+        frames += qint64(std::ceil(30 * double(qint64(double(s.end - s.start) / s.speed)) / 1000.0));
+    EXPECT_EQ(video->frameCount, frames);
+    EXPECT_NEAR(video->frameCount * 1000.0 / 30, double(timelineLength(slices)), 1000.0 / 30 * slices.size());
+
+    ExportedVideo file;
+    ASSERT_TRUE(file.load(exported, 30));
+    ASSERT_EQ(file.frameCount(), int(frames));
+
+    // Which recorded second each frame shows, by the colour around the number.
+    const QList<QRectF> probes = {{0.78, 0.22, 0.03, 0.03}, {0.78, 0.72, 0.03, 0.03}, {0.2, 0.72, 0.03, 0.03},
+                                  {0.5, 0.2, 0.03, 0.03},   {0.86, 0.5, 0.03, 0.03}};
+    QList<int> shown;
+    for (int f = 0; f < file.frameCount(); ++f) {
+        std::map<int, int> votes;
+        for (const QRectF& area : probes) {
+            const int second = SecondsColours::nearest(file.meanColour(f, area));
+            if (second >= 0)
+                ++votes[second];
+        }
+        int best = -1;
+        int bestVotes = 1;
+        for (const auto& [second, count] : votes) {
+            if (count > bestVotes) {
+                best = second;
+                bestVotes = count;
+            }
+        }
+        shown.append(best);
+    }
+    // Seconds unwrapped, and where they change.
+    const double cutMs = double(slices[0].end - slices[0].start);
+    QList<double> changesA, changesB;
+    int jumpAtCut = -1;
+    int previous = -1;
+    double previousMs = 0;
+    int unknown = 0;
+    for (int f = 0; f < shown.size(); ++f) {
+        if (shown[f] < 0) {
+            ++unknown;
+            continue;
+        }
+        if (previous >= 0) {
+            const int step = (shown[f] - previous + SecondsColours::kCount) % SecondsColours::kCount;
+            const double ms = file.frameMs(f);
+            if (previousMs < cutMs && ms >= cutMs) {
+                jumpAtCut = step;
+            } else {
+                EXPECT_LE(step, 1) << "frame " << f << ": a kept part runs on, one second after another";
+                if (step == 1)
+                    (ms < cutMs ? changesA : changesB).append(ms);
+            }
+        }
+        previous = shown[f];
+        previousMs = file.frameMs(f);
+    }
+    EXPECT_LT(unknown, shown.size() / 10) << "frames whose second could not be told";
+    // Three recorded seconds removed (and the pause, which was not recorded, between them).
+    EXPECT_GE(jumpAtCut, 2);
+    EXPECT_LE(jumpAtCut, 5);
+    for (int i = 1; i < changesA.size(); ++i)
+        EXPECT_NEAR(changesA[i] - changesA[i - 1], 1000, 80) << "1x";
+    ASSERT_GE(changesB.size(), 2) << "the 2x part shows several seconds";
+    for (int i = 1; i < changesB.size(); ++i)
+        EXPECT_NEAR(changesB[i] - changesB[i - 1], 500, 80) << "2x: twice the pace";
+
+    // The camera at the top left, mirrored: its white band on the right.
+    for (const int f : {5, file.frameCount() / 2, file.frameCount() - 5}) {
+        const QImage& picture = file.frame(f);
+        double whiteX = 0, blueX = 0;
+        int whites = 0, blues = 0;
+        for (int y = 0; y < picture.height() / 3; ++y) {
+            for (int x = 0; x < picture.width() / 3; ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.red() > 215 && c.green() > 215 && c.blue() > 215) {
+                    whiteX += x;
+                    ++whites;
+                } else if (std::abs(c.red() - 0x33) < 30 && std::abs(c.green() - 0x66) < 30 && std::abs(c.blue() - 0xcc) < 30) {
+                    blueX += x;
+                    ++blues;
+                }
+            }
+        }
+        ASSERT_GT(blues, 20) << "frame " << f << ": the camera at the top left";
+        ASSERT_GT(whites, 5) << "frame " << f;
+        EXPECT_GT(whiteX / whites, blueX / blues) << "frame " << f << ": mirrored";
+    }
+
+    // The background's colour in the padding.
+    for (const int f : {0, file.frameCount() / 2, file.frameCount() - 1}) {
+        for (const QRectF& area : {QRectF(0.01, 0.5, 0.03, 0.05), QRectF(0.96, 0.5, 0.03, 0.05), QRectF(0.5, 0.95, 0.05, 0.03)}) {
+            const QColor c = file.meanColour(f, area);
+            EXPECT_NEAR(c.red(), backgroundColour.red(), 12) << "frame " << f;
+            EXPECT_NEAR(c.green(), backgroundColour.green(), 12) << "frame " << f;
+            EXPECT_NEAR(c.blue(), backgroundColour.blue(), 12) << "frame " << f;
+        }
+    }
+
+    // Captions only within their cues' mapped times: the box is a half-dark veil at the bottom
+    // middle, over the second's colour (neither the number's black nor the text's white).
+    SubtitleParser parser;
+    ASSERT_TRUE(parser.loadFromFile(savedProject(project).value(QStringLiteral("subtitle")).toObject()
+                                        .value(QStringLiteral("srtPath")).toString()));
+    ASSERT_FALSE(parser.entries().isEmpty());
+    const auto inCue = [&](double ms, double margin) {
+        for (const SubtitleEntry& cue : parser.entries()) {
+            for (double t = cue.startMs; t < cue.endMs; t += 10) {
+                const double mapped = outputMsOf(slices, t);
+                if (mapped >= 0 && std::abs(mapped - ms) <= margin)
+                    return true;
+            }
+        }
+        return false;
+    };
+    int captioned = 0;
+    for (int f = 0; f < file.frameCount(); ++f) {
+        if (shown[f] < 0)
+            continue;
+        const QColor plain = SecondsColours::colour(shown[f]);
+        const QImage& picture = file.frame(f);
+        const QRect area(qRound(0.46 * picture.width()), qRound(0.80 * picture.height()), qRound(0.08 * picture.width()),
+                         qRound(0.07 * picture.height()));
+        int veiled = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                veiled += std::abs(c.red() - plain.red() / 2) < 25 && std::abs(c.green() - plain.green() / 2) < 25
+                    && std::abs(c.blue() - plain.blue() / 2) < 25;
+            }
+        }
+        if (veiled * 5 >= area.width() * area.height()) {
+            ++captioned;
+            EXPECT_TRUE(inCue(file.frameMs(f), 40)) << "frame " << f << ": a caption outside every cue";
+        }
+    }
+    EXPECT_GT(captioned, 0) << "captions were drawn";
+
+    // The clicks of the computer's sound where the cuts and the speed put them.
+    RecordMetadata metadata;
+    ASSERT_TRUE(metadata.load(project));
+    int channels = 0;
+    const QList<float> recordedSound = MediaProbe::decodeAudio(metadata.audioPath(), &channels);
+    ASSERT_GT(channels, 0);
+    const QList<double> recordedClicks = clickOnsets(ToneAnalysis::monoSamples(recordedSound, channels), 48000, kClickHz);
+    const QList<double> exportedClicks = clickOnsets(file.sound(), file.sampleRate(), kClickHz);
+    QList<double> expected;
+    for (const double at : recordedClicks) {
+        const double mapped = outputMsOf(slices, at);
+        if (mapped >= 20 && mapped < timelineLength(slices) - 40)
+            expected.append(mapped);
+    }
+    ASSERT_GE(expected.size(), 3) << "clicks in the kept parts";
+    for (const double at : expected) {
+        double nearest = 1e9;
+        for (const double heard : exportedClicks)
+            nearest = std::min(nearest, std::abs(heard - at));
+        EXPECT_LE(nearest, 40) << "a click expected at " << at << " ms";
+    }
+    EXPECT_EQ(exportedClicks.size(), expected.size()) << "no other clicks";
+
+    if (m_editorPid > 0)
+        ::kill(pid_t(m_editorPid), SIGTERM);
+    m_editorPid = 0;
+    ASSERT_TRUE(recorder.chooseTrayEntry(1));
+    EXPECT_EQ(recorder.waitForExit(15000), 0);
+}
+
+} // namespace
