@@ -136,8 +136,9 @@ Item {
             // Near the end the preview soon pauses by itself.
             KorvantaEditor.seekToFrameByMs(7600);
             tryVerify(() => KorvantaEditor.pause, 10000);
-            compare(glyph(), "\ue621");
-            compare(bar.playButton.toolTipText, "Play");
+            // The pause is told from the playing thread: the button follows its signal.
+            tryVerify(() => glyph() === "\ue621", 2000);
+            tryCompare(bar.playButton, "toolTipText", "Play");
         }
 
         function test_splitButtonToggles() {
