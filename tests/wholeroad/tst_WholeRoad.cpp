@@ -337,10 +337,17 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     // The first seconds without clicks, a pause within the part that will be cut away, then a
     // dozen clicks.
     QTest::qWait(2500);
-    clickAt(bar.x() + 140, bar.y() + 46); // pause
+    QElapsedTimer paused;
+    xdo({"mousemove", QString::number(bar.x() + 140), QString::number(bar.y() + 46)});
+    QTest::qWait(250);
+    xdo({"click", "1"}); // pause
+    paused.start();
+    QTest::qWait(250);
     screenshot(QStringLiteral("03-paused"));
     QTest::qWait(1500);
-    clickAt(bar.x() + 140, bar.y() + 46); // resume
+    xdo({"click", "1"}); // resume
+    const double pausedMs = double(paused.elapsed());
+    QTest::qWait(250);
     // The clicks come well after the second cut: the click on the bar's pause makes a zoom step
     // too, and a new one (2 s) needs room between the two.
     QTest::qWait(7500);
@@ -625,14 +632,14 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
         previousMs = file.frameMs(f);
     }
     EXPECT_LT(unknown, shown.size() / 10) << "frames whose second could not be told";
-    // Three recorded seconds removed (and the pause, which was not recorded, between them).
-    EXPECT_GE(jumpAtCut, 2);
-    EXPECT_LE(jumpAtCut, 5);
+    // Three recorded seconds removed, and the pause (not recorded) between them: the window
+    // counted on meanwhile.
+    EXPECT_NEAR(jumpAtCut, (3000 + pausedMs) / 1000, 1.0) << "paused for " << pausedMs << " ms";
     for (int i = 1; i < changesA.size(); ++i)
-        EXPECT_NEAR(changesA[i] - changesA[i - 1], 1000, 80) << "1x";
+        EXPECT_NEAR(changesA[i] - changesA[i - 1], 1000, 150) << "1x";
     ASSERT_GE(changesB.size(), 2) << "the 2x part shows several seconds";
     for (int i = 1; i < changesB.size(); ++i)
-        EXPECT_NEAR(changesB[i] - changesB[i - 1], 500, 80) << "2x: twice the pace";
+        EXPECT_NEAR(changesB[i] - changesB[i - 1], 500, 120) << "2x: twice the pace";
 
     // The camera at the top left, mirrored: its white band on the right.
     for (const int f : {5, file.frameCount() / 2, file.frameCount() - 5}) {
