@@ -1,8 +1,5 @@
 #include "compose/VideoComposer.h"
 
-#include "project/AtomicFileWriter.h"
-
-
 #include "compose/DecoderLayerFrameProvider.h"
 #include "compose/CursorImagePaths.h"
 #include "compose/ExternalLayerFrameProvider.h"

@@ -6,18 +6,13 @@ Run from the repository root; writes recorder/images/icons/."""
 import math
 import sys
 
-from window_button_icons import png, segment_distance
+from editor_panel_icons import raster, rounded_box
+from window_button_icons import segment_distance
 
 WHITE = (0xFF, 0xFF, 0xFF)
 RED = (0xEE, 0x3E, 0x38)
 BLUE = (0x3B, 0x76, 0xFF)
 GREY = (0xD9, 0xD9, 0xD9)
-
-
-def rounded_box(px, py, x0, y0, x1, y1, r):
-    cx = min(max(px, x0 + r), x1 - r)
-    cy = min(max(py, y0 + r), y1 - r)
-    return math.hypot(px - cx, py - cy) <= r and x0 <= px <= x1 and y0 <= py <= y1
 
 
 def all_windows(px, py):
@@ -50,23 +45,12 @@ def tips(px, py):
     return BLUE
 
 
-def render(shade, size, supersample=6):
-    rows = []
-    for y in range(size):
-        row = bytearray([0])
-        for x in range(size):
-            total = [0, 0, 0]
-            covered = 0
-            for sy in range(supersample):
-                for sx in range(supersample):
-                    c = shade((x + (sx + 0.5) / supersample) / size, (y + (sy + 0.5) / supersample) / size)
-                    if c:
-                        covered += 1
-                        total = [t + v for t, v in zip(total, c)]
-            colour = [round(t / covered) if covered else 0 for t in total]
-            row += bytes(colour) + bytes([round(255 * covered / supersample ** 2)])
-        rows.append(bytes(row))
-    return png(size, size, b"".join(rows))
+def render(shade, size):
+    """shade(px, py) -> a colour or None (uncovered), at 6 x 6 samples a pixel."""
+    def weighted(px, py):
+        colour = shade(px, py)
+        return (*colour, 1) if colour else (0, 0, 0, 0)
+    return raster(size, size, weighted, supersample=6)
 
 
 PICTURES = {"allWindow": (all_windows, 32), "recordIcon": (record_mark, 28),

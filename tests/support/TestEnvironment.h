@@ -22,6 +22,10 @@ QByteArray waitForLine(QProcess& process, int timeoutMs);
 // Runs a program to its end; returns its exit code (-1 when it failed to run or timed out).
 int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
         int timeoutMs = 60000);
+// Threads started from here on get two of the processors this process may use: the speech
+// recogniser asks for every processor, and its busy-waiting threads take minutes instead of a
+// second on a machine that many test runs share.
+void useTwoProcessors();
 }
 
 // For GoogleTest tests: a fixture file that must be written.

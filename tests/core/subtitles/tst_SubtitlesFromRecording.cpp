@@ -23,7 +23,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <sched.h>
 
 namespace {
 
@@ -68,32 +67,12 @@ QString recordProject(const QString& root)
     return session.stop() ? project : QString();
 }
 
-// The generator asks for as many recogniser threads as the process may use; on a machine
-// shared by many test runs, busy-waiting recogniser threads then take minutes instead of a
-// second. Threads started from here on inherit two processors.
-void useTwoProcessors()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
-        return;
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &two);
-            ++taken;
-        }
-    }
-    sched_setaffinity(0, sizeof(two), &two);
-}
-
 } // namespace
 
 TEST(SubtitlesFromRecording, RealPluginGivesOrderedCuesInsideTheRecording)
 {
     ASSERT_TRUE(QFileInfo::exists(TranscriberLoader::pluginDirectory() + "/libkorvanta_transcriber.so"));
-    useTwoProcessors();
+    TestEnvironment::useTwoProcessors();
     QTemporaryDir dir;
     const QString projectPath = recordProject(dir.filePath("Recordings"));
     ASSERT_FALSE(projectPath.isEmpty());

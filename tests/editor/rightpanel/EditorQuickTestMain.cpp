@@ -9,6 +9,7 @@
 #include "CKorvantaApplication.h"
 #include "GlDriverPin.h"
 #include "LoopbackHttpsServer.h"
+#include "TestEnvironment.h"
 #include "TinyWhisperModel.h"
 
 #include <QBuffer>
@@ -24,7 +25,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <sched.h>
 
 namespace {
 
@@ -201,24 +201,8 @@ public:
         return m_server->url(QStringLiteral("/stall/")).toString();
     }
 
-    // The speech recogniser asks for every processor; threads started from here on get two, so
-    // a run stays quick on a machine that many tests share.
-    Q_INVOKABLE void useTwoProcessors() const
-    {
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
-            return;
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-            if (CPU_ISSET(cpu, &allowed)) {
-                CPU_SET(cpu, &two);
-                ++taken;
-            }
-        }
-        sched_setaffinity(0, sizeof(two), &two);
-    }
+    // Threads started from here on (the speech recogniser's) get two processors.
+    Q_INVOKABLE void useTwoProcessors() const { TestEnvironment::useTwoProcessors(); }
 
     Q_INVOKABLE QString fileUrl(const QString& path) const { return QUrl::fromLocalFile(path).toString(); }
 
