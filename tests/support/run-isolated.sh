@@ -4,6 +4,13 @@
 set -euo pipefail
 home=$1
 shift
+# The homes' folder lies in the shared /tmp: it must be ours and no link.
+base=$(dirname "$home")
+mkdir -p -m 700 "$base"
+if [ -L "$base" ] || [ ! -O "$base" ]; then
+    echo "run-isolated: $base is not a folder of this user" >&2
+    exit 1
+fi
 rm -rf "$home"
 mkdir -p "$home"/{config,data,cache,state,tmp,runtime,Videos}
 chmod 700 "$home/runtime"
