@@ -4,13 +4,15 @@
 set -euo pipefail
 home=$1
 shift
-# The homes' folder lies in the shared /tmp: it must be ours and no link.
+# The homes' folder lies in the shared /tmp: it must be ours and no link. Others may pass
+# through it but not list it: tests that act as another user reach their files below it.
 base=$(dirname "$home")
-mkdir -p -m 700 "$base"
+mkdir -p -m 711 "$base"
 if [ -L "$base" ] || [ ! -O "$base" ]; then
     echo "run-isolated: $base is not a folder of this user" >&2
     exit 1
 fi
+chmod 711 "$base"
 rm -rf "$home"
 mkdir -p "$home"/{config,data,cache,state,tmp,runtime,Videos}
 chmod 700 "$home/runtime"
