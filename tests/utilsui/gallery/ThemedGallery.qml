@@ -16,6 +16,8 @@ OkuWindow {
     property string startTheme: "Dark"
     lightStyle: startTheme === "LightWindow"
     readonly property rect animatedArea: Qt.rect(0, 0, 0, 0)
+    // The frame is grabbed once the open combo box has finished opening.
+    readonly property bool settled: openCombo.popup.opened
 
     color: lightStyle ? OkuTheme.popupBackgroundColor : OkuTheme.aideAltHight
 

@@ -46,8 +46,9 @@ int main(int argc, char** argv)
     window->show();
 
     if (parser.isSet(grabOption)) {
-        // Long enough for asynchronous images, fonts and the first frames of every effect.
-        QTimer::singleShot(1500, &app, [&] {
+        // Long enough for asynchronous images, fonts and the first frames of every effect; a
+        // page with a "settled" property is also waited for (up to 20 s on a busy machine).
+        auto grab = [&] {
             const QImage frame = window->grabWindow();
             const QObject* page = view ? static_cast<QObject*>(view->rootObject()) : root.get();
             const QRectF area = page->property("animatedArea").toRectF();
@@ -55,7 +56,20 @@ int main(int argc, char** argv)
                         int(area.height()));
             std::fflush(stdout);
             app.exit(frame.save(parser.value(grabOption)) ? 0 : 2);
+        };
+        auto* poll = new QTimer(&app);
+        int waited = 0;
+        QObject::connect(poll, &QTimer::timeout, &app, [&, poll] {
+            waited += poll->interval();
+            const QObject* page = view ? static_cast<QObject*>(view->rootObject()) : root.get();
+            const QVariant settled = page->property("settled");
+            if (waited < 1500 || (settled.isValid() && !settled.toBool() && waited < 20000))
+                return;
+            poll->stop();
+            // One more frame, so what settled is also drawn.
+            QTimer::singleShot(100, &app, grab);
         });
+        poll->start(50);
     }
     return app.exec();
 }
