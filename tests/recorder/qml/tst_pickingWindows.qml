@@ -209,6 +209,9 @@ Item {
             verify(/^1920 \* 1080 @ \d+Hz$/.test(findChild(first, "screenSizeText").text),
                    findChild(first, "screenSizeText").text)
             compare(findChild(first, "screenNameText").text, Qt.application.screens[0].name)
+            const startButton = findChild(first, "displayStartButton")
+            const cancelButton = findChild(first, "displayCancelButton")
+            compare(cancelButton.mapToItem(null, 0, 0).y - startButton.mapToItem(null, 0, startButton.height).y, 20)
             wait(300)
             screenShooter.shoot("display-mode")
             // The real pointer over the first screen, then over the second: the block follows it.
