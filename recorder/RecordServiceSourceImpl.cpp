@@ -37,13 +37,17 @@ bool RecordServiceSourceImpl::initHost(const QString& url)
         return true;
     }
     m_host = new QRemoteObjectHost(this);
-    if (!m_host->setHostUrl(SingleInstanceName::resolveLocalAddress(QUrl(url)),
-                            QRemoteObjectHost::BuiltInSchemasOnly)) {
+    const QUrl address = SingleInstanceName::resolveLocalAddress(QUrl(url));
+    if (!m_host->setHostUrl(address, QRemoteObjectHost::BuiltInSchemasOnly)) {
         qWarning() << "[RecordServiceSourceImpl] Failed to set host URL:" << url;
         delete m_host;
         m_host = nullptr;
         return false;
     }
+    // Qt Remote Objects cannot listen for this user alone; its folder is this user's, and the
+    // socket itself is made so right after.
+    if (address.scheme() == QLatin1String("local"))
+        SingleInstanceName::restrictSocketToUser(address.path());
     if (!m_host->enableRemoting(this)) {
         qWarning() << "[RecordServiceSourceImpl] Failed to enable remoting";
         delete m_host;

@@ -122,7 +122,7 @@ bool AudioFileDecoder::decode(const QString& path, std::vector<float>& out)
         return fail(QStringLiteral("无法分配内存"));
 
     if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) {
-        if (format->duration / AV_TIME_BASE + 1 > qint64(kMaxSamples / kSampleRate)) {
+        if (format->duration / AV_TIME_BASE + 1 > qint64(m_maxSamples / kSampleRate)) {
             qWarning().noquote() << "音频时长异常:" << path << format->duration / AV_TIME_BASE << "秒";
             return fail(QStringLiteral("音频时长异常: %1 秒").arg(format->duration / AV_TIME_BASE));
         }
@@ -148,7 +148,8 @@ bool AudioFileDecoder::decode(const QString& path, std::vector<float>& out)
                 m_error = QStringLiteral("音频重采样失败");
                 return false;
             }
-            if (out.size() > kMaxSamples) {
+            // The header's length is only a claim: the sound itself is counted too.
+            if (out.size() > m_maxSamples) {
                 m_error = QStringLiteral("音频过长");
                 return false;
             }

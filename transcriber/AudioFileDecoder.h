@@ -14,8 +14,11 @@ public:
     // so is a file whose header claims more.
     static constexpr size_t kMaxSamples = 0x7fffffff;
 
-    // cancel, when given, is polled once per packet.
-    explicit AudioFileDecoder(const std::atomic<bool>* cancel = nullptr) : m_cancel(cancel) {}
+    // cancel, when given, is polled once per packet; sound longer than maxSamples is refused.
+    explicit AudioFileDecoder(const std::atomic<bool>* cancel = nullptr, size_t maxSamples = kMaxSamples)
+        : m_cancel(cancel), m_maxSamples(maxSamples)
+    {
+    }
 
     // Appends the samples to out; on false errorText() says why (samples appended so far stay).
     bool decode(const QString& path, std::vector<float>& out);
@@ -25,5 +28,6 @@ private:
     bool fail(const QString& text);
 
     const std::atomic<bool>* m_cancel;
+    size_t m_maxSamples;
     QString m_error;
 };

@@ -1,7 +1,8 @@
 #include "TranscriptWriter.h"
 
+#include "project/AtomicFileWriter.h"
+
 #include <QDebug>
-#include <QSaveFile>
 #include <QTextStream>
 
 QString TranscriptWriter::formatTime(qint64 ms, Format format)
@@ -18,14 +19,9 @@ QString TranscriptWriter::formatTime(qint64 ms, Format format)
 bool TranscriptWriter::write(const TranscriptResult& result, const QString& path, Format format)
 {
     const bool srt = format == Format::Srt;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning().noquote() << (srt ? "无法创建 SRT 文件:" : "无法创建 VTT 文件:") << path;
-        return false;
-    }
+    QString text;
     {
-        QTextStream out(&file);
-        out.setEncoding(QStringConverter::Utf8);
+        QTextStream out(&text);
         if (!srt)
             out << "WEBVTT\n\n";
         int number = 0;
@@ -36,9 +32,17 @@ bool TranscriptWriter::write(const TranscriptResult& result, const QString& path
                 << segment.text << "\n\n";
         }
     }
-    if (!file.commit()) {
-        qWarning().noquote() << (srt ? "无法写入 SRT 文件:" : "无法写入 VTT 文件:") << path << file.errorString();
+    // A link at the path (out.srt of a received project) is replaced, never written through.
+    QString error;
+    switch (AtomicFileWriter::write(path, text.toUtf8(), &error)) {
+    case AtomicFileWriter::Result::OpenFailed:
+        qWarning().noquote() << (srt ? "无法创建 SRT 文件:" : "无法创建 VTT 文件:") << path;
         return false;
+    case AtomicFileWriter::Result::WriteFailed:
+        qWarning().noquote() << (srt ? "无法写入 SRT 文件:" : "无法写入 VTT 文件:") << path << error;
+        return false;
+    case AtomicFileWriter::Result::Written:
+        break;
     }
     qDebug().noquote() << (srt ? "SRT 文件已保存:" : "VTT 文件已保存:") << path;
     return true;

@@ -5,7 +5,7 @@
 #include <QString>
 
 // Writes the segments of a result as an SRT or a WebVTT subtitle file. The file is replaced
-// only when everything was written.
+// only when everything was written; a symbolic link at the path is replaced, not followed.
 class TranscriptWriter {
 public:
     enum class Format { Srt, WebVtt };

@@ -94,8 +94,9 @@ void AudioSourceInfo2::close()
     av_packet_free(&m_packet);
     av_frame_free(&m_frame);
     m_streamIndex = -1;
-    m_buffer.clear();
+    m_pieces.clear();
     m_bufferStart = 0;
+    m_placedEnd = 0;
     m_ended = false;
     m_error.clear();
 }
@@ -109,8 +110,9 @@ void AudioSourceInfo2::seekTo(qint64 sample)
         qCritical().noquote() << "seek fail, target:" << target << MediaFileWriter::errorText(result);
     avcodec_flush_buffers(m_decoder);
     swr_init(m_resampler);
-    m_buffer.clear();
+    m_pieces.clear();
     m_bufferStart = sample;
+    m_placedEnd = sample;
     m_ended = false;
 }
 
@@ -128,25 +130,28 @@ void AudioSourceInfo2::place(AVFrame* frame)
                                      frame->nb_samples);
     if (produced <= 0)
         return;
-    const qint64 end = m_bufferStart + qint64(m_buffer.size() / kChannels);
+    const qint64 end = m_placedEnd;
     const qint64 at = frame->pts == AV_NOPTS_VALUE
         ? end
         : av_rescale_q(frame->pts, stream->time_base, AVRational{1, kSampleRate});
     if (at > m_extent + kExtentSlackSamples) {
         m_error = QStringLiteral("音频时间戳超出录制范围: %1 (%2 秒)").arg(m_path).arg(at / kSampleRate);
         qWarning().noquote() << m_error;
-        m_buffer.clear();
+        m_pieces.clear();
         m_ended = true;
         return;
     }
-    if (at > end) // before the file's first sound, or a gap in it: silence
-        m_buffer.resize(m_buffer.size() + std::size_t(at - end) * kChannels, 0);
-    // Samples before what is held (before the wanted start, or overlapping) go.
+    // Samples before what is held (before the wanted start, or overlapping) go; a frame after
+    // a gap starts a piece of its own.
     const qint64 skip = std::max<qint64>(end - at, 0);
     if (skip >= produced)
         return;
-    m_buffer.insert(m_buffer.end(), converted.begin() + skip * kChannels,
-                    converted.begin() + qint64(produced) * kChannels);
+    const qint64 start = at + skip;
+    if (m_pieces.empty() || m_pieces.back().end() != start)
+        m_pieces.push_back(Piece{start, {}});
+    std::vector<qint16>& samples = m_pieces.back().samples;
+    samples.insert(samples.end(), converted.begin() + skip * kChannels, converted.begin() + qint64(produced) * kChannels);
+    m_placedEnd = at + produced;
 }
 
 bool AudioSourceInfo2::decodeMore()
@@ -181,13 +186,15 @@ bool AudioSourceInfo2::decodeMore()
 
 void AudioSourceInfo2::dropBefore(qint64 sample)
 {
-    const qint64 drop = std::min<qint64>(sample - m_bufferStart, qint64(m_buffer.size() / kChannels));
-    if (drop > 0) {
-        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + drop * kChannels);
-        m_bufferStart += drop;
+    while (!m_pieces.empty() && m_pieces.front().end() <= sample)
+        m_pieces.pop_front();
+    if (!m_pieces.empty() && m_pieces.front().start < sample) {
+        Piece& front = m_pieces.front();
+        front.samples.erase(front.samples.begin(), front.samples.begin() + (sample - front.start) * kChannels);
+        front.start = sample;
     }
-    if (m_buffer.empty())
-        m_bufferStart = std::max(m_bufferStart, sample);
+    m_bufferStart = std::max(m_bufferStart, sample);
+    m_placedEnd = std::max(m_placedEnd, m_bufferStart);
 }
 
 void AudioSourceInfo2::read(qint64 first, qint64 count, qint16* out)
@@ -195,13 +202,19 @@ void AudioSourceInfo2::read(qint64 first, qint64 count, qint16* out)
     std::memset(out, 0, std::size_t(count) * kChannels * sizeof(qint16));
     if (!isOpen() || count <= 0 || failed())
         return;
-    const qint64 held = m_bufferStart + qint64(m_buffer.size() / kChannels);
-    if (first < m_bufferStart || first > held + kSeekAheadSamples)
+    if (first < m_bufferStart || first > m_placedEnd + kSeekAheadSamples)
         seekTo(first);
     dropBefore(first);
-    while (m_bufferStart + qint64(m_buffer.size() / kChannels) < first + count && decodeMore())
+    while (m_placedEnd < first + count && decodeMore())
         dropBefore(first);
-    const qint64 available = std::min<qint64>(count, qint64(m_buffer.size() / kChannels));
-    if (available > 0)
-        std::memcpy(out, m_buffer.data(), std::size_t(available) * kChannels * sizeof(qint16));
+    // What lies between the pieces stays silent.
+    for (const Piece& piece : m_pieces) {
+        if (piece.start >= first + count)
+            break;
+        const qint64 from = std::max(piece.start, first);
+        const qint64 to = std::min(piece.end(), first + count);
+        if (to > from)
+            std::memcpy(out + (from - first) * kChannels, piece.samples.data() + (from - piece.start) * kChannels,
+                        std::size_t(to - from) * kChannels * sizeof(qint16));
+    }
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <deque>
 #include <vector>
 
 struct AVCodecContext;
@@ -54,8 +55,18 @@ private:
     SwrContext* m_resampler = nullptr;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
-    std::vector<qint16> m_buffer; // interleaved, from m_bufferStart
+    // Decoded sound, interleaved, in pieces that start where their frames were stamped; the
+    // silence between pieces is never held (a gap may be as long as the recording).
+    struct Piece {
+        qint64 start = 0;
+        std::vector<qint16> samples;
+        qint64 end() const { return start + qint64(samples.size() / kChannels); }
+    };
+    std::deque<Piece> m_pieces;
+    // Everything from here on is held, as pieces or as the silence between them.
     qint64 m_bufferStart = 0;
+    // Where the next decoded sound continues: the end of what was placed, or later.
+    qint64 m_placedEnd = 0;
     bool m_ended = false;
     qint64 m_extent = 0;
     QString m_error;

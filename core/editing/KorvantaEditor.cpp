@@ -201,7 +201,7 @@ bool KorvantaEditor::openProject(const QString& metadataPath)
     m_open = true;
     m_preview->firstPeek();
     m_exportController = QSharedPointer<ExportController>::create(metadataPath);
-    m_historyListModel = QSharedPointer<HistoryListModel>::create();
+    m_historyListModel = QSharedPointer<HistoryListModel>::create(HistoryListModel::defaultStoragePath(), nullptr);
     return true;
 }
 

@@ -73,7 +73,7 @@ std::pair<QString, qint64> nameAndCreatedTime(const QJsonObject& object, const Q
 } // namespace
 
 HistoryListModel::HistoryListModel(QObject* parent)
-    : HistoryListModel(DefaultFolderLocation::choose(), parent)
+    : QAbstractListModel(parent)
 {
 }
 
@@ -91,13 +91,35 @@ HistoryListModel::~HistoryListModel()
     removeEntries();
 }
 
+QString HistoryListModel::defaultStoragePath()
+{
+    return DefaultFolderLocation::choose();
+}
+
+void HistoryListModel::classBegin()
+{
+    m_completing = true;
+}
+
+void HistoryListModel::componentComplete()
+{
+    m_completing = false;
+    if (m_storagePath.isEmpty()) {
+        m_storagePath = defaultStoragePath();
+        qDebug() << "[History] 存储路径:" << m_storagePath;
+        emit storagePathChanged();
+    }
+    load();
+}
+
 void HistoryListModel::setStoragePath(const QString& path)
 {
     if (m_storagePath == path)
         return;
     m_storagePath = path;
     emit storagePathChanged();
-    load();
+    if (!m_completing)
+        load();
 }
 
 int HistoryListModel::rowCount(const QModelIndex& parent) const

@@ -4,15 +4,17 @@
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 class HistoryItemInfo;
 
 // The list of every recorded project, newest first, kept in "history.json". Several
 // processes share the file: each write merges with what the others wrote (see HistoryMerge).
-class HistoryListModel : public QAbstractListModel
+class HistoryListModel : public QAbstractListModel, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString storagePath READ storagePath WRITE setStoragePath NOTIFY storagePathChanged)
@@ -32,11 +34,20 @@ public:
     };
     Q_ENUM(HistoryListModelRoles)
 
-    // Chooses the history folder, then loads.
+    // For QML: the history folder is the storagePath set there, else the default one, and the
+    // model loads once the document is complete. A document's own folder would otherwise get
+    // the default history's rows (a new folder keeps the rows it is given); C++ passes
+    // defaultStoragePath() to the other constructor.
     explicit HistoryListModel(QObject* parent = nullptr);
     // Uses the given history folder, then loads.
     HistoryListModel(const QString& storagePath, QObject* parent);
     ~HistoryListModel() override;
+
+    // The default history folder (DefaultFolderLocation), chosen now.
+    static QString defaultStoragePath();
+
+    void classBegin() override;
+    void componentComplete() override;
 
     int count() const { return int(m_items.size()); }
     QString storagePath() const { return m_storagePath; }
@@ -87,4 +98,6 @@ private:
     QSet<QString> m_syncedPaths;
     // Paths this process added or renamed since then.
     QSet<QString> m_changedPaths;
+    // Between a QML document's start and its completion nothing loads.
+    bool m_completing = false;
 };

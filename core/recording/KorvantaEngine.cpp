@@ -33,7 +33,7 @@ KorvantaEngine::KorvantaEngine(QObject* parent)
     m_systemController = new SystemController(this);
     m_zoomEventTracker = new ZoomEventTracker(this);
     m_windowHoverTracker = new WindowHoverTracker(this);
-    m_historyListModel = new HistoryListModel(this);
+    m_historyListModel = new HistoryListModel(HistoryListModel::defaultStoragePath(), this);
 
     m_deviceManager->getAvailableScreens();
     m_deviceManager->getAvailableCameras();

@@ -16,6 +16,12 @@ constexpr int kChunkFrames = 1024;
 constexpr int kChannels = SubtitleSoundDecoder::kChannels;
 constexpr qint64 kSlackFrames = 60 * SubtitleSoundDecoder::kSampleRate;
 
+// Where an input's sound ends on the mix's timeline by its header; 0 when the header does not say.
+qint64 endFrames(const PlacedSoundInput& input)
+{
+    return input.headerFrames() > 0 ? input.leadFrames() + input.headerFrames() : 0;
+}
+
 bool runMix(const QString& firstPath, const QString& secondPath, const QString& outputPath,
             const std::atomic_bool* cancel, qint64 recordingLengthMs)
 {
@@ -23,9 +29,13 @@ bool runMix(const QString& firstPath, const QString& secondPath, const QString& 
     PlacedSoundInput second(2);
     if (!first.open(firstPath) || !second.open(secondPath))
         return false;
-    const qint64 extent = recordingLengthMs > 0
-        ? recordingLengthMs * SubtitleSoundDecoder::kSampleRate / 1000
-        : std::max(first.headerFrames(), second.headerFrames());
+    // Without the project's length each input is bounded by the other one: a header or a start
+    // stamp crafted in one file cannot stretch the mix past the other recording.
+    const qint64 firstEnd = endFrames(first);
+    const qint64 secondEnd = endFrames(second);
+    const qint64 extent = recordingLengthMs > 0 ? recordingLengthMs * SubtitleSoundDecoder::kSampleRate / 1000
+        : firstEnd > 0 && secondEnd > 0        ? std::min(firstEnd, secondEnd)
+                                               : std::max(firstEnd, secondEnd);
     const qint64 limit = extent + kSlackFrames;
     for (const PlacedSoundInput* input : {&first, &second}) {
         if (input->leadFrames() > limit) {

@@ -8,9 +8,9 @@
 // the output's suffix), streaming in small chunks so memory stays flat for long recordings.
 // Each input is placed by its start timestamp; the shorter one is padded with silence; sums
 // are clamped, never wrapped. Safe to run on a worker thread.
-// The mix never runs longer than the recording: recordingLengthMs when given, else the longer
-// input's own length, plus a minute. An input that starts after that is refused; a crafted
-// start stamp would otherwise fill the disk with silence.
+// The mix never runs longer than the recording: recordingLengthMs when given, else where the
+// earlier-ending input ends by its header, plus a minute. An input that starts after that is
+// refused; a crafted start stamp would otherwise fill the disk with silence.
 class SubtitleAudioMixer
 {
 public:

@@ -49,7 +49,14 @@ OkuWindow {
         countdown.visible = true
         totalCountdown = gOkuSettings.recordingCountdown
         currentCountdown = totalCountdown
-        rounds.loops = Math.max(1, totalCountdown)
+        if (totalCountdown <= 0) {
+            // No rounds to run: it ends as after the last one.
+            currentCountdown = 0
+            hideAll()
+            Qt.callLater(function() { finishTimer.restart() })
+            return
+        }
+        rounds.loops = totalCountdown
         rounds.start()
     }
 

@@ -2,6 +2,10 @@
 #include "FakeRecorder.h"
 #include "RecordServiceClient.h"
 #include "TestEnvironment.h"
+#include "rep_RecordService_replica.h"
+#include "services/SingleInstanceName.h"
+
+#include <QRemoteObjectNode>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -70,14 +74,24 @@ TEST(RecordServiceClient, AnEditorBeforeTheRecorderRegistersWhenItComesAndAgainA
     EXPECT_GE(connected.size(), 3);
 }
 
-TEST(RecordServiceClient, HistoryAnnouncementsReachEveryEditorAndTheSender)
+// A recorder in a process of its own and two editors here, connecting.
+class TwoEditors : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(recorder.waitForLine("ready"));
+        ASSERT_TRUE(first.connectToServer());
+        ASSERT_TRUE(second.connectToServer());
+    }
+
     FakeRecorder recorder;
-    ASSERT_TRUE(recorder.waitForLine("ready"));
     RecordServiceClient first;
     RecordServiceClient second;
-    ASSERT_TRUE(first.connectToServer());
-    ASSERT_TRUE(second.connectToServer());
+};
+
+TEST_F(TwoEditors, HistoryAnnouncementsReachEveryEditorAndTheSender)
+{
     first.registerAsClient("a", "/p/a.korvanta");
     second.registerAsClient("b", "/p/b.korvanta");
     ASSERT_TRUE(waitForHandle(first, 1) || waitForHandle(first, 2));
@@ -122,6 +136,30 @@ TEST(RecordServiceClient, HistoryAnnouncementsReachEveryEditorAndTheSender)
     log.clear();
     first.unregisterClient();
     EXPECT_TRUE(log.messages().isEmpty()) << "no handle: nothing to do";
+}
+
+TEST_F(TwoEditors, TheRecordersRegistryCountsTheirHandles)
+{
+    // One id twice: two entries.
+    first.registerAsClient("same", "/p/x.korvanta");
+    ASSERT_TRUE(waitForHandle(first, 1));
+    second.registerAsClient("same", "/p/x.korvanta");
+    ASSERT_TRUE(waitForHandle(second, 2));
+    ASSERT_TRUE(recorder.waitForLine("count 2"));
+    // Handles are never reused.
+    first.unregisterClient();
+    ASSERT_TRUE(recorder.waitForLine("unregistered 1"));
+    first.registerAsClient("same", "/p/x.korvanta");
+    ASSERT_TRUE(waitForHandle(first, 3));
+    ASSERT_TRUE(recorder.waitForLine("registered 3 same /p/x.korvanta"));
+    // A handle the recorder never gave changes nothing there.
+    QRemoteObjectNode node;
+    ASSERT_TRUE(node.connectToNode(SingleInstanceName::resolveLocalAddress(QUrl("local:recordservice"))));
+    std::unique_ptr<RecordServiceReplica> replica(node.acquire<RecordServiceReplica>());
+    ASSERT_TRUE(replica->waitForSource(5000));
+    replica->unregisterClient(42);
+    EXPECT_TRUE(recorder.waitForLine("warning [RecordServiceSourceImpl] Client not found: 42"));
+    EXPECT_EQ(replica->clientCount(), 2);
 }
 
 TEST(RecordServiceClient, OnlyTheExactProjectPathRaisesTheWindow)

@@ -1,7 +1,7 @@
 // Qt Quick Test main for the recorder's documents: the real recording engine registered as
 // the start-up registers it, the recorder's own types, the root-context objects the documents
-// use (a usage-event log stands in for gKorvantaInfoEvent), the first screen at scale 2, and
-// two windows of two other programs for the window gallery.
+// use (a usage-event log stands in for gKorvantaInfoEvent, a pointer the tests can move), the
+// first screen at scale 2, and two windows of two other programs for the window gallery.
 #include "CCursorWindowRect.h"
 #include "RecorderQmlTypes.h"
 #include "capture/ScreenCapture.h"
@@ -13,6 +13,7 @@
 #include "TestWindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -90,6 +91,15 @@ public:
     }
 };
 
+// Moves the real pointer, so that the X server sends the windows their leave and enter events
+// (a test's synthetic moves never leave a window).
+class Pointer : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void moveTo(int x, int y) const { QCursor::setPos(x, y); }
+};
+
 // The test helper under another program's name, so the gallery sees two applications.
 QString helperNamed(const QString& name)
 {
@@ -125,6 +135,7 @@ public slots:
         context->setContextProperty(QStringLiteral("debugMode"), false);
         context->setContextProperty(QStringLiteral("usageEvents"), &m_events);
         context->setContextProperty(QStringLiteral("screenShooter"), &m_shooter);
+        context->setContextProperty(QStringLiteral("pointer"), &m_pointer);
         // Which private X server layout the tests run on (tst_PickingOnRetinaScreens); empty on
         // the shared one.
         context->setContextProperty(QStringLiteral("retinaLayout"), qEnvironmentVariable("KORVANTA_RETINA_LAYOUT"));
@@ -163,6 +174,7 @@ private:
     CCursorWindowRect m_cursorWindowRect;
     UsageEventLog m_events;
     ScreenShooter m_shooter;
+    Pointer m_pointer;
     std::vector<std::unique_ptr<TestWindow>> m_windows;
 };
 

@@ -1,8 +1,8 @@
 // The recorder's side of the record service in a process of its own, for the client tests:
 // publishes the service at the address given (default "local:recordservice"), prints "ready",
 // then one line per event ("registered <handle> <id> <path>", "unregistered <handle>",
-// "count <n>", "history"), and reads commands from its input: "activate <path>",
-// "broadcast <key> <value>", "quit".
+// "count <n>", "history", "warning <text>" for each warning the service logs), and reads
+// commands from its input: "activate <path>", "broadcast <key> <value>", "quit".
 #include "RecordServiceSourceImpl.h"
 
 #include <QCoreApplication>
@@ -20,6 +20,10 @@ void say(const QString& line)
 
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtWarningMsg)
+            say(QStringLiteral("warning ") + message);
+    });
     QCoreApplication app(argc, argv);
     const QString address = app.arguments().value(1, QStringLiteral("local:recordservice"));
     RecordServiceSourceImpl service(&app);

@@ -129,6 +129,8 @@ TEST(RecordServiceSourceImpl, PublishesOnceForThisUserAlone)
         EXPECT_EQ(service.findChildren<QRemoteObjectHost*>(), QList<QRemoteObjectHost*>{node});
         EXPECT_EQ(node->hostUrl().path(), path);
         EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                  QFile::Permissions()) << "the socket itself is for this user alone";
 
         // Another user cannot reach the socket.
         const QString script = QStringLiteral(

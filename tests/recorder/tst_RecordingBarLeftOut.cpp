@@ -1,5 +1,6 @@
 // The recording bar and the recording border are left out of the recording: a region is
-// recorded with both shown over it, and the decoded video shows the window behind them.
+// recorded with both shown over it, and the decoded video shows the windows behind them, the
+// one outside the region without the border's dimming.
 #include "CCursorWindowRect.h"
 #include "JsCallbacks.h"
 #include "MediaProbe.h"
@@ -51,6 +52,11 @@ TEST(RecordingBar, BarAndBorderAreNotRecorded)
     const QRect behind(2100, 200, 800, 600);
     TestWindow window(TestWindow::foreignOptions(QStringLiteral("behind the bar"), green, behind));
     ASSERT_TRUE(window.show());
+    // Outside the recorded region, where the border window dims the screen (by 0.3).
+    const QColor yellow(230, 200, 40);
+    const QRect outside(3100, 300, 300, 300);
+    TestWindow dimmedArea(TestWindow::foreignOptions(QStringLiteral("beside the region"), yellow, outside));
+    ASSERT_TRUE(dimmedArea.show());
 
     QTemporaryDir output;
     KorvantaEngine engine;
@@ -118,6 +124,12 @@ TEST(RecordingBar, BarAndBorderAreNotRecorded)
     ASSERT_FALSE(colours.isEmpty());
     for (int i = 0; i < colours.size(); ++i)
         ASSERT_TRUE(near(colours.at(i), green)) << "frame " << i << " " << colours.at(i).name().toStdString();
+    // Outside the region the screen is recorded as it is, without the border's dimming.
+    const QList<QColor> undimmed =
+        MediaProbe::decodeAreaColours(video, QRect(outside.topLeft() - second.topLeft() + QPoint(100, 100), QSize(100, 100)));
+    ASSERT_FALSE(undimmed.isEmpty());
+    for (int i = 0; i < undimmed.size(); ++i)
+        ASSERT_TRUE(near(undimmed.at(i), yellow)) << "frame " << i << " " << undimmed.at(i).name().toStdString();
 }
 
 #include "tst_RecordingBarLeftOut.moc"

@@ -43,6 +43,17 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return written;
 }
 
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs)
 {
     return QTest::qWaitFor(predicate, timeoutMs);

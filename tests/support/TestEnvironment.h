@@ -26,6 +26,8 @@ int run(const QString& program, const QStringList& arguments, QByteArray* output
 // recogniser asks for every processor, and its busy-waiting threads take minutes instead of a
 // second on a machine that many test runs share.
 void useTwoProcessors();
+// This process' resident memory in kB; -1 when it cannot be read.
+qint64 residentKb();
 }
 
 // For GoogleTest tests: a fixture file that must be written.

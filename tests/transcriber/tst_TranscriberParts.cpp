@@ -15,7 +15,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,47 @@ TEST_F(TranscriberPartsTest, CraftedLengthsAndForeignFormatsAreRefused)
     }
 }
 
+TEST_F(TranscriberPartsTest, SoundLongerThanItsHeaderSaysIsCountedAndRefused)
+{
+    // 3 s of sound whose headers claim a tenth of that: the limit is checked on what decodes.
+    const QString understated = path(QStringLiteral("understated.m4a"));
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("sine=f=440:d=3"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                        QStringLiteral("-use_editlist"), QStringLiteral("0"), understated}));
+    QByteArray bytes = TestEnvironment::readFile(understated);
+    for (const char* box : {"mvhd", "mdhd"}) {
+        // version 0: version and flags, two times, the time scale, the duration (4 bytes each)
+        const qsizetype at = bytes.indexOf(box);
+        ASSERT_GT(at, 0);
+        ASSERT_EQ(bytes.at(at + 4), 0);
+        const quint32 scale = qFromBigEndian<quint32>(bytes.constData() + at + 16);
+        qToBigEndian<quint32>(scale * 3 / 10, bytes.data() + at + 20);
+    }
+    ASSERT_WRITE(understated, bytes);
+    std::vector<float> samples;
+    AudioFileDecoder limited(nullptr, AudioFileDecoder::kSampleRate);
+    EXPECT_FALSE(limited.decode(understated, samples));
+    EXPECT_EQ(limited.errorText(), QStringLiteral("音频过长"));
+    samples.clear();
+    AudioFileDecoder unlimited;
+    EXPECT_TRUE(unlimited.decode(understated, samples)) << qPrintable(unlimited.errorText());
+    EXPECT_GT(samples.size(), size_t(AudioFileDecoder::kSampleRate) * 29 / 10);
+
+    // The transcriber refuses a crafted length before any recognition, with the decoder's text.
+    const QString crafted = path(QStringLiteral("crafted.m4a"));
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("sine=f=440:d=2"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                        QStringLiteral("-output_ts_offset"), QStringLiteral("100000000"), crafted}));
+    const QString model = path(QStringLiteral("ggml-tiny.bin"));
+    ASSERT_TRUE(TinyWhisperModel::write(model));
+    WhisperTranscriber transcriber;
+    ASSERT_TRUE(transcriber.loadModel(model));
+    const TranscriptResult result = transcriber.transcribeSync(crafted);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.errorMessage, QStringLiteral("音频时长异常: 100000002 秒"));
+    EXPECT_EQ(transcriber.status(), Status_Failed);
+}
+
 TEST_F(TranscriberPartsTest, TimesAreWrittenWithEveryField)
 {
     const struct {
@@ -232,6 +275,29 @@ TEST_F(TranscriberPartsTest, WriterFailuresAreReportedAndLeaveNoFile)
     EXPECT_EQ(messages.count(QtWarningMsg, QStringLiteral("无法创建 SRT 文件:")), 1);
     EXPECT_EQ(messages.count(QtWarningMsg, QStringLiteral("无法创建 VTT 文件:")), 1);
     EXPECT_EQ(readAll(notAFolder), QByteArray());
+}
+
+TEST_F(TranscriberPartsTest, ALinkAtTheTargetIsReplacedNotWrittenThrough)
+{
+    // A received project may ship its out.srt as a link to any file of the user's.
+    QTemporaryDir elsewhere;
+    TranscriptResult result;
+    result.segments = {{0, 1000, QStringLiteral("x"), 1.0f}};
+    const struct {
+        const char* name;
+        bool (*save)(const TranscriptResult&, const QString&);
+    } writers[] = {{"out.srt", WhisperTranscriber::saveToSRT}, {"out.vtt", WhisperTranscriber::saveToVTT}};
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const QString victim = elsewhere.filePath(QLatin1String(writer.name));
+        ASSERT_WRITE(victim, "the user's own file");
+        const QString target = path(QLatin1String(writer.name));
+        ASSERT_TRUE(QFile::link(victim, target));
+        ASSERT_TRUE(writer.save(result, target));
+        EXPECT_EQ(readAll(victim), QByteArray("the user's own file"));
+        EXPECT_FALSE(QFileInfo(target).isSymLink());
+        EXPECT_TRUE(readAll(target).contains("00:00:01"));
+    }
 }
 
 TEST_F(TranscriberPartsTest, ModelListHoldsModelFilesOnly)

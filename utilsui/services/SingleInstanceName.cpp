@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QStandardPaths>
+#include <QtDebug>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 bool usableFolder(const QString& folder)
@@ -18,6 +22,17 @@ bool usableFolder(const QString& folder)
 bool fitsLocalAddress(const QString& path)
 {
     return path.toUtf8().size() <= SingleInstanceName::kMaxSocketPathBytes;
+}
+
+// The desktop's runtime folder, or empty. Without XDG_RUNTIME_DIR (or with an unusable one) Qt
+// falls back to <tmp>/runtime-<user>, in the temporary folder that every user shares.
+QString runtimeFolder()
+{
+    const QString fromDesktop = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (fromDesktop.isEmpty())
+        return {};
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QDir::cleanPath(runtime) == QDir::cleanPath(fromDesktop) ? runtime : QString();
 }
 } // namespace
 
@@ -40,6 +55,8 @@ QString SingleInstanceName::lockFilePath(const QString& key)
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (folder.isEmpty() || !usableFolder(folder))
         folder = privateFolder();
+    if (folder.isEmpty())
+        return {};
     return QDir::cleanPath(folder + QLatin1Char('/') + fileName);
 }
 
@@ -57,14 +74,15 @@ QString SingleInstanceName::serverNameForLockFile(const QString& cleanedLockFile
 
 QString SingleInstanceName::socketPath(const QString& name)
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = runtimeFolder();
     if (!runtime.isEmpty()) {
         const QString path = runtime + QLatin1Char('/') + name;
         if (fitsLocalAddress(path))
             return path;
     }
     // Too long for the fallback as well: listen reports it rather than landing elsewhere.
-    return privateFolder() + QLatin1Char('/') + name;
+    const QString folder = privateFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }
 
 QString SingleInstanceName::privateFolder()
@@ -74,7 +92,14 @@ QString SingleInstanceName::privateFolder()
         cache = QDir::homePath() + QStringLiteral("/.cache");
     const QString folder = cache + QStringLiteral("/korvanta-run");
     QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A link or a folder of someone else's would put the sockets where others can reach them.
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || info.st_uid != ::getuid()) {
+        qWarning().noquote() << "[SingleInstance] private folder refused (not a folder of this user):" << folder;
+        return {};
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
     return folder;
 }
 
@@ -91,4 +116,9 @@ QUrl SingleInstanceName::resolveLocalAddress(const QUrl& address)
 void SingleInstanceName::restrictToUser(QLocalServer& server)
 {
     server.setSocketOptions(QLocalServer::UserAccessOption);
+}
+
+bool SingleInstanceName::restrictSocketToUser(const QString& socketPath)
+{
+    return ::chmod(QFile::encodeName(socketPath).constData(), 0600) == 0;
 }

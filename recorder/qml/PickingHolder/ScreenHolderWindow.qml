@@ -325,7 +325,8 @@ Window {
                         holder.pickingScreenFinished(holder)
                     }
                 }
-                Item { width: 1; height: 12 }
+                // 20 between the two buttons, the column's spacing included.
+                Item { width: 1; height: 4 }
                 CancelRecordButton {
                     objectName: "displayCancelButton"
                     anchors.horizontalCenter: parent.horizontalCenter

@@ -2,10 +2,12 @@
 // cut parts must stay silent, and a 2x slice must keep its clicks too.
 #include "BarcodeProject.h"
 #include "MediaProbe.h"
+#include "TestEnvironment.h"
 
 #include "compose/AudioProcessor2.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -114,4 +116,33 @@ TEST(AudioProcessor2, MissingSourceIsDropped)
     file.close();
     EXPECT_FALSE(processor.openSystemSource(text));
     EXPECT_FALSE(processor.hasAudioSource());
+}
+
+TEST(AudioProcessor2, ALongLeadIsSilenceThatIsNeverHeld)
+{
+    // Sound stamped 3000 s in, inside an hour's recording: the silence before it is 550 MB of
+    // samples, which the reader must not hold.
+    QTemporaryDir dir;
+    const QString late = dir.filePath(QStringLiteral("late.m4a"));
+    ASSERT_EQ(TestEnvironment::run(QStringLiteral("ffmpeg"),
+                                   {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=2", "-ac", "2", "-ar",
+                                    "48000", "-c:a", "aac", "-output_ts_offset", "3000", late}),
+              0);
+    constexpr qint64 rate = AudioSourceInfo2::kSampleRate;
+    AudioSourceInfo2 source;
+    ASSERT_TRUE(source.open(late, 3600 * rate));
+    const qint64 before = TestEnvironment::residentKb();
+    const auto loudest = [&](qint64 first) {
+        std::vector<qint16> out(std::size_t(rate / 10) * AudioSourceInfo2::kChannels);
+        source.read(first, rate / 10, out.data());
+        int peak = 0;
+        for (const qint16 sample : out)
+            peak = std::max(peak, std::abs(int(sample)));
+        return peak;
+    };
+    EXPECT_EQ(loudest(0), 0);
+    EXPECT_LT(TestEnvironment::residentKb() - before, 64 * 1024) << "the lead is not held in memory";
+    EXPECT_EQ(loudest(2999 * rate), 0);
+    EXPECT_GT(loudest(3000 * rate + rate / 2), 1000);
+    EXPECT_FALSE(source.failed());
 }

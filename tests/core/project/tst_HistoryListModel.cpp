@@ -466,3 +466,20 @@ TEST_F(History, TwoProcessesAddingAndRemovingKeepEveryEntry)
         EXPECT_FALSE(QFileInfo::exists(initial.at(i))) << i;
     EXPECT_FALSE(QFileInfo::exists(storage + QStringLiteral("/history.json.lock")));
 }
+
+TEST_F(History, ADocumentNamingItsFolderReadsNoOther)
+{
+    const QString a = makeProject(projects, QStringLiteral("a"));
+    writeFile(historyFile(), QJsonDocument(QJsonArray{QJsonObject{{"filePath", a}}}).toJson());
+    // As a QML document creates it: HistoryListModel { storagePath: ... }.
+    CapturedMessages log;
+    HistoryListModel model;
+    model.classBegin();
+    model.setStoragePath(storage);
+    EXPECT_EQ(model.count(), 0) << "nothing loads before the document is complete";
+    model.componentComplete();
+    ASSERT_EQ(model.count(), 1);
+    EXPECT_EQ(model.storagePath(), storage);
+    EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("[History] 存储路径:")), 0) << "the default folder is never chosen";
+    EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("[History] 加载完成")), 1);
+}

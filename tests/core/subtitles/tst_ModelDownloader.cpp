@@ -18,18 +18,6 @@ using Server = LoopbackHttpServer;
 
 namespace {
 
-// Resident memory in kB.
-qint64 residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
 class ModelDownloaderTest : public ::testing::Test
 {
 protected:
@@ -65,7 +53,7 @@ TEST_F(ModelDownloaderTest, AnEndlessBodyIsCutAtTheCapWithFlatMemory)
     endless.contentLength = false;
     endless.endless = true;
     m_server->route("/endless", [&](const Server::Request&) { return endless; });
-    const qint64 before = residentKb();
+    const qint64 before = TestEnvironment::residentKb();
     const qint64 cap = 256 * 1024 * 1024;
     const QString error = run("/endless", QByteArray(64, 'a'), cap);
     EXPECT_TRUE(error.contains(QStringLiteral("文件过大"))) << error.toStdString();
@@ -75,7 +63,7 @@ TEST_F(ModelDownloaderTest, AnEndlessBodyIsCutAtTheCapWithFlatMemory)
 #else
     const qint64 quarantineKb = 0;
 #endif
-    EXPECT_LT(residentKb() - before, 96 * 1024 + quarantineKb) << "the body is not held in memory";
+    EXPECT_LT(TestEnvironment::residentKb() - before, 96 * 1024 + quarantineKb) << "the body is not held in memory";
     EXPECT_FALSE(QFile::exists(m_target));
     EXPECT_FALSE(QFile::exists(ModelDownloader::partialPath(m_target)));
 }

@@ -138,6 +138,29 @@ TEST_F(SubtitleAudioMixerTest, AStartFarPastTheRecordingIsRefused)
     EXPECT_NEAR(MediaProbe::probe(path("out.wav")).duration, 4.0, 0.1);
 }
 
+TEST_F(SubtitleAudioMixerTest, WithoutTheProjectsLengthTheOtherInputBoundsTheMix)
+{
+    // 20 s of sound stamped 70 s in beside half a second: its own header would allow 80 s.
+    ASSERT_TRUE(makeSound(path("short.wav"), "aevalsrc=0.1:s=48000:d=0.5"));
+    ASSERT_TRUE(makeSound(path("long.m4a"), "aevalsrc=0:s=48000:d=20",
+                          {"-ac", "2", "-c:a", "aac", "-output_ts_offset", "70"}));
+    const struct {
+        const char* name;
+        QString first;
+        QString second;
+    } cases[] = {
+        {"crafted second", path("short.wav"), path("long.m4a")},
+        {"crafted first", path("long.m4a"), path("short.wav")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedMessages messages;
+        EXPECT_FALSE(SubtitleAudioMixer::mix(c.first, c.second, path("out.wav")));
+        EXPECT_EQ(messages.count(QtWarningMsg, QStringLiteral("音频时间戳超出录制范围")), 1);
+        EXPECT_FALSE(QFile::exists(path("out.wav")));
+    }
+}
+
 TEST_F(SubtitleAudioMixerTest, OnlyRecordingsAndWaveFilesOpen)
 {
     // A playlist that pulls a file from elsewhere into the mix.

@@ -1,6 +1,7 @@
 // Subtitles for a recorded project with the real transcriber plug-in (a copy of the build's
 // bin/plugins beside this program) and a tiny whisper model: the cues come out with valid,
 // ordered times inside the recording.
+#include "JsCallbacks.h"
 #include "SyntheticSound.h"
 #include "TestEnvironment.h"
 #include "TinyWhisperModel.h"
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 
 namespace {
@@ -113,4 +116,55 @@ TEST(SubtitlesFromRecording, RealPluginGivesOrderedCuesInsideTheRecording)
     EXPECT_EQ(generator.subtitleListModel()->count(), cues.size());
     const SubtitleEntry& first = cues.first();
     EXPECT_EQ(generator.subtitleListModel()->getSubtitleAt((first.startMs + first.endMs) / 2), first.text);
+}
+
+TEST(SubtitlesFromRecording, SoundStampedFarPastTheRecordingEndsGenerationOnItsError)
+{
+    // An ordinary AAC file whose first sample is stamped 100,000,000 s in, as the microphone
+    // alone and as the system sound of a mix.
+    TestEnvironment::useTwoProcessors();
+    QTemporaryDir dir;
+    RecordMetadata metadata;
+    ASSERT_TRUE(metadata.initialize(QStringLiteral("crafted"), dir.filePath("Recordings")));
+    ASSERT_TRUE(QDir().mkpath(metadata.assetsDir()));
+    const QString crafted = metadata.assetsDir() + "/crafted.m4a";
+    const QString plain = metadata.assetsDir() + "/plain.m4a";
+    for (const auto& [file, offset] : {std::pair{crafted, "100000000"}, std::pair{plain, "0"}})
+        ASSERT_EQ(TestEnvironment::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=2", "-ac", "2",
+                                                  "-c:a", "aac", "-output_ts_offset", offset, file}),
+                  0);
+    metadata.setDuration(2000);
+    const QString models = dir.filePath("models");
+    ASSERT_TRUE(QDir().mkpath(models));
+    ASSERT_TRUE(TinyWhisperModel::write(models + "/ggml-base.bin"));
+    const struct {
+        const char* name;
+        QString microphone;
+        QString system;
+        SubtitleGenerator::SubtitleAudioSource source;
+    } cases[] = {
+        {"microphone alone", crafted, QString(), SubtitleGenerator::AudioSource_Microphone},
+        // The mix is refused and the generation falls back to the system sound, which is the crafted one.
+        {"system sound of a mix", plain, crafted, SubtitleGenerator::AudioSource_Mixed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        metadata.setMicrophonePath(c.microphone);
+        metadata.setAudioPath(c.system);
+        ASSERT_TRUE(metadata.save());
+        SubtitleGenerator generator(&metadata);
+        generator.setModelStoragePath(models);
+        JsCallbacks callbacks;
+        generator.doGenerate(QStringLiteral("english"), SubtitleGenerator::WhisperModel_Base, c.source, QJSValue(),
+                             callbacks.onSuccess(), callbacks.onFailure());
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            const auto state = generator.subtitleState();
+            return state == SubtitleGenerator::SubtitleState_Completed || state == SubtitleGenerator::SubtitleState_Failed;
+        }, 60000));
+        EXPECT_EQ(generator.subtitleState(), SubtitleGenerator::SubtitleState_Failed);
+        EXPECT_EQ(callbacks.failures(), QStringList{QStringLiteral("音频时长异常: 100000002 秒")});
+        EXPECT_EQ(callbacks.successes(), 0);
+        EXPECT_FALSE(QFileInfo::exists(metadata.assetsDir() + "/out.srt"));
+        EXPECT_TRUE(QDir(metadata.assetsDir()).entryList({"mixed_audio_*"}).isEmpty());
+    }
 }

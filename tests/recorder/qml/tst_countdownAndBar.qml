@@ -52,6 +52,20 @@ Item {
             countdown.destroy()
         }
 
+        function test_noCountdownRunsNoRound() {
+            gOkuSettings.recordingCountdown = 0
+            const finishes = []
+            const countdown = create("qrc:/qml/RecordStartCountdown.qml")
+            let sizes = 0
+            findChild(countdown, "countdownNumber").fontChanged.connect(() => ++sizes)
+            countdown.countdownfinish.connect(function(b) { finishes.push(b) })
+            tryVerify(() => finishes.length === 1, 2000)
+            compare(finishes, [true])
+            compare(sizes, 0, "no round animated the number")
+            verify(!countdown.visible)
+            countdown.destroy()
+        }
+
         function test_cancelDuringTheSecondNumber() {
             gOkuSettings.recordingCountdown = 3
             const finishes = []
@@ -144,18 +158,31 @@ Item {
         }
 
         function test_noToTheRestartQuestionKeepsTheRecording() {
+            // A real recording of a region of the second screen.
+            let failure = ""
+            verify(KorvantaEngine.addScreenRegionLayer(1, 100, 100, 640, 360, "Custom Area", "", () => {},
+                                                       message => { failure = message }), failure)
+            verify(KorvantaEngine.startRecord(() => {}, message => { failure = message }), failure)
+            tryCompare(KorvantaEngine, "recordStatus", KorvantaEngine.RecordStatus_Recording, 5000)
             bar.show()
             mouseClick(findChild(bar, "restartButton"))
             tryVerify(() => bar.tipsMessageBox.visible)
             compare(bar.tipsMessageBox.type, 0)
             usageEvents.clear()
+            const before = KorvantaEngine.recordDuration
             bar.tipsMessageBox.reject()
             const events = usageEvents.events
             compare(events.length, 2)
             compare(events[0].activity, "Result_ReRecording")
             compare(events[0].attributes.Result, "Cancel")
             compare(events[1].attributes.e_result_ixo, "Failed")
-            compare(KorvantaEngine.recordStatus, KorvantaEngine.RecordStatus_Idle)
+            // The same recording goes on.
+            compare(KorvantaEngine.recordStatus, KorvantaEngine.RecordStatus_Recording)
+            tryVerify(() => KorvantaEngine.recordDuration >= before + 1000, 5000)
+            let stopped = false
+            KorvantaEngine.stopRecord(() => { stopped = true }, message => { failure = message })
+            tryVerify(() => stopped, 10000, failure)
+            KorvantaEngine.removeAllScreenLayer()
         }
 
         function test_deleteConfirmedAndStop() {

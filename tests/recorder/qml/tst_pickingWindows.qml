@@ -135,12 +135,18 @@ Item {
             wait(300)
             screenShooter.shoot("region-second-screen")
             const width = findChild(holder(1), "widthField")
-            width.text = "80"
-            width.editingFinished()
+            // Edited as typing does, which keeps the field's binding to the region.
+            const type = text => {
+                width.remove(0, width.length)
+                width.insert(0, text)
+                width.editingFinished()
+            }
+            type("80")
             compare(region(1), Qt.rect(100, 100, 800, 600))
-            width.text = "640"
-            width.editingFinished()
+            compare(width.text, "800")
+            type("640")
             compare(region(1), Qt.rect(100, 100, 640, 600))
+            compare(width.text, "640")
             compare(manager.screenRecordRect, Qt.rect(2020, 100, 640, 600))
             const sizes = usageEvents.events.filter(e => e.activity === "Result_EditSize").map(e => e.attributes.Size)
             compare(sizes[sizes.length - 1], "640*600")
@@ -149,21 +155,29 @@ Item {
             compare(region(1), Qt.rect(100, 100, 640, 600))
         }
 
-        function test_regionMovedOntoTheOtherScreenFinishesThere() {
+        function test_regionMovedOntoTheOtherScreenFinishesThere_data() {
+            return [
+                { tag: "second to first", start: Qt.rect(2020, 100, 400, 300), from: 1, dx: -1900,
+                  moved: Qt.rect(120, 100, 400, 300), to: 0, region: Qt.rect(60, 50, 200, 150) },
+                { tag: "first to second", start: Qt.rect(120, 100, 400, 300), from: 0, dx: 950,
+                  moved: Qt.rect(2020, 100, 400, 300), to: 1, region: Qt.rect(100, 100, 400, 300) }
+            ]
+        }
+        function test_regionMovedOntoTheOtherScreenFinishesThere(data) {
             manager.customSize()
-            manager.screenRecordRect = Qt.rect(2020, 100, 400, 300)
-            tryVerify(() => holder(1).visible)
-            dragZone(1, -1900, 0)
-            compare(manager.screenRecordRect, Qt.rect(120, 100, 400, 300))
-            compare(region(0), Qt.rect(60, 50, 200, 150))
+            manager.screenRecordRect = data.start
+            tryVerify(() => holder(data.from).visible)
+            dragZone(data.from, data.dx, 0)
+            compare(manager.screenRecordRect, data.moved)
+            compare(region(data.to), data.region)
             wait(300)
-            screenShooter.shoot("region-moved-to-first-screen")
-            const start = findChild(holder(0), "regionStartButton")
-            tryVerify(() => findChild(holder(0), "sizePanel").visible)
+            screenShooter.shoot("region-moved-to-screen-" + (data.to + 1))
+            const start = findChild(holder(data.to), "regionStartButton")
+            tryVerify(() => findChild(holder(data.to), "sizePanel").visible)
             mouseClick(start)
             compare(areaSpy.count, 1)
-            compare(areaSpy.signalArguments[0][0], 0)
-            compare(areaSpy.signalArguments[0][1], Qt.rect(120, 100, 400, 300))
+            compare(areaSpy.signalArguments[0][0], data.to)
+            compare(areaSpy.signalArguments[0][1], data.moved)
             compare(manager.screenWindowList.length, 0)
             compare(usageEvents.events[0].activity, "Click_Start")
             compare(usageEvents.events[0].source, "Custom")
@@ -195,8 +209,25 @@ Item {
             verify(/^1920 \* 1080 @ \d+Hz$/.test(findChild(first, "screenSizeText").text),
                    findChild(first, "screenSizeText").text)
             compare(findChild(first, "screenNameText").text, Qt.application.screens[0].name)
+            const startButton = findChild(first, "displayStartButton")
+            const cancelButton = findChild(first, "displayCancelButton")
+            compare(cancelButton.mapToItem(null, 0, 0).y - startButton.mapToItem(null, 0, startButton.height).y, 20)
             wait(300)
             screenShooter.shoot("display-mode")
+            // The real pointer over the first screen, then over the second: the block follows it.
+            const one = Qt.application.screens[0], other = Qt.application.screens[1]
+            pointer.moveTo(one.virtualX + one.width / 2, one.virtualY + one.height / 2)
+            tryVerify(() => findChild(first, "displayInfo").visible)
+            wait(100)
+            pointer.moveTo(other.virtualX + other.width / 2, other.virtualY + other.height / 2)
+            tryVerify(() => !findChild(first, "displayInfo").visible)
+            tryVerify(() => findChild(second, "displayInfo").visible)
+            compare(findChild(second, "screenNameText").text, Qt.application.screens[1].name)
+            wait(300)
+            screenShooter.shoot("display-mode-second-screen")
+            pointer.moveTo(other.virtualX + other.width - 1, other.virtualY + other.height - 1) // out of the way
+            mouseMove(zone(0), 400, 300)
+            tryVerify(() => findChild(first, "displayInfo").visible)
             mouseClick(findChild(first, "displayStartButton"))
             compare(screenSpy.count, 1)
             compare(screenSpy.signalArguments[0][0], 0)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import KorvantaEngine 1.0
+import KorvantaUtilsUI
 
 // The window gallery over the engine's window list (two other programs show one window each)
 // and the confirmation frame of a chosen window.
@@ -142,8 +143,15 @@ Item {
             compare(Qt.rect(frame.x, frame.y, frame.width, frame.height), Qt.rect(1992, 92, 116, 116))
             frame.setGeometry(2100, 200, 720, 450) // the window's own form
             compare(Qt.rect(frame.x, frame.y, frame.width, frame.height), Qt.rect(2095, 195, 730, 460))
+            // A 1440 x 900 window in points, sized in pixels as the recorder's root converts it.
+            const sizes = [[0, "Editor\n2880 x 1800"], [1, "Editor\n1440 x 900"]]
+            for (const [index, text] of sizes) {
+                const screen = Qt.application.screens[index]
+                const pixels = OkuUtilsFunc.logicalToPixel(Qt.rect(screen.virtualX, screen.virtualY, 1440, 900), screen)
+                frame.setWindowDetail({ "windowName": "Editor", "windowIcon": "" }, Qt.size(pixels.width, pixels.height))
+                compare(findChild(frame, "detailText").text, text, "screen " + index)
+            }
             frame.setWindowDetail({ "windowName": "Editor", "windowIcon": "" }, Qt.size(2880, 1800))
-            compare(findChild(frame, "detailText").text, "Editor\n2880 x 1800")
             verify(!findChild(frame, "windowIcon").visible)
             wait(300)
             screenShooter.shoot("confirmation-frame")

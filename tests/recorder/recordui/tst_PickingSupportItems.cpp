@@ -353,7 +353,7 @@ TEST(PixmapDisplay, ATenPointClipInAnEightyPointItemShowsSharpEightPixelSquares)
     auto* display = root->findChild<CPixmapDisplayItem*>(QStringLiteral("display"));
     ASSERT_NE(display, nullptr);
 
-    // A one-pixel checkerboard whose pixel (3, 4) is red.
+    // A one-pixel checkerboard whose pixel (5, 5) is red.
     QImage picture(64, 64, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)

@@ -125,8 +125,12 @@ TEST_P(SettingsModuleScreens, MatchTheReferencePictures)
     QTemporaryDir dir;
     const QString prefix = dir.filePath(QString::fromLatin1(shot.scene));
     // A pointer left over a scene's window by an earlier test would hover its rows (the menu
-    // closes its language submenu then): out of the way first.
-    ASSERT_EQ(xdotool({"mousemove", "--sync", "3839", "1079"}), 0);
+    // closes its language submenu then): out of the way first. Under icewm a synchronous move to
+    // where the pointer already is waits 15 s for a motion that never comes.
+    QByteArray location;
+    ASSERT_EQ(TestEnvironment::run(QStringLiteral("xdotool"), {"getmouselocation", "--shell"}, &location), 0);
+    if (!location.contains("X=3839\n") || !location.contains("Y=1079\n"))
+        ASSERT_EQ(xdotool({"mousemove", "--sync", "3839", "1079"}), 0);
     QByteArray output;
     const int status = TestEnvironment::run(TestEnvironment::helperPath(QStringLiteral("korvanta_windowshost")),
                                             {QStringLiteral("--grab"), prefix, scene(QString::fromLatin1(shot.scene))},

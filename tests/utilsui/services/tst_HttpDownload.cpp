@@ -96,6 +96,14 @@ TEST_F(Download, FailuresKeepAGoodTargetAndLeaveNoTemporaryFile)
 {
     s_https->route("/big", [](const Server::Request&) { return Server::text(200, pattern(5000)); });
     s_https->route("/empty", [](const Server::Request&) { return Server::text(200, ""); });
+    // Announces 5000 bytes, sends 3000 and closes: the network library reports the closed
+    // connection itself, before the size check of the file could.
+    s_https->route("/short", [](const Server::Request&) {
+        Server::Response response = Server::text(200, pattern(3000));
+        response.contentLength = false;
+        response.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("5000")));
+        return response;
+    });
     struct Case {
         const char* what;
         QString address;
@@ -107,6 +115,7 @@ TEST_F(Download, FailuresKeepAGoodTargetAndLeaveNoTemporaryFile)
         {"plain http", s_http->baseUrl() + "/big", -1, "仅支持 https 地址"},
         {"size cap", url("/big"), 1000, "文件过大"},
         {"no byte arrived", url("/empty"), -1, ""},
+        {"short body", url("/short"), -1, ""},
     };
     for (const Case& c : cases) {
         ASSERT_WRITE(m_target, "good");

@@ -1,3 +1,4 @@
+#include "CapturedMessages.h"
 #include "services/ApplicationIdentity.h"
 #include "services/SingleInstanceName.h"
 
@@ -10,6 +11,9 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +97,8 @@ TEST(SingleInstanceName, SocketsStayWithinALocalAddressInAFolderOfTheUser)
     const Case cases[] = {
         {"ordinary runtime folder", qEnvironmentVariable("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR")},
         {"runtime folder of 100 bytes", deep, privateFolder},
+        // Qt would name <tmp>/runtime-<user>, in the folder that every user shares.
+        {"no runtime folder", QString(), privateFolder},
     };
     for (const Case& c : cases) {
         RuntimeFolder runtime(c.runtime);
@@ -129,4 +135,34 @@ TEST(SingleInstanceName, WithoutAUsableDataFolderLocksGoToThePrivateFolder)
     blocker.close();
     EXPECT_EQ(SingleInstanceName::lockFilePath("k"), SingleInstanceName::privateFolder() + "/k");
     QFile::remove(data);
+}
+
+TEST(SingleInstanceName, APrivateFolderThatIsALinkOrSomeoneElsesIsRefused)
+{
+    ApplicationIdentity::apply();
+    const RuntimeFolder noRuntime{QString()};
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/korvanta-run";
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::setPermissions(elsewhere.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                            | QFile::ReadOther | QFile::ExeOther));
+    const struct {
+        const char* what;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"a link to another folder", [&] { return QFile::link(elsewhere.path(), folder); }},
+        {"a folder of another user", [&] { return QDir().mkpath(folder) && ::chown(QFile::encodeName(folder), 65534, 65534) == 0; }},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(folder); // a link
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(c.plant()) << c.what;
+        CapturedMessages log;
+        EXPECT_EQ(SingleInstanceName::privateFolder(), QString()) << c.what;
+        EXPECT_EQ(log.count(QtWarningMsg, "[SingleInstance] private folder refused"), 1) << c.what;
+        EXPECT_EQ(SingleInstanceName::serverName("0123abcd"), QString()) << c.what;
+        EXPECT_EQ(modeOf(elsewhere.path()), 0705u) << c.what << ": the target is left alone";
+    }
+    QFile::remove(folder);
+    QDir(folder).removeRecursively();
+    EXPECT_EQ(SingleInstanceName::privateFolder(), folder);
 }

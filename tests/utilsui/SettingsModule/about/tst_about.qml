@@ -117,7 +117,7 @@ Item {
             verify(line.text.indexOf("&lt;2&gt;") > 0)
             mouseClick(line)
             compare(testHost.openedUrls().length, 1)
-            verify(testHost.openedUrls()[0].startsWith("https://elsewhere.test/about?a=1&b="))
+            compare(decodeURIComponent(testHost.openedUrls()[0]), link)
         }
     }
 }

@@ -179,6 +179,7 @@ Item {
             host.menu.chooseLanguage("fr")
             compare(languageChanged.count, 1)
             compare(testHost.storedOkuSetting("currentLanguageCode"), "fr")
+            compare(testHost.run("korvanta_settingshelper", ["language", "fr"]), 0, "another process starts in French")
             tryCompare(title, "text", "Réglage", 2000)
             compare(settings.title, "Réglages")
             compare(findChild(host.menu.entriesMenu.contentItem, "languageEntry").text, "Langue")

@@ -15,6 +15,3 @@ function find(item, name) {
     }
     return null
 }
-
-// A fixed folder for what the scenes show, the same on every machine.
-const folder = "/tmp/korvanta-scenes"

@@ -9,6 +9,8 @@ QtObject {
     id: scene
     property var windows: []
     property var model: null
+    // The test's own temporary folder: no path shows in these pictures.
+    readonly property string folder: testHost.tempPath("scenes")
     property Component modelComponent: Component { HistoryListModel {} }
     property Component history: Component {
         HistoryProjectWindow { checkProjectResourcesExist: path => false }
@@ -20,14 +22,14 @@ QtObject {
               minute: 2, thumbnail: true },
             { id: "demo", name: "Demo", minute: 3, thumbnail: true }
         ]
-        model = modelComponent.createObject(scene, { storagePath: Tools.folder + "/history" })
+        model = modelComponent.createObject(scene, { storagePath: scene.folder + "/history" })
         model.clear()
         for (const p of projects) {
-            const path = Tools.folder + "/projects/" + p.id + ".korvanta"
+            const path = scene.folder + "/projects/" + p.id + ".korvanta"
             const project = { version: "1.0", sessionId: p.id, projectName: p.name,
                               startTime: "2026-03-01T10:0" + p.minute + ":00Z" }
             if (p.thumbnail)
-                project.thumbnailPath = Tools.folder + "/projects/" + p.id + ".png"
+                project.thumbnailPath = scene.folder + "/projects/" + p.id + ".png"
             testHost.writeFile(path, JSON.stringify(project))
             if (p.thumbnail)
                 testHost.writeImage(project.thumbnailPath, 160, 90, p.id === "demo" ? "#3B76FF" : "#61C0A0")
@@ -41,7 +43,7 @@ QtObject {
         }
         // The window alone, the error of a missing project, the refusal of a project being
         // edited, and the confirmation of a deletion.
-        made[1].openProject(Tools.folder + "/projects/demo.korvanta")
+        made[1].openProject(scene.folder + "/projects/demo.korvanta")
         Tools.find(made[2].contentItem, "editingPopup").open()
         histories = made
     }
@@ -51,7 +53,7 @@ QtObject {
         interval: 300
         running: true
         onTriggered: {
-            scene.histories[0].requestDeletion(Tools.folder + "/projects/meeting.korvanta")
+            scene.histories[0].requestDeletion(scene.folder + "/projects/meeting.korvanta")
             const confirm = Tools.find(scene.histories[0], "confirmBox")
             scene.windows = scene.histories.concat([confirm])
         }

@@ -143,11 +143,18 @@ Item {
             compare(events().length, 0)
         }
 
-        function test_folder_with_a_blank_is_stored_with_the_blank() {
+        function test_folder_with_a_blank_is_stored_with_the_blank_data() {
+            return [
+                { tag: "as the dialog's address", name: "Recordings Of Mine", encode: false },
+                { tag: "percent-encoded", name: "Takes Of Mine", encode: true }
+            ]
+        }
+        function test_folder_with_a_blank_is_stored_with_the_blank(data) {
             open()
-            const folder = testHost.tempPath("Recordings Of Mine")
+            const folder = testHost.tempPath(data.name)
             verify(testHost.makePath(folder))
-            field("outputDir").acceptFolder(QmlHelper.pathToFileUrl(folder))
+            const url = data.encode ? "file://" + folder.replace(/ /g, "%20") : QmlHelper.pathToFileUrl(folder)
+            field("outputDir").acceptFolder(url)
             compare(gOkuSettings.outputDir, folder)
             compare(testHost.storedSetting("Record/outputDir"), folder)
             compare(field("outputDir").text, folder)
