@@ -24,6 +24,8 @@ Item {
         }
 
         function showTab(type) {
+            // Over the tab first, as a hand comes: a click alone leaves its hover (and tool tip) on.
+            mouseMove(find("tab" + type), 20, 20)
             mouseClick(find("tab" + type), 20, 20)
             compare(harness.panel.typeTabSelIndex, type)
             waitForRendering(harness.panel)
@@ -72,9 +74,11 @@ Item {
             compare(UndoManager.count, count + 1)
             // A free position: no tile lit; one undo brings the tile and the position back.
             const pos = meta.cameraPos
-            find("customButton").clicked()
+            mouseMove(find("customButton"))
+            mouseClick(find("customButton"))
             const dialog = find("customCameraDialog")
             tryCompare(dialog, "opened", true)
+            wait(300)
             grabImage(root).save(fixture.screenshotPath("rightpanel-custom-camera-dialog"))
             const area = findChild(dialog.contentItem, "layoutArea")
             const block = findChild(dialog.contentItem, "headRect")
