@@ -1,7 +1,10 @@
 // The real timeline panel over a 60-minute project with 200 slices, 1,000 zoom steps and 200
-// camera layouts: scrolled, zoomed with Ctrl and the wheel, and scrubbed with the play head,
-// for some seconds in all. Reports the times between frameSwapped signals (median, p95, worst)
-// and the element and tick items alive.
+// camera layouts: scrolled, zoomed with Ctrl and the wheel, and scrubbed by dragging the play
+// head with the mouse, a third of the run each. Every input step is sent as soon as the frame
+// before it is shown, so the panel is asked for a frame all the time. Reports the times between
+// frameSwapped signals, the main thread's work per frame (input, bindings, polish, sync, render:
+// the software renderer draws on it) and the sync and render part alone, the element views
+// alive, and a verdict against one 60 Hz frame.
 #include "editing/KorvantaEditor.h"
 #include "project/CameraClipListModel.h"
 #include "project/RecordMetadata.h"
@@ -9,19 +12,23 @@
 #include "project/ZoomEventListModel.h"
 #include "startup/EditorQmlContext.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -87,6 +94,29 @@ int itemsAlive(QQuickItem* item)
     return n;
 }
 
+struct Spread
+{
+    double median = 0;
+    double p95 = 0;
+    double worst = 0;
+};
+
+Spread spreadOf(QList<double> values)
+{
+    if (values.isEmpty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) { return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(q * values.size()))); };
+    return {at(0.5), at(0.95), values.last()};
+}
+
+// A to-and-fro of the given span at the given speed: where it stands after ms.
+double triangle(double ms, double pixelsPerSecond, double span)
+{
+    const double travelled = std::fmod(ms * pixelsPerSecond / 1000.0, 2 * span);
+    return travelled <= span ? travelled : 2 * span - travelled;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,62 +164,154 @@ int main(int argc, char** argv)
     }
     auto* panel = root->property("panel").value<QQuickItem*>();
     QMetaObject::invokeMethod(panel, "initTimeline");
-
-    QList<double> frames;
-    QElapsedTimer frameClock;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        if (frameClock.isValid())
-            frames.append(double(frameClock.nsecsElapsed()) / 1e6);
-        frameClock.restart();
-    }, Qt::DirectConnection);
-
-    // A third of the time each: scroll, Ctrl+wheel zoom, scrub the play head.
-    int most = 0;
-    int mostElements = 0;
-    QElapsedTimer run;
-    QTimer step;
-    step.setInterval(16);
     auto* flick = panel->property("flickable").value<QQuickItem*>();
-    QObject::connect(&step, &QTimer::timeout, [&] {
-        const qint64 t = run.elapsed();
-        const double phase = double(t) / (seconds * 1000.0);
-        if (phase < 1.0 / 3) {
-            const double maxX = flick->property("contentWidth").toDouble() - flick->width();
-            flick->setProperty("contentX", std::fmod(t * 3.0, std::max(1.0, maxX)));
-        } else if (phase < 2.0 / 3) {
-            const bool in = (t / 500) % 2 == 0;
-            QWheelEvent wheel(QPointF(900, 150), window->mapToGlobal(QPointF(900, 150)), QPoint(),
-                              QPoint(0, in ? 120 : -120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
-                              false);
-            QCoreApplication::sendEvent(window, &wheel);
-        } else {
-            const double edited = panel->property("previewTotalDuration").toDouble();
-            panel->setProperty("currentPosition", qint64(std::fmod(t * 40.0, edited)));
-        }
-        most = std::max(most, itemsAlive(panel));
-        int elements = 0;
-        for (const char* track : {"videoTrack", "zoomTrack", "cameraTrack"})
-            elements += panel->property(track).value<QQuickItem*>()->property("itemCount").toInt();
-        mostElements = std::max(mostElements, elements);
-        if (t > seconds * 1000)
-            app.quit();
+    auto* playHead = panel->property("playHead").value<QQuickItem*>();
+    QList<QQuickItem*> tracks;
+    for (const char* track : {"videoTrack", "zoomTrack", "cameraTrack"})
+        tracks << panel->property(track).value<QQuickItem*>();
+
+    // Time the main thread waits for events, so what is left of a frame is its work.
+    qint64 blockedNs = 0;
+    QElapsedTimer blockClock;
+    QAbstractEventDispatcher* dispatcher = app.eventDispatcher();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] { blockClock.start(); });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
+        if (blockClock.isValid())
+            blockedNs += blockClock.nsecsElapsed();
+        blockClock.invalidate();
     });
+
+    enum class Phase { Warm, Scroll, Zoom, Scrub, Done };
+    Phase phase = Phase::Warm;
+    QList<double> frameMs[3];
+    QList<double> workMs[3];
+    QList<double> renderMs[3];
+    int mostViews[3] = {0, 0, 0};
+    int mostItems = 0;
+    QElapsedTimer run;
+    QElapsedTimer frameClock;
+    QElapsedTimer syncClock;
+    qint64 blockedAtFrame = 0;
+    qint64 countingNs = 0;
+    qint64 frames = 0;
+    int wheelSteps = 0;
+    QPoint pointer;
+    int pressX = 0;
+    const double phaseMs = seconds * 1000.0 / 3;
+
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [&] { syncClock.start(); },
+                     Qt::DirectConnection);
+    // Counting items walks the tree: done now and then, and left out of the frame's work.
+    const auto count = [&](int index) {
+        QElapsedTimer counting;
+        counting.start();
+        int views = 0;
+        for (QQuickItem* track : tracks)
+            views += track->property("viewCount").toInt();
+        mostViews[index] = std::max(mostViews[index], views);
+        if (frames % 10 == 0)
+            mostItems = std::max(mostItems, itemsAlive(panel));
+        countingNs += counting.nsecsElapsed();
+    };
+    // One input step for the frame to come.
+    const auto step = [&] {
+        const double t = run.elapsed();
+        if (t >= 3 * phaseMs) {
+            if (phase == Phase::Scrub)
+                QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, pointer);
+            phase = Phase::Done;
+            app.quit();
+            return;
+        }
+        if (t < phaseMs) {
+            phase = Phase::Scroll;
+            const double maxX = flick->property("contentWidth").toDouble() - flick->width();
+            flick->setProperty("contentX", triangle(t, 6000, std::max(1.0, maxX)));
+        } else if (t < 2 * phaseMs) {
+            phase = Phase::Zoom;
+            // Some 20 wheel notches a second, twenty in, twenty out.
+            const int notch = int((t - phaseMs) / 50);
+            if (notch != wheelSteps) {
+                wheelSteps = notch;
+                const bool in = (notch / 20) % 2 == 0;
+                const QPointF at(950, 150);
+                QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, in ? 120 : -120), Qt::NoButton,
+                                  Qt::ControlModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(window, &wheel);
+            }
+        } else {
+            if (phase != Phase::Scrub) {
+                // The play head is put a little inside the view, then taken by its handle.
+                phase = Phase::Scrub;
+                const double contentX = flick->property("contentX").toDouble();
+                QVariant start;
+                QMetaObject::invokeMethod(panel, "pixelToTime", Q_RETURN_ARG(QVariant, start),
+                                          Q_ARG(QVariant, contentX + 200));
+                panel->setProperty("currentPosition", qint64(start.toDouble()));
+                QCoreApplication::processEvents();
+                pointer = playHead->mapToScene(QPointF(playHead->width() / 2, 8)).toPoint();
+                pressX = pointer.x();
+                QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, pointer);
+            }
+            // A hand dragging at 800 px/s, to and fro over 1,200 px of the view.
+            pointer.setX(pressX + int(triangle(t - 2 * phaseMs, 800, 1200)));
+            QTest::mouseMove(window, pointer);
+        }
+        // A frame is asked for even when a step changes nothing (a view at its end).
+        window->update();
+    };
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        const qint64 blocked = blockedNs;
+        if (phase != Phase::Warm && phase != Phase::Done && frameClock.isValid()) {
+            const int index = int(phase) - int(Phase::Scroll);
+            const double interval = double(frameClock.nsecsElapsed()) / 1e6;
+            frameMs[index].append(interval);
+            workMs[index].append(interval - double(blocked - blockedAtFrame + countingNs) / 1e6);
+            if (syncClock.isValid())
+                renderMs[index].append(double(syncClock.nsecsElapsed()) / 1e6);
+            count(index);
+        }
+        ++frames;
+        countingNs = 0;
+        syncClock.invalidate();
+        blockedAtFrame = blockedNs;
+        frameClock.start();
+        if (run.isValid())
+            QMetaObject::invokeMethod(&app, step, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
     QTimer::singleShot(1000, [&] {
-        frames.clear();
+        // The idle second before is no frame time.
+        frameClock.invalidate();
         run.start();
-        step.start();
+        step();
     });
     app.exec();
 
-    std::sort(frames.begin(), frames.end());
-    if (frames.isEmpty())
-        return 1;
-    const auto at = [&](double q) { return frames.at(std::min<qsizetype>(frames.size() - 1, qsizetype(q * frames.size()))); };
-    std::printf("timeline panel, %d s, software renderer: %lld frames\n", seconds, qlonglong(frames.size()));
-    std::printf("frame time ms: median %.2f  p95 %.2f  worst %.2f\n", at(0.5), at(0.95), frames.last());
-    std::printf("items under the panel at most: %d  element views alive: %d (of 1400 elements)\n", most,
-                mostElements);
-    return 0;
+    std::printf("timeline panel, %d s, software renderer, 1400 elements on 60 minutes\n", seconds);
+    const char* names[3] = {"scroll", "ctrl+wheel zoom", "play head drag"};
+    QList<double> allFrames;
+    int views = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Spread frame = spreadOf(frameMs[i]);
+        const Spread work = spreadOf(workMs[i]);
+        const Spread render = spreadOf(renderMs[i]);
+        std::printf("%-16s %4lld frames  frame ms median %6.2f p95 %6.2f worst %6.2f | work p95 %6.2f | "
+                    "sync+render p95 %6.2f | element views alive at most %d | %s\n",
+                    names[i], qlonglong(frameMs[i].size()), frame.median, frame.p95, frame.worst, work.p95, render.p95,
+                    mostViews[i], frame.p95 <= 16.7 ? "meets" : "misses");
+        allFrames += frameMs[i];
+        views = std::max(views, mostViews[i]);
+    }
+    const Spread all = spreadOf(allFrames);
+    std::printf("all              %4lld frames  frame ms median %6.2f p95 %6.2f worst %6.2f | element views alive at "
+                "most %d of 1400 | items under the panel at most %d\n",
+                qlonglong(allFrames.size()), all.median, all.p95, all.worst, views, mostItems);
+    std::printf("verdict: p95 %.2f ms %s the aim of 16.7 ms (one 60 Hz frame)\n", all.p95,
+                all.p95 <= 16.7 ? "meets" : "misses");
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load average: %s", load.readAll().constData());
+    return allFrames.isEmpty() ? 1 : 0;
 }
 
 #include "main.moc"

@@ -522,6 +522,9 @@ VideoComposer::ComposeResult VideoComposer::composeFrameCore(const FrameComposeP
             m_compositor->composeLayer(
                 buildGPULayerInfo(layer.snapshot, layer.frame, mouseTimeMs, params.timelineMs, params));
     if (!params.layersOnly && project && project->renderMouse() && !m_cursor.tracks.empty()) {
+        // Taken per frame like the screen's place, so the cursor stays on the screen picture
+        // when the padding changes in the preview.
+        m_cursor.canvasPadding = project->canvasPadding();
         m_cursor.cursorScale = std::clamp(project->cursorScale(), 1.0f, 8.0f);
         m_cursor.clickEffectType = project->clickEffectType();
         m_cursor.smoothingMs = smoothingMs(project->cursorAnimationStyle());

@@ -238,7 +238,7 @@ ApplicationWindow {
             id: timelinePanel
             objectName: "timelinePanel"
             Layout.fillWidth: true
-            Layout.preferredHeight: 106 + (showCameraTrack ? 56 : 0) + (showZoomTrack ? 56 : 0)
+            Layout.preferredHeight: fittingHeight
             showCameraTrack: editCenterToolBar.cameraLayoutChecked
             showZoomTrack: editCenterToolBar.autoZoomChecked
             Behavior on Layout.preferredHeight {

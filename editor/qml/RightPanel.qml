@@ -30,6 +30,8 @@ Item {
     property string trackId: ""
     property bool trackCanDelete: true
     property var trackModelItem: null
+    // The shown element's id: rows of the track shift when an element before it goes.
+    property string trackElementId: ""
     // Taken once: a caption made later does not enable the tab.
     property bool subtitleTabEnabled: false
 
@@ -84,17 +86,19 @@ Item {
         trackId = id
         trackCanDelete = canDelete
         trackModelItem = modelItem
+        trackElementId = modelItem ? modelItem.elementId : ""
         typeTabSelIndex = page
     }
 
     function trackItemRemoved(id, index) {
         if (id !== trackId || trackPageOf(id) < 0)
             return
-        if (trackModelItem !== null && trackModelItem !== undefined && trackModelItem.index !== index)
+        if (trackModelItem !== null && trackModelItem !== undefined && timelinePanel.hasTrackElement(id, trackElementId))
             return
         typeTabSelIndex = typeTabSelIndexOld
         trackId = ""
         trackModelItem = null
+        trackElementId = ""
     }
 
     QtObject {

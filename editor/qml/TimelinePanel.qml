@@ -32,6 +32,10 @@ Item {
     property bool showCameraTrack: true
     property string checkedElementId: ""
     property real dragStartPosition: 0
+    // The height the main window gives the panel: the ruler (45) and its gap (8), the slice
+    // track (48), 48 + 8 for each visible optional track, and 16 under the tracks that keep
+    // the scroll bar off them.
+    readonly property int fittingHeight: 117 + 56 * ((showZoomTrack ? 1 : 0) + (showCameraTrack ? 1 : 0))
 
     readonly property alias videoTrack: videoTrack
     readonly property alias zoomTrack: zoomTrack
@@ -85,8 +89,9 @@ Item {
         return videoTrack.logic.lastPreviewEnd;
     }
 
+    // Elements are found by id: a view's row is not the element's row in its track.
     function setVideoTrackItemSpeed(delegateModelItem, speedValue) {
-        videoTrack.logic.setSpeed(delegateModelItem.index, speedValue);
+        videoTrack.logic.setSpeed(videoTrack.logic.indexOf(delegateModelItem.elementId), speedValue);
     }
 
     function trackById(trackId) {
@@ -96,7 +101,12 @@ Item {
     function removeTrackItem(trackId, delegateModelItem) {
         const track = trackById(trackId);
         if (track)
-            track.removeItem(delegateModelItem.index);
+            track.removeItem(track.logic.indexOf(delegateModelItem.elementId));
+    }
+
+    function hasTrackElement(trackId, elementId) {
+        const track = trackById(trackId);
+        return track !== null && track.logic.indexOf(elementId) >= 0;
     }
 
     function setTrackAllItemProperty(trackId, propertyName, propertyValue) {
@@ -171,8 +181,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.leftMargin: 10
-        anchors.rightMargin: 10
+        edgeRoom: 10
         height: 45
         contentX: flickable.contentX
     }

@@ -5,6 +5,7 @@
 #include "services/OkuSettings.h"
 #include "sources/KorvantaImageProvider.h"
 #include "timeline/TimelineTrack.h"
+#include "timeline/TimelineVisibleElements.h"
 #include "undo/UndoManager.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ void EditorQmlContext::registerSingletons(const Services& services)
     qmlRegisterSingletonInstance("KorvantaEditor", 1, 0, "KorvantaEditor", services.editor);
     qmlRegisterSingletonInstance("KorvantaEditor", 1, 0, "KorvantaEditorApp", services.application);
     qmlRegisterType<TimelineTrack>("KorvantaEditor", 1, 0, "TimelineTrack");
+    qmlRegisterType<TimelineVisibleElements>("KorvantaEditor", 1, 0, "TimelineVisibleElements");
 }
 
 void EditorQmlContext::setProjectOpenSuccess(QQmlEngine* engine, bool success)

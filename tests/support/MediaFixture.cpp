@@ -30,6 +30,18 @@ bool makeAudio(const QString& path, double seconds, double frequencyHz, int samp
         == 0;
 }
 
+bool makePicture(const QString& path, const QColor& color, QSize size)
+{
+    const QString source = QStringLiteral("color=c=0x%1:size=%2x%3")
+                               .arg(color.name().mid(1)).arg(size.width()).arg(size.height());
+    return TestEnvironment::run(QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
+                                 QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-update"),
+                                 QStringLiteral("1"), path})
+        == 0;
+}
+
 bool makeSpeech(const QString& path, const QString& text, double minSeconds)
 {
     if (minSeconds <= 0.0)

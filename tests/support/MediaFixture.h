@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QSize>
 #include <QString>
 
@@ -11,6 +12,8 @@ bool makeVideo(const QString& path, double seconds = 2.0, QSize size = QSize(320
 // AAC .m4a (or any container the suffix names) of a sine tone.
 bool makeAudio(const QString& path, double seconds = 2.0, double frequencyHz = 440.0,
                int sampleRate = 48000, int channels = 2);
+// A still picture of one colour in the format its suffix names (png, jpg, bmp, webp, ...).
+bool makePicture(const QString& path, const QColor& color, QSize size = QSize(64, 36));
 // WAV of the text spoken by espeak-ng (22.05 kHz mono); when minSeconds is given, the speech
 // is repeated and cut to last exactly that long.
 bool makeSpeech(const QString& path, const QString& text, double minSeconds = 0.0);

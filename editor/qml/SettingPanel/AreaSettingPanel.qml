@@ -430,7 +430,6 @@ Column {
         objectName: "colorDialog"
         title: qsTr("Please select the color")
         selectedColor: "red"
-        options: ColorDialog.NoEyeDropperButton
         onAccepted: {
             InfoEdit.selectColor()
             funcSetting.setBackgroundColor(gridViewColor, 0, areaPanel.hexColor(selectedColor))

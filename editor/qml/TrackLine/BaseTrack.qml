@@ -4,7 +4,8 @@ import KorvantaEditor 1.0
 import "../InfoEvent/InfoEdit.js" as InfoEdit
 
 // A timeline track: the elements of one list model as boxes placed by time, the hover add
-// button, and the reactions to its elements' gestures. What an edit may do and the edit
+// button, and the reactions to its elements' gestures. Only elements in and near the view
+// have boxes. What an edit may do and the edit
 // itself belong to its TimelineTrack (`logic`), which also applies undo and redo.
 Item {
     id: root
@@ -18,7 +19,9 @@ Item {
     property bool canMove: true
     property bool isRippleMode: false
     property int defaultItemDuration: 3000
-    readonly property alias itemCount: repeater.count
+    // Elements of the track, and element views alive.
+    readonly property int itemCount: logic.count
+    readonly property alias viewCount: repeater.count
     property var trackModel: null
     property int hoverPixelX: -1
     readonly property alias trackRepeater: repeater
@@ -56,6 +59,17 @@ Item {
         onLastPreviewEndChanged: root.lastItemPreviewEndTimeChanged()
     }
 
+    // Half a view either side of the view.
+    TimelineVisibleElements {
+        id: visibleElements
+        track: logic
+        fromMs: root.timelinePanel ? root.timelinePanel.pixelToTime(root.timelinePanel.flickableContentX
+                                                                    - root.timelinePanel.flickableWidth / 2) : 0
+        toMs: root.timelinePanel ? root.timelinePanel.pixelToTime(root.timelinePanel.flickableContentX
+                                                                  + root.timelinePanel.flickableWidth * 1.5) : 0
+        keepElementId: root.timelinePanel ? root.timelinePanel.checkedElementId : ""
+    }
+
     Connections {
         target: root.trackModel
         ignoreUnknownSignals: true
@@ -68,10 +82,14 @@ Item {
         if (view)
             view.label = text;
     }
+    // The view of the element at this row of the track, while it has one.
     function getItemViewAt(index) {
-        if (index < 0 || index >= repeater.count)
-            return null;
-        return repeater.itemAt(index);
+        for (let i = 0; i < repeater.count; ++i) {
+            const view = repeater.itemAt(i);
+            if (view && view.itemIndex === index)
+                return view;
+        }
+        return null;
     }
     function getGapAtPixel(pixelX) {
         if (!timelinePanel || !trackModel || pixelX < 0)
@@ -94,11 +112,11 @@ Item {
 
     Repeater {
         id: repeater
-        model: root.trackModel
+        model: root.trackModel ? visibleElements : null
 
         BaseTrackItem {
             id: item
-            required property int index
+            required property int sourceRow
             required property var model
             timelinePanel: root.timelinePanel
             track: logic
@@ -106,7 +124,7 @@ Item {
             endTime: model.endTime
             speed: model.speed !== undefined ? model.speed : 1.0
             isActive: model.isActive !== undefined ? model.isActive : true
-            itemIndex: index
+            itemIndex: sourceRow
             height: root.height
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             checked: root.timelinePanel && model.elementId === root.timelinePanel.checkedElementId
@@ -117,25 +135,25 @@ Item {
             label: root.labelFunction ? root.labelFunction(model) : ""
 
             onMoved: (newStartTime, newEndTime) => {
-                if (logic.moveItem(index, newStartTime))
+                if (logic.moveItem(sourceRow, newStartTime))
                     InfoEdit.resultTrack(root.trackId, "Move");
             }
             onResizedLeft: delta => {
-                if (logic.resizeLeft(index, delta))
+                if (logic.resizeLeft(sourceRow, delta))
                     InfoEdit.resultTrack(root.trackId, delta > 0 ? "Shorten" : "Extend");
             }
             onResizedRight: delta => {
-                if (logic.resizeRight(index, delta))
+                if (logic.resizeRight(sourceRow, delta))
                     InfoEdit.resultTrack(root.trackId, delta > 0 ? "Shorten" : "Extend");
             }
             onCutRequested: cutTime => {
                 if (root.trackId === "video")
                     InfoEdit.clickCutTimeTrack();
-                logic.cutAtPreview(index, cutTime);
+                logic.cutAtPreview(sourceRow, cutTime);
             }
-            onDeleteRequested: logic.removeItem(index)
+            onDeleteRequested: logic.removeItem(sourceRow)
             onClicked: root.itemClicked(model)
-            Component.onCompleted: root.itemDataChanged(index)
+            Component.onCompleted: root.itemDataChanged(sourceRow)
         }
     }
 

@@ -7,6 +7,9 @@ Item {
 
     required property var timelinePanel
     property real contentX: 0
+    // Room beside the time range at both ends, so labels of the first and last ticks in view
+    // are not cut by the ruler's edges.
+    property real edgeRoom: 0
 
     readonly property int minuteCount: timelinePanel ? Math.ceil(timelinePanel.previewTotalDuration / 1000 / 60) : 0
     readonly property real minutePixelWidth: timelinePanel ? timelinePanel.pixelsPerSecond * 60 : 1200
@@ -52,7 +55,9 @@ Item {
         interactive: false
         clip: true
         contentWidth: root.minuteCount * root.minutePixelWidth
-        contentX: root.contentX
+        leftMargin: root.edgeRoom
+        rightMargin: root.edgeRoom
+        contentX: root.contentX - root.edgeRoom
 
         Repeater {
             id: minutes
@@ -89,13 +94,17 @@ Item {
 
                         OkuText {
                             objectName: "tickLabel"
+                            // Centred on its tick, but kept inside the ruler while the tick is in view.
+                            readonly property real tickAt: minute.x + tick.x
+                            readonly property bool tickShown: tickAt >= flick.contentX && tickAt <= flick.contentX + flick.width
                             visible: tick.labelled
                             text: tick.seconds === 0 ? "0" : root.formatTime(Math.round(tick.seconds))
                             font.pixelSize: 12
                             font.bold: true
                             color: OkuTheme.contrastAltLowColor
                             height: 12
-                            anchors.horizontalCenter: tickLine.horizontalCenter
+                            x: !tick.labelled ? 0 : !tickShown ? -width / 2
+                               : Math.max(flick.contentX + 1 - tickAt, Math.min(-width / 2, flick.contentX + flick.width - 1 - tickAt - width))
                             verticalAlignment: Text.AlignVCenter
                         }
                         Rectangle {

@@ -102,6 +102,27 @@ TEST(VideoDecoderManager, Backgrounds)
     EXPECT_EQ(decoders.background()->sourceKey, path);
 }
 
+// Every kind of picture the background page accepts, as another program writes it.
+TEST(VideoDecoderManager, BackgroundPicturesOfEachAcceptedFormat)
+{
+    QTemporaryDir dir;
+    const QColor colour(0x20, 0x80, 0xC0);
+    for (const char* suffix : {"png", "jpg", "jpeg", "bmp", "webp"}) {
+        const QString path = dir.filePath(QStringLiteral("bg.") + QLatin1String(suffix));
+        ASSERT_TRUE(MediaFixture::makePicture(path, colour)) << suffix;
+        VideoDecoderManager decoders;
+        decoders.setComposeMode(0);
+        ASSERT_TRUE(decoders.openBackgroundImageSource(path, 1, 1)) << suffix;
+        const QImage& image = decoders.background()->image;
+        EXPECT_EQ(image.size(), QSize(64, 36)) << suffix;
+        // Lossy formats come back within a few steps of the colour.
+        const QColor shown = image.pixelColor(32, 18);
+        EXPECT_NEAR(shown.red(), colour.red(), 6) << suffix;
+        EXPECT_NEAR(shown.green(), colour.green(), 6) << suffix;
+        EXPECT_NEAR(shown.blue(), colour.blue(), 6) << suffix;
+    }
+}
+
 TEST(VideoEncoderManager, StreamSettingsAndErrors)
 {
     const std::pair<int, int> crfs[] = {{0, 14}, {1, 18}, {2, 23}, {3, 28}, {7, 18}};

@@ -9,7 +9,9 @@
 #include "CKorvantaApplication.h"
 #include "GlDriverPin.h"
 #include "LoopbackHttpsServer.h"
+#include "MediaFixture.h"
 #include "TestEnvironment.h"
+#include "TimeBarcode.h"
 #include "TinyWhisperModel.h"
 
 #include <QBuffer>
@@ -149,6 +151,13 @@ public:
         return path;
     }
 
+    // A picture of one colour written by ffmpeg in the format of the name's suffix. Its path, or empty.
+    Q_INVOKABLE QString makePicture(const QString& name, const QColor& color)
+    {
+        const QString path = m_dir.filePath(name);
+        return MediaFixture::makePicture(path, color) ? path : QString();
+    }
+
     Q_INVOKABLE QString makeFolder(const QString& name)
     {
         const QString path = m_dir.filePath(name);
@@ -229,6 +238,23 @@ public:
         return result;
     }
 
+    // The time that a barcode-timed picture shows in rect (fractions of the frame) of a
+    // composed frame, read as drawn or mirrored left to right; -1 when no code reads there.
+    Q_INVOKABLE double frameTime(const QString& dataUrl, const QRectF& rect, bool mirrored) const
+    {
+        QImage image = decode(dataUrl);
+        if (image.isNull())
+            return -1;
+        QRectF pixels(rect.x() * image.width(), rect.y() * image.height(), rect.width() * image.width(),
+                      rect.height() * image.height());
+        if (mirrored) {
+            image = image.mirrored(true, false);
+            pixels.moveLeft(image.width() - pixels.right());
+        }
+        const std::optional<qint64> ms = TimeBarcode::read(image, pixels);
+        return ms ? double(*ms) : -1;
+    }
+
     // How many pixels of two composed frames differ by more than tolerance in a channel, in
     // the rectangle (the whole frame when empty); -1 when they cannot be compared.
     Q_INVOKABLE int frameDifference(const QString& a, const QString& b, const QRect& area = QRect(),
@@ -250,6 +276,13 @@ public:
             }
         }
         return count;
+    }
+
+    // A composed frame saved beside the screenshots, for a person to look at.
+    Q_INVOKABLE bool saveFrame(const QString& dataUrl, const QString& name) const
+    {
+        const QImage image = decode(dataUrl);
+        return !image.isNull() && image.save(screenshotPath(name));
     }
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const

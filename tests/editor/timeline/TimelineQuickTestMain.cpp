@@ -2,6 +2,7 @@
 // the singleton the editor registers, the undo manager, the track type, and a fixture that
 // makes barcode-timed projects and reads the time a composed picture shows.
 #include "editing/KorvantaEditor.h"
+#include "project/RecordMetadata.h"
 #include "startup/EditorQmlContext.h"
 #include "BarcodeProject.h"
 #include "GlDriverPin.h"
@@ -23,6 +24,8 @@ class TimelineFixture : public QObject
 {
     Q_OBJECT
 public:
+    explicit TimelineFixture(KorvantaEditor* editor) : m_editor(editor) {}
+
     // A project of that length with the given slices ({startTime, endTime, speed} maps; none
     // for a fresh recording); the project file's path, or empty on failure.
     Q_INVOKABLE QString makeProject(int durationMs, const QVariantList& slices, bool withCamera)
@@ -75,9 +78,22 @@ public:
         return item->window()->grabWindow().save(path) ? path : QString();
     }
 
+    // Counts the saves of the project open now, from here on.
+    Q_INVOKABLE void watchSaves()
+    {
+        disconnect(m_savesConnection);
+        m_saves = 0;
+        if (RecordMetadata* project = m_editor->openProjectMetadata())
+            m_savesConnection = connect(project, &RecordMetadata::saved, this, [this] { ++m_saves; });
+    }
+    Q_INVOKABLE int saves() const { return m_saves; }
+
 private:
+    KorvantaEditor* m_editor;
     QTemporaryDir m_dir;
     int m_projects = 0;
+    int m_saves = 0;
+    QMetaObject::Connection m_savesConnection;
 };
 
 class Setup : public QObject
@@ -100,8 +116,8 @@ public slots:
     void cleanupTestCase() { m_editor.closeProject(); }
 
 private:
-    TimelineFixture m_fixture;
     KorvantaEditor m_editor;
+    TimelineFixture m_fixture{&m_editor};
 };
 
 } // namespace

@@ -107,7 +107,7 @@ TEST(TimelineByHand, DragSplitAndUndo)
     ASSERT_GT(height, 600) << geometry.toStdString();
     const double pixelsPerSecond = (width - 40) / 6.1;  // 6 s shown and 100 ms more
     const auto xOf = [&](qint64 ms) { return QString::number(qRound(20 + ms / 1000.0 * pixelsPerSecond)); };
-    const int panelTop = height - 10 - 162;
+    const int panelTop = height - 10 - 173;
     const QString sliceY = QString::number(panelTop + 53 + 24);
     const QString zoomY = QString::number(panelTop + 53 + 56 + 24);
     screenshot(QStringLiteral("editor-timeline"));

@@ -13,7 +13,6 @@ Rectangle {
     property alias globalEditMetadata: editMetadata
     property alias timelinePanel: timelinePanel
     property alias editCenterToolBar: editCenterToolBar
-    property int saves: 0
 
     width: 1200
     height: 330
@@ -30,6 +29,7 @@ Rectangle {
         UndoManager.clear();
         if (!KorvantaEditor.openProject(path))
             return false;
+        fixture.watchSaves();
         editMetadata.init(KorvantaEditor);
         timelinePanel.initTimeline();
         editCenterToolBar.cameraLayoutChecked = editMetadata.cameraValid;
@@ -68,7 +68,7 @@ Rectangle {
         TimelinePanel {
             id: timelinePanel
             Layout.fillWidth: true
-            Layout.preferredHeight: 106 + (showCameraTrack ? 56 : 0) + (showZoomTrack ? 56 : 0)
+            Layout.preferredHeight: fittingHeight
             showCameraTrack: editCenterToolBar.cameraLayoutChecked
             showZoomTrack: editCenterToolBar.autoZoomChecked
         }

@@ -55,7 +55,7 @@ Item {
             verify(!panel.showCameraTrack);
             tryVerify(() => !bar.trackMenu.opened);
             compare(bar.trackButton.text, "2 visible timelines");
-            tryCompare(panel, "height", 106 + 56);
+            tryCompare(panel, "height", 117 + 56);
             // With a camera layout on the track, the camera track stays as it is.
             bar.cameraLayoutChecked = true;
             harness.globalEditMetadata.cameraClipListModel.insert(0, { elementId: "c", startTime: 0, endTime: 1000 });

@@ -42,8 +42,8 @@ Item {
             verify(track.logic.cutAtPreview(0, 2000));
             verify(track.logic.cutAtPreview(1, 3000));
             compare(slices.count, 3);
-            panel.removeTrackItem("video", track.trackRepeater.itemAt(1).model);
-            panel.setVideoTrackItemSpeed(track.trackRepeater.itemAt(1).model, 2.0);
+            panel.removeTrackItem("video", track.getItemViewAt(1).model);
+            panel.setVideoTrackItemSpeed(track.getItemViewAt(1).model, 2.0);
             let expected = 0;
             for (let i = 0; i < slices.count; ++i) {
                 const slice = slices.get(i);

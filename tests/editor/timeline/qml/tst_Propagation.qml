@@ -54,7 +54,7 @@ Item {
             const before = [["a", 1000, 2000], ["b", 3000, 4500], ["c", 4600, 4900], ["d", 6000, 7000]];
             fill(zooms, before);
             const count = UndoManager.count;
-            harness.timelinePanel.videoTrack.trackRepeater.itemAt(0).resizedRight(1000);
+            harness.timelinePanel.videoTrack.getItemViewAt(0).resizedRight(1000);
             compare(spans(zooms), [["a", 1000, 2000], ["b", 3000, 4000], ["d", 5000, 6000]]);
             compare(UndoManager.count, count + 1);
             UndoManager.undo();
@@ -68,7 +68,7 @@ Item {
             const before = [["a", 500, 1500], ["b", 2000, 6000], ["c", 6500, 8000]];
             fill(cameras, before);
             const slices = harness.globalEditMetadata.videoClipListModel;
-            harness.timelinePanel.videoTrack.trackRepeater.itemAt(1).resizedLeft(-1000);
+            harness.timelinePanel.videoTrack.getItemViewAt(1).resizedLeft(-1000);
             compare(Number(slices.get(1).startTime), 4000);
             compare(spans(cameras), [["a", 500, 1500], ["b", 2000, 7000], ["c", 7500, 9000]]);
             UndoManager.undo();
@@ -82,7 +82,7 @@ Item {
             const before = [["in", 1000, 2000], ["after", 5000, 6000]];
             fill(zooms, before);
             const count = UndoManager.count;
-            harness.timelinePanel.setVideoTrackItemSpeed(harness.timelinePanel.videoTrack.trackRepeater.itemAt(0).model, 2.0);
+            harness.timelinePanel.setVideoTrackItemSpeed(harness.timelinePanel.videoTrack.getItemViewAt(0).model, 2.0);
             compare(spans(zooms), [["in", 500, 1000], ["after", 3000, 4000]]);
             compare(UndoManager.count, count + 1);
             UndoManager.undo();
@@ -97,7 +97,7 @@ Item {
             fill(zooms, [["z", 6000, 7000]]);
             fill(cameras, [["c", 6000, 7000]]);
             harness.editCenterToolBar.autoZoomChecked = false;
-            harness.timelinePanel.videoTrack.trackRepeater.itemAt(0).resizedRight(1000);
+            harness.timelinePanel.videoTrack.getItemViewAt(0).resizedRight(1000);
             compare(spans(zooms), [["z", 6000, 7000]]);
             compare(spans(cameras), [["c", 5000, 6000]]);
         }
@@ -117,9 +117,9 @@ Item {
                                                { startTime: 4000, endTime: 6000 }]);
             const panel = harness.timelinePanel;
             const slices = harness.globalEditMetadata.videoClipListModel;
-            panel.setVideoTrackItemSpeed(panel.videoTrack.trackRepeater.itemAt(1).model, 2.0);
+            panel.setVideoTrackItemSpeed(panel.videoTrack.getItemViewAt(1).model, 2.0);
             compare(slices.get(1).speed, 2.0);
-            panel.removeTrackItem("video", panel.videoTrack.trackRepeater.itemAt(1).model);
+            panel.removeTrackItem("video", panel.videoTrack.getItemViewAt(1).model);
             compare(slices.count, 2);
             UndoManager.undo();
             compare(slices.count, 3);
@@ -148,7 +148,7 @@ Item {
             fill(single.globalEditMetadata.zoomEventListModel, elements);
             fill(single.globalEditMetadata.cameraClipListModel, elements);
             for (let i = 0; i < 3; ++i)
-                single.timelinePanel.setVideoTrackItemSpeed(single.timelinePanel.videoTrack.trackRepeater.itemAt(i).model, 1.5);
+                single.timelinePanel.setVideoTrackItemSpeed(single.timelinePanel.videoTrack.getItemViewAt(i).model, 1.5);
             compare(zoomAll, spans(single.globalEditMetadata.zoomEventListModel));
             compare(cameraAll, spans(single.globalEditMetadata.cameraClipListModel));
             verify(JSON.stringify(zoomAll) !== JSON.stringify(elements), "moved");
@@ -165,7 +165,7 @@ Item {
             compare(UndoManager.count, count + 1);
             compare(zooms.get(0).zooms, 3.0);
             // Removed and restored: the undo still finds it by id.
-            harness.timelinePanel.removeTrackItem("zoom", { index: 0 });
+            harness.timelinePanel.removeTrackItem("zoom", zooms.get(0));
             UndoManager.undo();
             UndoManager.undo();
             compare(zooms.get(0).zooms, 2.0);
@@ -177,7 +177,7 @@ Item {
             const panel = harness.timelinePanel;
             const zoom = panel.zoomTrack;
             // After a cut the end of the video is at 3 s: the add button stays before it.
-            panel.removeTrackItem("video", { index: 1 });
+            panel.removeTrackItem("video", harness.globalEditMetadata.videoClipListModel.get(1));
             tryCompare(panel, "previewTotalDuration", 3000);
             compare(zoom.logic.gapAt(2900).end, 3000);
             settle(harness);
@@ -189,7 +189,7 @@ Item {
             compare([Number(zooms.get(0).startTime), Number(zooms.get(0).endTime)], [1000, 3000]);
             verify(!zoom.addItem(3000, 2000), "nothing past the end");
             // Slowing the last slice lengthens the video: elements can be added up to its end.
-            panel.setVideoTrackItemSpeed(panel.videoTrack.trackRepeater.itemAt(0).model, 0.5);
+            panel.setVideoTrackItemSpeed(panel.videoTrack.getItemViewAt(0).model, 0.5);
             tryCompare(panel, "previewTotalDuration", 6000);
             compare(zooms.get(0).endTime, 6000);
             UndoManager.undo();

@@ -2,11 +2,12 @@ import QtQuick
 import QtTest
 import KorvantaEditor 1.0
 
-// Pictures of the timeline and the tool bar for a person to look at.
+// Pictures of the timeline and the tool bar for a person to look at. The harness sits low in
+// the window, as the tool bar does in the editor, so that its menus open upwards in full.
 Item {
     id: root
     width: 1220
-    height: 350
+    height: 650
 
     Component {
         id: harnessComponent
@@ -21,7 +22,7 @@ Item {
         function settled(panel) {
             const tracks = [panel.videoTrack, panel.zoomTrack, panel.cameraTrack];
             tryVerify(() => tracks.every(track => {
-                for (let i = 0; i < track.itemCount; ++i) {
+                for (let i = 0; i < track.viewCount; ++i) {
                     const item = track.trackRepeater.itemAt(i);
                     if (Math.abs(item.x - panel.timeToPixel(item.previewStartTime)) > 0.5)
                         return false;
@@ -30,10 +31,22 @@ Item {
             }), 5000, "element views in place");
         }
 
+        function shownCutCursors(panel) {
+            let shown = 0;
+            for (const track of [panel.videoTrack, panel.zoomTrack, panel.cameraTrack]) {
+                for (let i = 0; i < track.viewCount; ++i) {
+                    const glyph = findChild(track.trackRepeater.itemAt(i), "cutCursor");
+                    if (glyph && glyph.visible)
+                        ++shown;
+                }
+            }
+            return shown;
+        }
+
         function test_pictures() {
             const path = fixture.makeProject(90000, [{ startTime: 0, endTime: 30000 }, { startTime: 30000, endTime: 60000, speed: 2.0 },
                                                      { startTime: 62000, endTime: 90000 }], true);
-            const harness = createTemporaryObject(harnessComponent, root);
+            const harness = createTemporaryObject(harnessComponent, root, { y: 300 });
             verify(harness.open(path));
             harness.editCenterToolBar.cameraLayoutChecked = true;
             const meta = harness.globalEditMetadata;
@@ -48,7 +61,9 @@ Item {
             panel.zoomLevel = 60;
             panel.flickable.contentX = panel.timeToPixel(8000);
             settled(panel);
-            mouseClick(panel.zoomTrack.trackRepeater.itemAt(1), 30, 10);
+            // A hand comes over the step before it clicks it.
+            mouseMove(panel.zoomTrack.getItemViewAt(1), 30, 10);
+            mouseClick(panel.zoomTrack.getItemViewAt(1), 30, 10);
             compare(panel.checkedElementId, "z2");
             verify(fixture.saveWindow(root, "timeline-zoomed-selected").length > 0);
             // The add button in the gap after the first zoom step.
@@ -58,8 +73,9 @@ Item {
             // The split tool's cursor over a slice.
             panel.editMode = "cut";
             mouseMove(panel, 300, 30);
-            mouseMove(panel.videoTrack.trackRepeater.itemAt(0), panel.timeToPixel(11000), 20);
+            mouseMove(panel.videoTrack.getItemViewAt(0), panel.timeToPixel(11000), 20);
             wait(100);
+            compare(shownCutCursors(panel), 1, "the cut cursor shows under the pointer only");
             verify(fixture.saveWindow(root, "timeline-cut-cursor").length > 0);
             panel.editMode = "select";
             const bar = harness.editCenterToolBar;

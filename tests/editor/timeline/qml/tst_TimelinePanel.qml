@@ -133,12 +133,12 @@ Item {
             const panel = openHarness(6000).timelinePanel;
             KorvantaEditor.seekToFrameByMs(5000);
             tryCompare(panel, "currentPosition", 5000, 5000);
-            const slice = panel.videoTrack.trackRepeater.itemAt(0);
+            const slice = panel.videoTrack.getItemViewAt(0);
             const count = UndoManager.count;
             // The same speed records nothing.
-            panel.setVideoTrackItemSpeed({ index: 0, speed: 1.0 }, 1.0);
+            panel.setVideoTrackItemSpeed(slice.model, 1.0);
             compare(UndoManager.count, count);
-            panel.setVideoTrackItemSpeed({ index: 0, speed: 1.0 }, 2.0);
+            panel.setVideoTrackItemSpeed(slice.model, 2.0);
             compare(UndoManager.count, count + 1);
             tryCompare(panel, "previewTotalDuration", 3000);
             tryCompare(panel, "currentPosition", 3000, 5000);

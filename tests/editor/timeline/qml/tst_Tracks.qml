@@ -58,13 +58,13 @@ Item {
             zooms.insert(0, { elementId: "z1", startTime: 2000, endTime: 4000, zooms: 2.0 });
             zooms.insert(1, { elementId: "z2", startTime: 6000, endTime: 8000, zooms: 2.0 });
             settle(harness);
-            const first = panel.zoomTrack.trackRepeater.itemAt(0);
+            const first = panel.zoomTrack.getItemViewAt(0);
             const count = UndoManager.count;
             drag(first, first.width / 2, panel.timeToPixel(5000));
             compare(times(zooms, 0), [4000, 6000]);
             compare(UndoManager.count, count + 1);
             settle(harness);
-            drag(panel.zoomTrack.trackRepeater.itemAt(0), first.width / 2, -panel.timeToPixel(4500));
+            drag(panel.zoomTrack.getItemViewAt(0), first.width / 2, -panel.timeToPixel(4500));
             compare(times(zooms, 0), [0, 2000]);
             // Two moves of one element in a row are one step.
             compare(UndoManager.count, count + 1);
@@ -72,7 +72,7 @@ Item {
             compare(times(zooms, 0), [2000, 4000]);
             settle(harness);
             // The last step stops at the edited length.
-            drag(panel.zoomTrack.trackRepeater.itemAt(1), 20, panel.timeToPixel(30000));
+            drag(panel.zoomTrack.getItemViewAt(1), 20, panel.timeToPixel(30000));
             compare(times(zooms, 1), [18000, 20000]);
         }
 
@@ -84,7 +84,7 @@ Item {
             compare(track.logic.proposeResizeLeft(0, 2800).start, 2800);
             compare(track.logic.proposeResizeLeft(0, 2801), {});
             compare(track.logic.proposeResizeRight(1, -2801), {});
-            const item = track.trackRepeater.itemAt(0);
+            const item = track.getItemViewAt(0);
             const count = UndoManager.count;
             drag(item, 4, harness.timelinePanel.timeToPixel(2900), 1);
             compare(times(slices, 0), [0, 3000]);
@@ -103,27 +103,27 @@ Item {
                                                { startTime: 4000, endTime: 6000 }]);
             const track = harness.timelinePanel.videoTrack;
             const slices = harness.globalEditMetadata.videoClipListModel;
-            const second = track.trackRepeater.itemAt(1);
+            const second = track.getItemViewAt(1);
             second.resizedLeft(500);
             compare(times(slices, 1), [2500, 4000]);
             compare(second.previewStartTime, 2000);
             compare(second.previewEndTime, 3500);
-            compare(track.trackRepeater.itemAt(2).previewStartTime, 3500);
-            compare(track.trackRepeater.itemAt(2).previewEndTime, 5500);
+            compare(track.getItemViewAt(2).previewStartTime, 3500);
+            compare(track.getItemViewAt(2).previewEndTime, 5500);
             tryCompare(harness.timelinePanel, "previewTotalDuration", 5500);
             UndoManager.undo();
             compare(times(slices, 1), [2000, 4000]);
-            compare(track.trackRepeater.itemAt(2).previewStartTime, 4000);
+            compare(track.getItemViewAt(2).previewStartTime, 4000);
             tryCompare(harness.timelinePanel, "previewTotalDuration", 6000);
             settle(harness);
 
             // The same by hand on the left edge handle.
             const panel = harness.timelinePanel;
-            drag(track.trackRepeater.itemAt(1), 3, panel.timeToPixel(500));
+            drag(track.getItemViewAt(1), 3, panel.timeToPixel(500));
             const trimmed = times(slices, 1)[0] - 2000;
             verify(Math.abs(trimmed - 500) <= 10, "trimmed " + trimmed);
-            compare(track.trackRepeater.itemAt(1).previewStartTime, 2000);
-            compare(track.trackRepeater.itemAt(2).previewStartTime, 4000 - trimmed);
+            compare(track.getItemViewAt(1).previewStartTime, 2000);
+            compare(track.getItemViewAt(2).previewStartTime, 4000 - trimmed);
             UndoManager.undo();
             compare(times(slices, 1), [2000, 4000]);
         }
@@ -146,7 +146,7 @@ Item {
             // With the split tool: a click on the slice.
             panel.editMode = "cut";
             settle(harness);
-            const item = panel.videoTrack.trackRepeater.itemAt(0);
+            const item = panel.videoTrack.getItemViewAt(0);
             mouseClick(item, panel.timeToPixel(1000), item.height / 2);
             compare(slices.count, 2);
             const left = times(slices, 0)[1];
@@ -159,12 +159,12 @@ Item {
             const slices = harness.globalEditMetadata.videoClipListModel;
             const clicked = [];
             panel.trackItemClicked.connect((trackId, item, canDelete) => clicked.push([trackId, canDelete]));
-            mouseClick(panel.videoTrack.trackRepeater.itemAt(0), 40, 10);
+            mouseClick(panel.videoTrack.getItemViewAt(0), 40, 10);
             compare(clicked, [["video", false]]);
             verify(!panel.canDeleteTrackItem("video", 0));
             const count = UndoManager.count;
             ignoreWarning("[BaseTrack] Cannot delete the last video track item");
-            panel.removeTrackItem("video", { index: 0 });
+            panel.removeTrackItem("video", slices.get(0));
             compare(slices.count, 1);
             compare(UndoManager.count, count);
         }
@@ -178,15 +178,15 @@ Item {
             const removedSignals = [];
             panel.trackItemRemoved.connect((trackId, index) => removedSignals.push([trackId, index]));
             // Delete key on the focused slice.
-            mouseClick(panel.videoTrack.trackRepeater.itemAt(1), 30, 10);
+            mouseClick(panel.videoTrack.getItemViewAt(1), 30, 10);
             keyClick(Qt.Key_Delete);
             compare(slices.count, 2);
             compare(removedSignals, [["video", 1]]);
-            compare(panel.videoTrack.trackRepeater.itemAt(1).previewStartTime, 2000);
+            compare(panel.videoTrack.getItemViewAt(1).previewStartTime, 2000);
             UndoManager.undo();
             compare(slices.count, 3);
             compare(slices.get(1), removed);
-            compare(panel.videoTrack.trackRepeater.itemAt(2).previewStartTime, 2000 + Math.floor(2000 / 1.5));
+            compare(panel.videoTrack.getItemViewAt(2).previewStartTime, 2000 + Math.floor(2000 / 1.5));
         }
 
         function test_addButtonOnlyInWideGaps() {
@@ -228,6 +228,7 @@ Item {
             compare(slices.get(0).speed, 1.0);
             verify(slices.get(0).elementId.startsWith("video_"));
             compare(UndoManager.count, 0);
+            compare(fixture.saves(), 1, "saved once");
             const id = slices.get(0).elementId;
             harness.destroy();
             wait(0);
@@ -235,6 +236,7 @@ Item {
             verify(again.open(path));
             compare(again.globalEditMetadata.videoClipListModel.count, 1);
             compare(again.globalEditMetadata.videoClipListModel.get(0).elementId, id);
+            compare(fixture.saves(), 0, "nothing to save on reopening");
         }
 
         function test_labels() {
@@ -243,15 +245,56 @@ Item {
             const slices = harness.globalEditMetadata.videoClipListModel;
             slices.setProperty(0, "endTime", 125400);
             slices.setProperty(0, "speed", 1.5);
-            compare(panel.videoTrack.trackRepeater.itemAt(0).label, "2m05s 1.5X");
+            compare(panel.videoTrack.getItemViewAt(0).label, "2m05s 1.5X");
             slices.setProperty(0, "endTime", 65000);
             slices.setProperty(0, "speed", 1.0);
-            compare(panel.videoTrack.trackRepeater.itemAt(0).label, "1m05s 1.0X");
+            compare(panel.videoTrack.getItemViewAt(0).label, "1m05s 1.0X");
             const zooms = harness.globalEditMetadata.zoomEventListModel;
             zooms.insert(0, { elementId: "z", startTime: 100, endTime: 2100, zooms: 2 });
-            compare(panel.zoomTrack.trackRepeater.itemAt(0).label, "Zoom 2.0X");
+            compare(panel.zoomTrack.getItemViewAt(0).label, "Zoom 2.0X");
             harness.globalEditMetadata.cameraClipListModel.insert(0, { elementId: "c", startTime: 0, endTime: 5000 });
-            compare(panel.cameraTrack.trackRepeater.itemAt(0).label, "Camera Layout");
+            compare(panel.cameraTrack.getItemViewAt(0).label, "Camera Layout");
+        }
+
+        // A long track has views only for the elements in and near the view; a view follows
+        // its element when rows before it go, and the checked element keeps its view.
+        function test_viewsOnlyForWhatIsInView() {
+            const harness = openHarness(600000);
+            const panel = harness.timelinePanel;
+            const zooms = harness.globalEditMetadata.zoomEventListModel;
+            for (let i = 0; i < 300; ++i)
+                zooms.insert(i, { elementId: "z" + i, startTime: i * 2000, endTime: i * 2000 + 1000, zooms: 2.0 });
+            settle(harness);
+            const track = panel.zoomTrack;
+            compare(track.itemCount, 300);
+            // 30.1 s in view and half a view either side: some 30 steps.
+            verify(track.viewCount > 10 && track.viewCount <= 32, "views: " + track.viewCount);
+            verify(track.getItemViewAt(0) !== null);
+            compare(track.getItemViewAt(299), null);
+            panel.flickable.contentX = panel.timeToPixel(300000);
+            settle(harness);
+            verify(track.viewCount > 10 && track.viewCount <= 32, "views: " + track.viewCount);
+            compare(track.getItemViewAt(0), null);
+            const shown = track.getItemViewAt(155);
+            verify(shown !== null);
+            compare(shown.model.elementId, "z155");
+            mouseMove(shown, shown.width / 2, 10);
+            mouseClick(shown, shown.width / 2, 10);
+            compare(panel.checkedElementId, "z155");
+            // A removal far before the view: the view stays with its element at its new row.
+            verify(track.removeItem(0));
+            compare(shown.itemIndex, 154);
+            compare(shown.model.elementId, "z155");
+            compare(shown.previewStartTime, 310000);
+            verify(track.getItemViewAt(154) === shown);
+            // Scrolled away, the checked element keeps its view; the others go.
+            panel.flickable.contentX = 0;
+            settle(harness);
+            verify(track.getItemViewAt(154) === shown);
+            verify(track.viewCount <= 33, "views: " + track.viewCount);
+            UndoManager.undo();
+            compare(zooms.count, 300);
+            compare(shown.itemIndex, 155);
         }
 
         function test_addInAGap_data() {

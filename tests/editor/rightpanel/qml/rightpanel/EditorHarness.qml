@@ -2,6 +2,7 @@ import QtQuick
 import korvanta_core 1.0
 import KorvantaUtilsUI
 import KorvantaEditor 1.0
+import Toou2D 1.0
 
 // What the main window gives the right panel: the project's editing item, the preview, the
 // main column's size, a pause for dialogs and a timeline that applies element edits and the
@@ -24,9 +25,14 @@ Item {
         id: globalEditMetadata
     }
 
-    // As the editor's start-up and main window do: the glyph font and the light theme.
+    // As the editor's start-up and main window do: the glyph font and the light theme, the
+    // window buttons' theme among it.
     FontLoader { source: "qrc:/KorvantaUtilsUI/fonts/iconfont.ttf" }
     Component.onCompleted: OkuTheme.currentTheme = 1
+    T2DWorld {
+        appStartupTheme: "Light"
+        appThemePaths: ["qrc:/KorvantaUtilsUI/themes/"]
+    }
 
     PreviewOutput {
         id: preview
@@ -108,8 +114,13 @@ Item {
             }
             UndoManager.endMacro()
         }
+        function hasTrackElement(trackId, elementId) {
+            return rowOf(trackId, elementId) >= 0
+        }
         function removeTrackItem(trackId, item) {
-            const index = item.index
+            if (mainiLayout.realTimeline)
+                return realTimelineLoader.item.removeTrackItem(trackId, item)
+            const index = rowOf(trackId, item.elementId)
             const model = modelOf(trackId)
             const data = model.get(index)
             model.remove(index)
@@ -150,6 +161,12 @@ Item {
         height: 240
         active: false
         source: "qrc:/qml/TimelinePanel.qml"
+    }
+
+    // As the main window passes the timeline's removals on.
+    Connections {
+        target: realTimelineLoader.item
+        function onTrackItemRemoved(trackId, index) { mainiLayout.panel.trackItemRemoved(trackId, index) }
     }
 
     Loader {

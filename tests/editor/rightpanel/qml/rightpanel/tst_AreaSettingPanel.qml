@@ -172,11 +172,14 @@ Item {
             tryVerify(() => fixture.background(KorvantaEditor).type === 3, 3000, "type: " + fixture.background(KorvantaEditor).type)
         }
 
+        // Pictures in "ffmpeg" are written by ffmpeg, the others by Qt; a gif is rejected by
+        // its name, whatever it holds.
         function test_drops_data() {
             return [
                 { tag: "upper-case extension", files: [["SHOT.PNG", "png"]], applied: 0 },
-                { tag: "bmp", files: [["shot.bmp", "bmp"]], applied: 0 },
-                { tag: "webp", files: [["shot.webp", "webp"]], applied: 0 },
+                { tag: "bmp", files: [["shot.bmp", "ffmpeg"]], applied: 0 },
+                { tag: "webp", files: [["shot.webp", "ffmpeg"]], applied: 0 },
+                { tag: "jpeg", files: [["shot.jpeg", "ffmpeg"]], applied: 0 },
                 { tag: "two images use the first", files: [["first.jpg", "jpg"], ["second.png", "png"]], applied: 0 },
                 { tag: "an image and a folder", files: [["one.png", "png"], ["folder", ""]], applied: -1 },
                 { tag: "an image and a gif", files: [["one.png", "png"], ["moving.gif", "gif"]], applied: -1 }
@@ -186,13 +189,15 @@ Item {
         function test_drops(data) {
             verify(colourProject(presetX))
             showSubPage(2)
+            const own = "#2080C0"
             const urls = []
             for (let i = 0; i < data.files.length; ++i) {
                 const name = data.tag.replace(/ /g, "_") + "_" + data.files[i][0]
-                const path = data.files[i][1] === "" ? fixture.makeFolder(name)
-                           : data.files[i][1] === "gif" || data.files[i][1] === "webp"
-                             ? fixture.makeImage(name, "png", "#808080")
-                           : fixture.makeImage(name, data.files[i][1], "#808080")
+                const kind = data.files[i][1]
+                const path = kind === "" ? fixture.makeFolder(name)
+                           : kind === "ffmpeg" ? fixture.makePicture(name, own)
+                           : kind === "gif" ? fixture.makeImage(name, "png", own)
+                           : fixture.makeImage(name, kind, own)
                 verify(path !== "", name)
                 urls.push(fixture.fileUrl(path))
             }
@@ -202,12 +207,22 @@ Item {
             if (data.applied < 0) {
                 compare(background.type, 2)
                 compare(UndoManager.count, before)
-            } else {
-                compare(background.type, 3)
-                const suffix = data.files[data.applied][0].split(".").pop()
-                verify(background.path.endsWith("custom_background." + suffix), background.path)
-                compare(UndoManager.count, before + 1)
+                return
             }
+            compare(background.type, 3)
+            const suffix = data.files[data.applied][0].split(".").pop()
+            verify(background.path.endsWith("custom_background." + suffix), background.path)
+            compare(UndoManager.count, before + 1)
+            // The composer reads the picture: the padding shows its colour.
+            harness.metadata.padding = 20
+            KorvantaEditor.seekToFrameByMs(500)
+            const frame = () => KorvantaEditor.getCurrentPreviewFrameImageUrl(true)
+            const height = fixture.framePixel(frame(), -1, -1).height
+            verify(height > 0, "a composed frame")
+            tryVerify(() => {
+                const p = fixture.framePixel(frame(), 3, Math.round(height / 2))
+                return Math.abs(p.r - 0x20) <= 8 && Math.abs(p.g - 0x80) <= 8 && Math.abs(p.b - 0xC0) <= 8
+            }, 3000, "the padding shows the picture")
         }
 
         function test_imageTabAloneChangesNothing() {

@@ -24,6 +24,8 @@ Item {
         }
 
         function showTab(type) {
+            // Over the tab first, as a hand comes: a click alone leaves its hover (and tool tip) on.
+            mouseMove(find("tab" + type), 20, 20)
             mouseClick(find("tab" + type), 20, 20)
             compare(harness.panel.typeTabSelIndex, type)
             waitForRendering(harness.panel)
@@ -72,9 +74,11 @@ Item {
             compare(UndoManager.count, count + 1)
             // A free position: no tile lit; one undo brings the tile and the position back.
             const pos = meta.cameraPos
-            find("customButton").clicked()
+            mouseMove(find("customButton"))
+            mouseClick(find("customButton"))
             const dialog = find("customCameraDialog")
             tryCompare(dialog, "opened", true)
+            wait(300)
             grabImage(root).save(fixture.screenshotPath("rightpanel-custom-camera-dialog"))
             const area = findChild(dialog.contentItem, "layoutArea")
             const block = findChild(dialog.contentItem, "headRect")
@@ -244,6 +248,67 @@ Item {
             compare(UndoManager.count, count + 1)
             UndoManager.undo()
             compare(clips.get(0).size, 30)
+        }
+
+        // Each element editor's step is recorded by the element's id: after the element is
+        // removed through the timeline and brought back by undo, the step still undoes.
+        function test_editorStepsOutliveRemoval_data() {
+            return [
+                { tag: "zoom level", track: "zoom", page: "zoomPage", act: "levelDrag", property: "zooms",
+                  before: 3.5, after: 4.5 },
+                { tag: "zoom on/off", track: "zoom", page: "zoomPage", act: "zoomSwitch", property: "isActive",
+                  before: true, after: false },
+                { tag: "camera position type", track: "camera", page: "cameraEditPage", act: "tile",
+                  property: "posType", before: 8, after: 2 },
+                { tag: "free camera position", track: "camera", page: "cameraEditPage", act: "free",
+                  property: "posType", before: 8, after: 9 },
+                { tag: "camera size", track: "camera", page: "cameraEditPage", act: "sizeDrag", property: "size",
+                  before: 30, after: 60 },
+                { tag: "camera corners", track: "camera", page: "cameraEditPage", act: "cornerDrag",
+                  property: "roundCorner", before: 10, after: 40 }
+            ]
+        }
+
+        function test_editorStepsOutliveRemoval(data) {
+            verify(harness.open({}))
+            addElements()
+            const model = harness.timeline.modelOf(data.track)
+            const id = model.get(0).elementId
+            const oldPosition = model.get(0).position
+            const same = (actual, expected, what) => typeof expected === "number"
+                ? fuzzyCompare(actual, expected, 1e-6, what) : compare(actual, expected, what)
+            harness.panel.setTrackSettingPage(data.track, harness.elementItem(data.track, 0), true)
+            const page = find(data.page)
+            const steps = UndoManager.index
+            switch (data.act) {
+            case "levelDrag": dragSlider(findChild(page, "levelSlider"), 3.5, 4.5); break
+            case "zoomSwitch": mouseClick(findChild(findChild(page, "zoomSwitchRow"), "switch")); break
+            case "tile": mouseClick(findChild(page, "cameraPositionGrid").itemAtIndex(2)); break
+            case "sizeDrag": dragSlider(findChild(findChild(page, "cameraSizeRow"), "slider"), 30, 60); break
+            case "cornerDrag": dragSlider(findChild(findChild(page, "cameraCornerRow"), "slider"), 10, 40); break
+            case "free":
+                findChild(page, "customButton").clicked()
+                tryCompare(find("customCameraDialog"), "opened", true)
+                find("customCameraDialog").apply()
+                tryCompare(find("customCameraDialog"), "visible", false)
+                break
+            }
+            compare(UndoManager.index, steps + 1, "one step")
+            same(model.get(0)[data.property], data.after, "changed")
+
+            harness.timeline.removeTrackItem(data.track, model.get(0))
+            compare(harness.timeline.rowOf(data.track, id), -1, "removed")
+            UndoManager.undo()
+            compare(harness.timeline.rowOf(data.track, id), 0, "restored")
+            same(model.get(0)[data.property], data.after, "restored as it was")
+            UndoManager.undo()
+            same(model.get(0)[data.property], data.before, "the step undone")
+            if (data.act === "free") {
+                fuzzyCompare(model.get(0).position.x, oldPosition.x, 1e-6)
+                fuzzyCompare(model.get(0).position.y, oldPosition.y, 1e-6)
+            }
+            UndoManager.redo()
+            same(model.get(0)[data.property], data.after, "and redone")
         }
 
         // Through the real timeline: one slice's speed re-times the zoom and camera tracks over

@@ -65,10 +65,14 @@ Item {
             compare(fixture.cursorSet(KorvantaEditor), "003")
             const after = KorvantaEditor.getCurrentPreviewFrameImageUrl(true)
             compare(fixture.frameDifference(before, after), 0, "the preview draws the previous set again")
-            // The framed tile again: one step that changes nothing.
+            // The framed tile again: one step that changes nothing, in place of the undone one.
+            const index = UndoManager.index
+            verify(UndoManager.canRedo)
             mouseClick(grid.itemAtIndex(3), 26, 26)
-            compare(UndoManager.count, count + 1)
+            compare(UndoManager.index, index + 1, "one step")
+            verify(!UndoManager.canRedo, "the undone step is dropped")
             compare(fixture.cursorSet(KorvantaEditor), "003")
+            compare(grid.selItemIndex, 3)
         }
 
         function test_cursorSizeDragAndDisplay() {
@@ -139,6 +143,32 @@ Item {
             grabImage(root).save(fixture.screenshotPath("rightpanel-animations-cursor-preview"))
             mouseMove(harness.panel, 5, 5)
             tryCompare(description, "text", focusedText)
+
+            // Each of the five previews while it plays, for a person to look at.
+            const previews = [
+                { row: "screenRow", option: 0, area: "screenPreview", name: "screen-focused" },
+                { row: "screenRow", option: 1, area: "screenPreview", name: "screen-smooth" },
+                { row: "cursorRow", option: 0, area: "cursorPreview", name: "cursor-smooth" },
+                { row: "cursorRow", option: 1, area: "cursorPreview", name: "cursor-medium" },
+                { row: "cursorRow", option: 2, area: "cursorPreview", name: "cursor-fast" }
+            ]
+            for (let i = 0; i < previews.length; ++i) {
+                const preview = previews[i]
+                // From outside, once both previews have closed: an open one moves the rows below it.
+                mouseMove(harness.panel, 5, 5)
+                tryVerify(() => !gif.visible && !cursorGif.visible)
+                wait(300)
+                mouseMove(findChild(find(preview.row), "option" + preview.option), 10, 10)
+                const shown = findChild(find(preview.area), "previewGif")
+                tryCompare(shown, "visible", true)
+                tryCompare(shown, "status", Image.Ready)
+                verify(String(shown.source).endsWith(preview.name + ".gif"), String(shown.source))
+                const first = shown.currentFrame
+                tryVerify(() => shown.currentFrame !== first, 3000, preview.name + " plays")
+                wait(700)
+                verify(shown.visible, preview.name + " still shown")
+                grabImage(root).save(fixture.screenshotPath("rightpanel-animation-" + preview.name))
+            }
         }
 
         function test_audioRows_data() {

@@ -31,6 +31,16 @@ Item {
             grabImage(root).save(fixture.screenshotPath("rightpanel-" + name))
         }
 
+        // A background sub-page, once its area has grown to it: the area grows in steps of
+        // frames, which a loaded machine draws late.
+        function showSubPage(sub) {
+            mouseClick(findChild(find("areaPage"), "bgTab" + sub), 20, 16)
+            const subPages = findChild(find("areaPage"), "bgSubPages")
+            const shown = findChild(find("areaPage"), ["gridViewBg", "gridViewColor", "localImageArea"][sub])
+            tryVerify(() => shown.height > 0 && subPages.height === shown.height, 5000,
+                      "sub-page " + sub + " in full: " + subPages.height + " of " + shown.height)
+        }
+
         function test_screenshots() {
             verify(harness.open({ background: { type: 2, color: "#0655D6", colorType: 2 } }))
             const zooms = harness.metadata.zoomEventListModel
@@ -44,7 +54,7 @@ Item {
             }
             mouseClick(find("tab0"), 20, 20)
             for (let sub = 0; sub < 3; ++sub) {
-                mouseClick(findChild(find("areaPage"), "bgTab" + sub), 20, 16)
+                showSubPage(sub)
                 shoot("background-" + sub)
             }
             const dialog = findChild(find("areaPage"), "colorDialog")
@@ -87,46 +97,85 @@ Item {
             verify(size.width > 0, "a composed frame")
             const w = size.width
             const h = size.height
+            const preset = [0xFF, 0x6B, 0x52]
 
             mouseClick(find("tab0"), 20, 20)
-            mouseClick(findChild(find("areaPage"), "bgTab1"), 20, 16)
-            wait(300)
+            showSubPage(1)
             const grid = findChild(find("areaPage"), "gridViewColor")
             mouseClick(grid.itemAtIndex(6), 16, 16) // "#FF6B52"
-            wait(60)
-            const paddingUrl = (function() { meta.padding = 20; return frame() })()
-            near(color(paddingUrl, 3, Math.round(h / 2)), [0xFF, 0x6B, 0x52], 6, "padding shows the colour")
-            verify(fixture.frameDifference(plain, paddingUrl, Qt.rect(w / 2 - 20, h / 2 - 20, 40, 40)) > 0,
-                   "the screen is scaled into the padding")
-            // Corners: the screen's corner becomes background where the square corner was picture.
-            const before = frame()
+            meta.padding = 20
+            const showsPreset = c => Math.abs(c[0] - preset[0]) <= 6 && Math.abs(c[1] - preset[1]) <= 6
+                                     && Math.abs(c[2] - preset[2]) <= 6
+            tryVerify(() => showsPreset(color(frame(), 3, Math.round(h / 2))), 3000, "padding shows the colour")
+            const padded = frame()
+            fixture.saveFrame(padded, "composed-padding")
+            // The screen (16:9 on a 16:9 canvas) fills the middle 80 %.
+            const left = Math.round(w * 0.1)
+            const top = Math.round(h * 0.1)
+            const right = Math.round(w * 0.9)
+            const bottom = Math.round(h * 0.9)
+            // The screen's grey against the background's red, which its shadow darkens.
+            const background = c => c[0] - c[1] > 50
+            verify(background(color(padded, left - 20, Math.round(h / 2))), "background left of the screen")
+            verify(!background(color(padded, left + 3, Math.round(h / 2))), "screen right of its edge")
+            // The left ones: the caption and the camera cover the right ones.
+            const corners = [[left + 2, top + 2], [left + 2, bottom - 3]]
+            for (let i = 0; i < corners.length; ++i)
+                verify(!background(color(padded, corners[i][0], corners[i][1])), "a square corner is picture " + i)
+
+            // Corners 30: the screen's corners turn to background, the edges' middles stay.
             meta.roundCorner = 30
             const rounded = frame()
-            verify(fixture.frameDifference(before, rounded, Qt.rect(0, 0, w / 8, h / 8)) > 20, "rounded corner")
-            near(color(rounded, w / 2, h / 2), color(before, w / 2, h / 2), 4, "the middle stays")
+            fixture.saveFrame(rounded, "composed-corners")
+            for (let i = 0; i < corners.length; ++i)
+                verify(background(color(rounded, corners[i][0], corners[i][1])),
+                       "rounded corner " + i + ": " + color(rounded, corners[i][0], corners[i][1]))
+            near(color(rounded, Math.round(w / 2), top + 2), color(padded, Math.round(w / 2), top + 2), 4, "top edge")
+            near(color(rounded, left + 2, Math.round(h / 2)), color(padded, left + 2, Math.round(h / 2)), 4, "left edge")
 
-            // Camera top left at 40 %, then mirrored.
-            meta.showCamera = true
-            meta.cameraPosType = 0
-            meta.cameraSize = 40
-            const placed = frame()
-            verify(fixture.frameDifference(rounded, placed, Qt.rect(0, 0, w / 4, h / 4)) > 100, "camera top left")
-            meta.cameraMirror = true
-            const mirrored = frame()
-            verify(fixture.frameDifference(placed, mirrored, Qt.rect(0, 0, w / 3, h / 2)) > 20, "mirrored camera")
-            compare(fixture.frameDifference(placed, mirrored, Qt.rect(w * 2 / 3, h / 2, w / 3, h / 2)), 0,
-                    "nothing else moves")
-
-            // Cursor: size 3, then another set.
+            // The cursor, drawn at the mouse track's point for 500 ms: (0.0325, 0.2625) of the
+            // screen. Its size and set change that place only.
+            const hotX = left + (right - left) * 0.0325
+            const hotY = top + (bottom - top) * 0.2625
+            // The cursor hangs right of and below its hot spot; above and left of it nothing moves.
+            const around = Qt.rect(hotX - 10, hotY - 10, w - hotX + 10, h - hotY + 10)
+            const above = Qt.rect(0, 0, w, hotY - 20)
+            const leftOf = Qt.rect(0, 0, hotX - 20, h)
             meta.cursorSize = 3
             const small = frame()
             meta.cursorSize = 6
             const large = frame()
-            verify(fixture.frameDifference(small, large) > 20, "the cursor grows")
+            fixture.saveFrame(large, "composed-cursor")
+            verify(fixture.frameDifference(small, large, around) > 20, "the cursor grows where it is drawn")
+            compare(fixture.frameDifference(small, large, above), 0, "nothing changes above it")
+            compare(fixture.frameDifference(small, large, leftOf), 0, "nor left of it")
             mouseClick(find("tab1"), 20, 20)
             mouseClick(findChild(find("mousePage"), "gridViewCursor").itemAtIndex(5), 26, 26)
             compare(fixture.cursorSet(KorvantaEditor), "005")
-            verify(fixture.frameDifference(large, frame()) > 20, "another cursor set")
+            const otherSet = frame()
+            verify(fixture.frameDifference(large, otherSet, around) > 20, "another cursor set")
+            compare(fixture.frameDifference(large, otherSet, above), 0, "drawn at the same place")
+            compare(fixture.frameDifference(large, otherSet, leftOf), 0, "drawn at the same place")
+
+            // Camera top left at 40 %: its square there shows the camera's own picture, the
+            // code of its time, read as drawn; mirrored, it reads only mirrored.
+            meta.showCamera = true
+            meta.cameraPosType = 0
+            meta.cameraSize = 40
+            const placed = frame()
+            fixture.saveFrame(placed, "composed-camera")
+            const square = KorvantaEditor.getCurrentPreviewCameraOutputRectNorm()
+            verify(square.x < 0.1 && square.y < 0.15 && square.width > 0.1, "top left: " + square)
+            fuzzyCompare(square.width * w, square.height * h, 1.5)
+            compare(fixture.frameTime(placed, square, false), 500, "the camera's picture")
+            compare(fixture.frameTime(placed, square, true), -1)
+            meta.cameraMirror = true
+            const mirrored = frame()
+            fixture.saveFrame(mirrored, "composed-camera-mirrored")
+            compare(fixture.frameTime(mirrored, square, true), 500, "the camera's picture, mirrored")
+            compare(fixture.frameTime(mirrored, square, false), -1)
+            compare(fixture.frameDifference(placed, mirrored, Qt.rect(w * 2 / 3, h / 2, w / 3, h / 2)), 0,
+                    "nothing else moves")
             grabImage(root).save(fixture.screenshotPath("rightpanel-composed"))
         }
     }

@@ -92,20 +92,35 @@ Item {
             compare(panel.typeTabSelIndex, 1)
         }
 
-        function test_removalReturnsOnlyForTheShownElement() {
+        function test_removalReturnsOnlyForTheShownElement_data() {
+            return [
+                { tag: "timeline stand-in", realTimeline: false },
+                { tag: "timeline panel", realTimeline: true }
+            ]
+        }
+        function test_removalReturnsOnlyForTheShownElement(data) {
+            harness.realTimeline = data.realTimeline
             verify(harness.open({}))
             addElements()
             const panel = harness.panel
+            const zooms = harness.metadata.zoomEventListModel
             mouseClick(find("tab5"), 20, 20)
             panel.setTrackSettingPage("zoom", harness.elementItem("zoom", 1), true)
-            panel.trackItemRemoved("zoom", 0)
+            // The element before the shown one goes: the shown one takes its row.
+            harness.timeline.removeTrackItem("zoom", zooms.get(0))
+            compare(zooms.count, 1)
+            compare(zooms.get(0).elementId, "zoomB")
             compare(panel.typeTabSelIndex, 7, "another element of the track")
-            panel.trackItemRemoved("camera", 1)
-            compare(panel.typeTabSelIndex, 7, "the same index on another track")
-            panel.trackItemRemoved("zoom", 1)
+            compare(panel.trackModelItem.elementId, "zoomB")
+            harness.timeline.removeTrackItem("camera", harness.metadata.cameraClipListModel.get(0))
+            compare(harness.metadata.cameraClipListModel.count, 0)
+            compare(panel.typeTabSelIndex, 7, "an element of another track")
+            harness.timeline.removeTrackItem("zoom", zooms.get(0))
+            compare(zooms.count, 0)
             compare(panel.typeTabSelIndex, 5)
             compare(panel.trackId, "")
             compare(panel.trackModelItem, null)
+            harness.realTimeline = false
         }
 
         function test_paddingDragIsOneStep() {
