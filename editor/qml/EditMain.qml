@@ -51,10 +51,12 @@ ApplicationWindow {
     }
 
     // Through the visible property: this window applies its child windows' declared visibility
-    // when it is shown, which would hide a box that was only shown.
+    // when it is shown, which would hide a box that was only shown. Centred on this window, not
+    // where the window manager puts new windows (over the window buttons).
     function showMessageBox(box) {
         box.visible = true
-        box.open()
+        box.showWindowCenter(mainWindow)
+        box.raise()
     }
 
     // The entries a native menu bar holds elsewhere; here the header's glyph button opens them.
@@ -64,6 +66,7 @@ ApplicationWindow {
 
     MacSystemMenu {
         id: systemMenu
+        objectName: "systemMenu"
         parentWindow: mainWindow
         historyListModel: KorvantaEditor.historyListModel()
         checkProjectResourcesExist: function(filePath) {

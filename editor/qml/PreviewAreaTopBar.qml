@@ -16,18 +16,24 @@ Item {
     readonly property alias editing: nameArea.editing
 
     // The rename bypasses the undo history: it saves and renames the history entry at once.
+    // When the save fails the stored name stays, so the history never shows a name the
+    // project file does not have.
     function commitName() {
         if (!nameArea.editing)
             return
-        const newName = nameInput.text.trim()
-        if (newName.length > 0 && newName !== globalEditMetadata.projectName) {
-            globalEditMetadata.projectName = newName
-            mainWindow.saveProject()
-            KorvantaEditor.historyListModel().updateProjectName(KorvantaEditor.metadataPath(), newName)
-            if (typeof gRecordClient !== "undefined" && gRecordClient)
-                gRecordClient.notifyHistoryListChanged()
-        }
         nameArea.editing = false
+        const newName = nameInput.text.trim()
+        const oldName = globalEditMetadata.projectName
+        if (newName.length === 0 || newName === oldName)
+            return
+        globalEditMetadata.projectName = newName
+        if (!mainWindow.saveProject()) {
+            globalEditMetadata.projectName = oldName
+            return
+        }
+        KorvantaEditor.historyListModel().updateProjectName(KorvantaEditor.metadataPath(), newName)
+        if (typeof gRecordClient !== "undefined" && gRecordClient)
+            gRecordClient.notifyHistoryListChanged()
     }
 
     function cancelName() {

@@ -9,6 +9,7 @@
 #include "undo/UndoManager.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QQmlContext>
 #include <QQmlEngine>
 
@@ -31,6 +32,9 @@ void EditorQmlContext::setContextProperties(QQmlEngine* engine, const Services& 
     context->setContextProperty(QStringLiteral("gNativeEvent"), services.nativeEvent);
     context->setContextProperty(QStringLiteral("YSO_DEBUG"), services.debug);
     OkuSettings::instance()->setYsoDebug(services.debug);
+    if (services.debug)
+        qInfo() << "[App] debug mode: YSO_DEBUG" << context->contextProperty(QStringLiteral("YSO_DEBUG")).toBool()
+                << "settings flag" << OkuSettings::instance()->ysoDebug();
 }
 
 void EditorQmlContext::registerSingletons(const Services& services)

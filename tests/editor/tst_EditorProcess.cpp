@@ -1,14 +1,18 @@
 // The editor program as the recorder and users start it: exit statuses, one editor per
 // project, a broken installation, and the splash while a long project opens.
 #include "BarcodeProject.h"
-#include "FakeRecorder.h"
+#include "RecorderProcess.h"
+#include "LogMessageHandler.h"
+#include "project/HistoryListModel.h"
 #include "project/RecordMetadata.h"
 #include "TestEnvironment.h"
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMap>
 #include <QPixmap>
 #include <QScreen>
 #include <QFile>
@@ -50,6 +54,43 @@ WId shownWindowOfSize(qint64 pid, QSize size)
             return id.toULongLong();
     }
     return 0;
+}
+
+// The visible windows of that process whose title matches exactly, as X ids.
+QStringList visibleWindows(qint64 pid, const QString& title)
+{
+    return tool(QStringLiteral("xdotool"), {"search", "--all", "--onlyvisible", "--pid", QString::number(pid),
+                                            "--name", "^" + title + "$"})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The open-error box (an untitled window of the kit) of that process.
+QStringList errorBoxes(qint64 pid)
+{
+    return visibleWindows(pid, QStringLiteral("OkuWindow"));
+}
+
+// The main window of that process once it is shown; empty when none came in time.
+QString waitForMainWindow(qint64 pid)
+{
+    QStringList windows;
+    TestEnvironment::waitFor([&] {
+        windows = visibleWindows(pid, QStringLiteral("Korvanta Editor"));
+        return !windows.isEmpty();
+    }, 20000);
+    return windows.value(0);
+}
+
+// The name the history store holds for that project.
+QString historyName(const QString& project)
+{
+    HistoryListModel history;
+    for (int row = 0; row < history.rowCount(); ++row) {
+        const QVariantMap entry = history.get(row);
+        if (entry.value(QStringLiteral("filePath")).toString() == project)
+            return entry.value(QStringLiteral("projectName")).toString();
+    }
+    return QString();
 }
 
 QString editorProgram()
@@ -102,14 +143,26 @@ protected:
         return stayed;
     }
 
-    QString makeProject(const QString& name)
+    // The last editor started shows its main window and no open-error box.
+    bool lastOpenedItsProject()
+    {
+        const qint64 pid = m_running.back()->processId();
+        if (waitForMainWindow(pid).isEmpty())
+            return false;
+        QTest::qWait(1000);
+        return errorBoxes(pid).isEmpty();
+    }
+
+    // A project of two seconds, or a long one at a low frame rate.
+    QString makeProject(const QString& name, qint64 durationMs = 2000)
     {
         const QString folder = m_dir.filePath(name);
         QDir().mkpath(folder);
         BarcodeProject project;
         BarcodeProject::Options options;
-        options.durationMs = 2000;
-        options.slices = {{0, 2000, 1.0}};
+        options.durationMs = durationMs;
+        options.slices = {{0, durationMs, 1.0}};
+        options.fps = durationMs > 60000 ? 5 : 30;
         options.withCamera = false;
         return project.create(folder, options) ? project.projectPath() : QString();
     }
@@ -149,6 +202,7 @@ TEST_F(EditorProcessTest, OneEditorPerProjectWhateverItsName)
     ASSERT_FALSE(project.isEmpty());
     // Blanks around the path are not part of it: the lock is the trimmed path's.
     ASSERT_TRUE(startAndStay({"--project", "  " + project + "  ", "--server", ""}));
+    EXPECT_TRUE(lastOpenedItsProject()) << "the trimmed path opens";
     EXPECT_EQ(run({"--project", project}), 1);
     // The application object makes its own folder current, so a relative path is read from there.
     const QString relative = QDir(QFileInfo(editorProgram()).path()).relativeFilePath(project);
@@ -170,8 +224,20 @@ TEST_F(EditorProcessTest, BareArgumentsOfAnyCaseFirstOneWins)
     const QString upper = QFileInfo(first).path() + QStringLiteral("/FIRST.KORVANTA");
     ASSERT_TRUE(QFile::rename(first, upper));
     ASSERT_TRUE(startAndStay({"--project", "", upper, second}));
+    EXPECT_TRUE(lastOpenedItsProject());
     EXPECT_EQ(run({"--project", upper}), 1) << "the first bare argument is open";
     ASSERT_TRUE(startAndStay({"--project", second})) << "the second is not";
+}
+
+TEST_F(EditorProcessTest, DebugSwitchReachesTheDocumentsAndTheSettings)
+{
+    const QString log = LogMessageHandler::logFolderPath()
+        + QStringLiteral("/%1.txt").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString project = makeProject(QStringLiteral("debug"));
+    ASSERT_TRUE(startAndStay({"--project", project, "--debug"}));
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << log.toStdString();
+    EXPECT_TRUE(file.readAll().contains("[App] debug mode: YSO_DEBUG true settings flag true"));
 }
 
 TEST_F(EditorProcessTest, MainDocumentWithoutModulesEndsWith255)
@@ -189,16 +255,61 @@ TEST_F(EditorProcessTest, MainDocumentWithoutModulesEndsWith255)
     EXPECT_EQ(process.exitCode(), 255);
 }
 
+TEST_F(EditorProcessTest, AProjectThatFailsToOpenShowsTheBoxAndOkEndsTheEditor)
+{
+    const QString project = m_dir.filePath(QStringLiteral("broken.korvanta"));
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ not a project");
+    file.close();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(editorProgram(), {"--project", project});
+    ASSERT_FALSE(waitForMainWindow(process.processId()).isEmpty());
+    QStringList boxes;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        boxes = errorBoxes(process.processId());
+        return !boxes.isEmpty();
+    }, 10000)) << "no error box";
+    // OK is the one button, centred, 32 high, its bottom 20 above the panel's, which lies 16
+    // inside the window: click it once it is drawn.
+    const QString geometry = tool(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", boxes.first()});
+    QMap<QString, int> values;
+    for (const QString& line : geometry.split(QLatin1Char('\n')))
+        values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+    const QPoint ok(values.value("X") + values.value("WIDTH") / 2, values.value("Y") + values.value("HEIGHT") - 16 - 20 - 16);
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QColor c = QGuiApplication::primaryScreen()->grabWindow(0, ok.x(), ok.y(), 1, 1).toImage().pixelColor(0, 0);
+        return c.blue() > c.red() + 80;
+    }, 10000)) << "the OK button is drawn where it belongs";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotPath(QStringLiteral("editor-open-error-process")));
+    tool(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(ok.x()), QString::number(ok.y())});
+    QTest::qWait(200);
+    tool(QStringLiteral("xdotool"), {"click", "1"});
+    ASSERT_TRUE(process.waitForFinished(5000)) << "OK ends the editor";
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
 TEST_F(EditorProcessTest, RegistersWithTheRecorderAndAnnouncesARename)
 {
-    FakeRecorder recorder;
-    ASSERT_TRUE(recorder.waitForLine("ready"));
     const QString project = makeProject(QStringLiteral("renamed"));
+    {
+        HistoryListModel history;
+        ASSERT_TRUE(history.addHistory(project, QStringLiteral("Before")));
+    }
+    const qsizetype logStart = TestEnvironment::readFile(RecorderProcess::todaysLog()).size();
+    const auto log = [&] { return TestEnvironment::readFile(RecorderProcess::todaysLog()).mid(logStart); };
+    RecorderProcess recorder;
+    ASSERT_TRUE(recorder.start());
+    ASSERT_NE(recorder.waitForWindow(QStringLiteral("Korvanta")), 0u);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return log().contains("[RecordServiceSourceImpl] Host initialized"); }, 10000));
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->start(editorProgram(), {"--project", project, "--server", "local:recordservice"});
-    ASSERT_TRUE(recorder.waitForLine("registered 1 ", 20000));
-    EXPECT_TRUE(recorder.lines().last().endsWith(project.toUtf8()));
+    // An empty address is the recorder's own.
+    process->start(editorProgram(), {"--project", project, "--server", ""});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return log().contains("[RecordServiceSourceImpl] Client registered:"); }, 20000))
+        << "the editor registers with the recorder";
+    EXPECT_TRUE(log().contains(project.toUtf8()));
 
     QString window;
     ASSERT_TRUE(TestEnvironment::waitFor([&] {
@@ -213,22 +324,36 @@ TEST_F(EditorProcessTest, RegistersWithTheRecorderAndAnnouncesARename)
     tool(QStringLiteral("xdotool"), {"key", "ctrl+a"});
     tool(QStringLiteral("xdotool"), {"type", "--delay", "20", "Renamed by hand"});
     tool(QStringLiteral("xdotool"), {"key", "Return"});
-    ASSERT_TRUE(recorder.waitForLine("history", 10000)) << "the rename is announced";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return log().contains("[RecordServiceSourceImpl] History list changed"); }, 10000))
+        << "the rename reaches the recorder";
     RecordMetadata saved;
     ASSERT_TRUE(saved.load(project));
     EXPECT_EQ(saved.projectName(), QStringLiteral("Renamed by hand"));
+    EXPECT_EQ(historyName(project), QStringLiteral("Renamed by hand")) << "the history entry is renamed";
 
-    // Closing ends the editor at once.
+    // Closing ends the editor at once, also while the preview plays.
+    tool(QStringLiteral("xdotool"), {"key", "space"});
+    QTest::qWait(500);
     tool(QStringLiteral("xdotool"), {"mousemove", "--sync", "28", "24"});
     QTest::qWait(200);
     tool(QStringLiteral("xdotool"), {"click", "1"});
     ASSERT_TRUE(process->waitForFinished(5000));
     EXPECT_EQ(process->exitCode(), 0);
+
+    // The recorder reloaded its history: its history window, from the tray's menu (the seventh
+    // entry from the bottom), shows the new name.
+    ASSERT_TRUE(recorder.chooseTrayEntry(7));
+    const quint32 historyWindow = recorder.waitForWindow(QStringLiteral("History project"));
+    ASSERT_NE(historyWindow, 0u);
+    QTest::qWait(1000);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotPath(QStringLiteral("recorder-history-after-rename")));
+    recorder.kill();
 }
 
 TEST_F(EditorProcessTest, SplashWhileTheProjectOpensThenTheMaximisedWindow)
 {
-    const QString project = makeProject(QStringLiteral("splash"));
+    const QString project = makeProject(QStringLiteral("splash"), 10 * 60000);
+    ASSERT_FALSE(project.isEmpty());
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     QElapsedTimer clock;

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRectF>
@@ -21,6 +22,7 @@
 
 namespace {
 
+const QString kScreenVideo = QStringLiteral("screen_0.mp4");
 constexpr int kSampleRate = 48000;
 constexpr double kClickMs = 60; // long enough to survive a tempo change intact in part
 
@@ -47,6 +49,11 @@ LayerSnapshot videoLayer(const QString& id, int type, const QRectF& geometry, in
 
 } // namespace
 
+QString BarcodeProject::screenVideoPath() const
+{
+    return QDir(m_assetsDir).filePath(kScreenVideo);
+}
+
 bool BarcodeProject::create(const QString& rootDir, const Options& options)
 {
     m_options = options;
@@ -56,7 +63,7 @@ bool BarcodeProject::create(const QString& rootDir, const Options& options)
     m_assetsDir = project.assetsDir();
     m_projectPath = project.metadataFilePath();
 
-    const QString screenVideo = QStringLiteral("screen_0.mp4");
+    const QString screenVideo = kScreenVideo;
     const QString cameraVideo = QStringLiteral("camera_0.mp4");
     if (!writeVideo(QDir(m_assetsDir).filePath(screenVideo), options.screenSize, options.durationMs))
         return false;
@@ -120,8 +127,35 @@ bool BarcodeProject::create(const QString& rootDir, const Options& options)
     return project.save();
 }
 
+bool BarcodeProject::writeRepeatedVideo(const QString& path, QSize size, qint64 durationMs) const
+{
+    const QString piece = path + QStringLiteral(".piece.mp4");
+    const QString list = path + QStringLiteral(".list.txt");
+    if (!writeVideo(piece, size, m_options.videoPieceMs))
+        return false;
+    QFile listFile(list);
+    if (!listFile.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 repeats = (durationMs + m_options.videoPieceMs - 1) / m_options.videoPieceMs;
+    for (qint64 i = 0; i < repeats; ++i)
+        listFile.write("file '" + QFileInfo(piece).fileName().toUtf8() + "'\n");
+    listFile.close();
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"), list,
+                  QStringLiteral("-t"), QString::number(durationMs / 1000.0), QStringLiteral("-c"),
+                  QStringLiteral("copy"), path});
+    const bool made = ffmpeg.waitForStarted() && finish(ffmpeg);
+    QFile::remove(piece);
+    QFile::remove(list);
+    return made;
+}
+
 bool BarcodeProject::writeVideo(const QString& path, QSize size, qint64 durationMs) const
 {
+    if (m_options.videoPieceMs > 0 && durationMs > m_options.videoPieceMs)
+        return writeRepeatedVideo(path, size, durationMs);
     const int fps = m_options.fps;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),

@@ -46,6 +46,9 @@ public:
         bool withCamera = true;
         QString projectName = QStringLiteral("Demo");
         QString x264Preset = QStringLiteral("ultrafast");
+        // When set, each video is this long piece made once and repeated by stream copy up to
+        // the duration: long projects in little time (the code then repeats too).
+        qint64 videoPieceMs = 0;
     };
 
     // Builds the project under rootDir (the project file "<session>.korvanta" and its assets
@@ -56,6 +59,8 @@ public:
     const Options& options() const { return m_options; }
     QString projectPath() const { return m_projectPath; }
     QString assetsDir() const { return m_assetsDir; }
+    // The screen recording in the assets folder.
+    QString screenVideoPath() const;
     QString sessionId() const { return QStringLiteral("barcode_session"); }
 
     // The cues of the project's SRT file, in source time.
@@ -86,6 +91,7 @@ public:
 
 private:
     bool writeVideo(const QString& path, QSize size, qint64 durationMs) const;
+    bool writeRepeatedVideo(const QString& path, QSize size, qint64 durationMs) const;
     bool writeClicks(const QString& path, const QList<qint64>& clicks, double frequencyHz) const;
     bool writeMouseTrack(const QString& path) const;
     bool writeSrt(const QString& path) const;

@@ -81,7 +81,9 @@ OkuWindowMenu {
         objectName: "languageMenu"
         visible: menu.languagesOpen
         parent: menu.contentItem
-        x: menu.width - menu.addSize.width + 4 - menu.layerMargins
+        // Beside the panel, on the side the menu reserved for it.
+        x: menu.isAlignLeft ? menu.width - menu.addSize.width + 4 - menu.layerMargins
+                            : menu.layerMargins + menu.addSize.width - 4 - width
         y: menu.layerMargins + menu.centerMargins + languageRow.y - menu.centerMargins
         width: menu.languageWidth
         height: languageColumn.implicitHeight + 2 * menu.centerMargins

@@ -62,13 +62,48 @@ OkuToolWindow {
         onTriggered: menu.isEnableShow = true
     }
 
+    // The panel's left edge on the screen while shown; a change of the reserved width keeps
+    // the panel there and puts the reserve on the side that stays on the screen.
+    property int panelScreenX: 0
+
     // The openers' way in: shows the menu under its target unless it has just been closed by
-    // the very click that asks for it again.
+    // the very click that asks for it again. The menu starts at the target's left edge when it
+    // fits within the screen's available width, else it ends at the target's right edge.
     function showBelow(targItem) {
         if (!isEnableShow)
             return false
         showAndCheckBottom(targItem)
+        const left = targItem.mapToGlobal(0, 0).x
+        const right = targItem.mapToGlobal(targItem.width, 0).x
+        const alignLeft = left + width <= availableRight()
+        placePanel(alignLeft ? left + layerMargins : right - layerMargins - panelWidth(), alignLeft)
         return true
+    }
+
+    function panelWidth() {
+        return width - addSize.width - 2 * layerMargins
+    }
+
+    function availableRight() {
+        return screen ? screen.virtualX + usableSize(screen).width : Number.MAX_SAFE_INTEGER
+    }
+
+    // Puts the panel's left edge at panelX with the reserve on the preferred side when the
+    // window fits there, on the other side otherwise, and keeps the window on its screen.
+    function placePanel(panelX, preferLeft) {
+        const leftX = panelX - layerMargins
+        const rightX = panelX + panelWidth() + layerMargins - width
+        isAlignLeft = preferLeft ? leftX + width <= availableRight() : rightX < (screen ? screen.virtualX : 0)
+        let x0 = isAlignLeft ? leftX : rightX
+        if (screen)
+            x0 = Math.max(screen.virtualX, Math.min(x0, availableRight() - width))
+        x = x0
+        panelScreenX = x0 + (isAlignLeft ? layerMargins : width - layerMargins - panelWidth())
+    }
+
+    onWidthChanged: {
+        if (visible)
+            placePanel(panelScreenX, isAlignLeft)
     }
 
     onVisibleChanged: {

@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QQmlContext>
+#include <QProcess>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,6 +231,32 @@ public:
         }
         return QFile::remove(folder) && QDir().rename(away, folder);
     }
+    // Starts recording what reaches the test sink's monitor; quietPeak() then tells the loudest
+    // sample heard since, from 0 to 1.
+    Q_INVOKABLE bool listenToSink()
+    {
+        m_listener = std::make_unique<QProcess>();
+        m_listener->start(QStringLiteral("parec"), {"-d", "korvanta_null.monitor", "--format=s16le",
+                                                    "--rate=48000", "--channels=1", "--latency-msec=50"});
+        return m_listener->waitForStarted(5000);
+    }
+    Q_INVOKABLE double heardPeak()
+    {
+        if (!m_listener)
+            return -1;
+        m_listener->waitForReadyRead(200);
+        const QByteArray samples = m_listener->readAllStandardOutput();
+        m_listener->kill();
+        m_listener->waitForFinished(5000);
+        m_listener.reset();
+        int peak = 0;
+        for (qsizetype i = 0; i + 1 < samples.size(); i += 2) {
+            const qint16 sample = qint16(quint8(samples[i]) | (quint8(samples[i + 1]) << 8));
+            peak = std::max(peak, std::abs(int(sample)));
+        }
+        return peak / 32768.0;
+    }
+
     // The whole screen, for what lies in windows of their own (menus, other windows).
     Q_INVOKABLE void grabScreen(const QString& name) const
     {
@@ -273,6 +300,7 @@ private:
     KorvantaEditor* m_editor;
     QQmlEngine* m_engine = nullptr;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_listener;
     BarcodeProject m_project;
     OpenedUrls m_opened;
     QString m_projectPath;

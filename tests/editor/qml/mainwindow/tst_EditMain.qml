@@ -108,13 +108,19 @@ Item {
             const w = openWindow("recorded")
             const output = findChild(w.contentItem, "previewOutput")
             verify(output)
-            // The red window sat in the middle of the recorded display.
+            // The red window covered the middle third of the recorded display each way: points
+            // inside it are red, points around it are not.
+            const inside = [[0.4, 0.4], [0.6, 0.4], [0.4, 0.6], [0.6, 0.6], [0.5, 0.5]]
+            const around = [[0.2, 0.5], [0.8, 0.5], [0.5, 0.2], [0.5, 0.8]]
+            function red(image, point) {
+                const at = output.mapToItem(w.contentItem, output.width * point[0], output.height * point[1])
+                const p = image.pixel(at.x, at.y)
+                return p.r > 0.7 && p.g < 0.3 && p.b < 0.3
+            }
             tryVerify(function() {
                 const image = grabImage(w.contentItem)
-                const centre = output.mapToItem(w.contentItem, output.width / 2, output.height / 2)
-                const p = image.pixel(centre.x, centre.y)
-                return p.r > 0.7 && p.g < 0.3 && p.b < 0.3
-            }, 15000, "the recorded red window in the preview's middle")
+                return inside.every(point => red(image, point)) && !around.some(point => red(image, point))
+            }, 15000, "the recorded red window at its place in the preview")
             grabImage(w.contentItem).save(fixture.screenshotPath("editor-main-maximised"))
             verify(KorvantaEditor.pause)
             const timeline = findChild(w.contentItem, "timelinePanel")
@@ -125,6 +131,22 @@ Item {
             verify(KorvantaEditor.pause)
         }
 
+        function test_spacePlaysTheSoundToTheSink() {
+            openWindow("new")
+            verify(fixture.listenToSink())
+            wait(1500)
+            const quiet = fixture.heardPeak()
+            verify(quiet >= 0 && quiet < 0.02, "paused: silence, heard " + quiet)
+            verify(fixture.listenToSink())
+            key(Qt.Key_Space)
+            verify(!KorvantaEditor.pause)
+            // The project's clicks of the system sound and the microphone fall in its first 2 s.
+            wait(2500)
+            key(Qt.Key_Space)
+            const heard = fixture.heardPeak()
+            verify(heard > 0.05, "playing: the clicks reach the sink's monitor, heard " + heard)
+        }
+
         function test_opensMaximisedAndRestoresFramed() {
             const w = openWindow("new")
             compare(w.framed, false)
@@ -133,8 +155,9 @@ Item {
             verify(rightPanel.active)
             verify(rightPanel.item !== null)
             compare(rightPanel.width, 360)
-            const header = findChild(w.contentItem, "windowButtons")
-            header.restoreClicked()
+            const buttons = findChild(w.contentItem, "windowButtons")
+            verify(!findChild(buttons, "maximizeButton").visible)
+            mouseClick(findChild(buttons, "restoreButton"))
             tryCompare(w, "visibility", Window.Windowed, 5000)
             tryCompare(w, "width", 1192)
             tryCompare(w, "height", 718)
@@ -143,7 +166,8 @@ Item {
             verify(findChild(w.contentItem.parent, "windowShadow").visible)
             waitForRendering(w.contentItem)
             grabImage(w.contentItem.parent).save(fixture.screenshotPath("editor-main-framed"))
-            header.maximizeClicked()
+            verify(!findChild(buttons, "restoreButton").visible)
+            mouseClick(findChild(buttons, "maximizeButton"))
             tryCompare(w, "visibility", Window.Maximized, 5000)
             tryCompare(w, "frameMargin", 0)
         }
@@ -197,6 +221,13 @@ Item {
             verify(fixture.hideProjectFolder(true))
             change()
             tryCompare(box, "visible", true)
+            // The whole text and the OK button lie inside the box once it is laid out.
+            const ok = findChild(box.contentItem, "yesButton")
+            tryVerify(function() {
+                const bottom = ok.mapToItem(box.contentItem, 0, ok.height).y
+                return ok.visible && bottom <= box.height - box.margins - 10
+            }, 3000, "OK inside the box")
+            waitForRendering(box.contentItem)
             grabImage(box.contentItem).save(fixture.screenshotPath("editor-save-error"))
             box.close()
             change()
@@ -278,6 +309,32 @@ Item {
             compare(meta.projectName, "Renamed project")
         }
 
+        function test_failedRenameKeepsTheStoredName() {
+            const w = openWindow("new")
+            settle()
+            const meta = w.globalEditMetadata
+            const box = findWindowObject(w, "saveErrorDialog")
+            const notifications = recordClient.notifications
+            verify(fixture.hideProjectFolder(true))
+            mouseClick(findChild(w.contentItem, "nameArea"))
+            findChild(w.contentItem, "nameInput").text = "Never saved"
+            key(Qt.Key_Return)
+            tryCompare(box, "visible", true)
+            compare(meta.projectName, "Demo")
+            compare(fixture.historyName(), "Demo")
+            compare(recordClient.notifications, notifications, "nothing announced")
+            box.close()
+            verify(fixture.hideProjectFolder(false))
+            compare(fixture.savedProjectName(), "Demo")
+        }
+
+        function test_removedHistoryEntryIsAnnounced() {
+            openWindow("new")
+            const notifications = recordClient.notifications
+            KorvantaEditor.historyListModel().historyRemoved(fixture.projectPath())
+            compare(recordClient.notifications, notifications + 1)
+        }
+
         function test_historyListReloadsOnlyWhileOpen() {
             const w = openWindow("new")
             const history = KorvantaEditor.historyListModel()
@@ -319,11 +376,25 @@ Item {
 
         function test_headerEntriesMenu() {
             const w = openWindow("new")
+            KorvantaEditor.togglePause()
+            verify(!KorvantaEditor.pause)
             const button = findChild(w.contentItem, "entriesButton")
             mouseClick(button)
-            wait(500)
+            const systemMenu = findWindowObject(w, "systemMenu")
+            verify(systemMenu)
+            const menu = systemMenu.entriesMenu
+            tryCompare(menu, "visible", true, 2000)
+            waitForRendering(menu.contentItem)
+            // At the screen's right edge the menu ends at its button's right edge.
+            verify(menu.x >= w.screen.virtualX && menu.x + menu.width <= w.screen.virtualX + w.screen.width)
+            compare(menu.isAlignLeft, false)
+            wait(300)
             fixture.grabScreen("editor-entries-menu")
-            key(Qt.Key_Escape)
+            mouseClick(findChild(menu.contentItem, "aboutEntry"))
+            tryCompare(menu, "visible", false, 2000)
+            verify(KorvantaEditor.pause, "the window from the menu pauses the preview")
+            verify(systemMenu.aboutWindow && systemMenu.aboutWindow.visible)
+            systemMenu.aboutWindow.close()
         }
 
         function test_headerDoubleClickDoesNothing() {
@@ -337,16 +408,21 @@ Item {
         function test_reducedResolutionNotice() {
             const w = openWindow("large")
             const notice = findChild(w.contentItem, "reducedNotice")
-            if (!KorvantaEditor.previewResolutionReduced)
-                skip("the preview keeps its full resolution on this renderer")
+            // The test X server draws with Mesa's software rasteriser, which previews a canvas
+            // above 1080p reduced.
+            verify(KorvantaEditor.previewResolutionReduced, "the preview reports its reduction")
             tryCompare(notice, "visible", true)
+            waitForRendering(w.contentItem)
             grabImage(w.contentItem).save(fixture.screenshotPath("editor-reduced-notice"))
             mouseClick(findChild(notice, "noticeCloseButton"))
             verify(!notice.visible)
-            KorvantaEditor.previewResolutionReducedChanged(false)
+            wait(300)
+            verify(!notice.visible, "closed until a new report")
+            // Closing the project reports no reduction; the next large project a new one.
+            KorvantaEditor.closeProject()
             verify(!notice.visible)
-            KorvantaEditor.previewResolutionReducedChanged(true)
-            verify(notice.visible, "a new reduction shows it again")
+            verify(fixture.openNewProject(true))
+            tryCompare(notice, "visible", true, 5000)
         }
     }
 }

@@ -219,6 +219,49 @@ Item {
             compare(activated.count, 1)
         }
 
+        // The menu starts at its button's left edge, or ends at its right edge where it would
+        // pass the screen's; the language submenu opens on the side that stays on the screen.
+        function test_the_entries_menu_stays_on_the_screen_data() {
+            return [
+                { tag: "room to the right", atRightEdge: false },
+                { tag: "at the screen's right edge", atRightEdge: true }
+            ]
+        }
+        function test_the_entries_menu_stays_on_the_screen(data) {
+            makeHost()
+            const screenRight = host.screen.virtualX + host.screen.width
+            if (data.atRightEdge) {
+                host.x = screenRight - host.width
+                host.button.x = host.width - host.button.width - 4
+                tryVerify(() => host.button.mapToGlobal(host.button.width, 0).x > screenRight - 40, 2000)
+            }
+            mouseClick(host.button)
+            const menu = host.menu.entriesMenu
+            tryCompare(menu, "visible", true, 2000)
+            const panel = findChild(menu.contentItem, "menuPanel")
+            const buttonLeft = host.button.mapToGlobal(0, 0).x
+            const buttonRight = host.button.mapToGlobal(host.button.width, 0).x
+            compare(menu.isAlignLeft, !data.atRightEdge)
+            if (data.atRightEdge)
+                tryVerify(() => Math.abs(panel.mapToGlobal(panel.width, 0).x - buttonRight) <= 1, 2000,
+                          "the panel ends at the button's right edge")
+            else
+                tryVerify(() => Math.abs(panel.mapToGlobal(0, 0).x - buttonLeft) <= 1, 2000,
+                          "the panel starts at the button's left edge")
+            const panelLeft = panel.mapToGlobal(0, 0).x
+            verify(menu.x >= host.screen.virtualX && menu.x + menu.width <= screenRight)
+
+            mouseClick(findChild(menu.contentItem, "languageEntry"))
+            tryCompare(menu, "languagesOpen", true, 1000)
+            const languages = findChild(menu.contentItem, "languageMenu")
+            tryVerify(() => Math.abs(panel.mapToGlobal(0, 0).x - panelLeft) <= 1, 2000, "the panel stays")
+            verify(menu.x >= host.screen.virtualX && menu.x + menu.width <= screenRight, "the window stays on the screen")
+            if (data.atRightEdge)
+                verify(languages.x + languages.width <= panel.x, "the submenu opens to the left")
+            else
+                verify(languages.x >= panel.x + panel.width, "the submenu opens to the right")
+        }
+
         function test_technical_support_data() {
             return [
                 { tag: "no site", site: "", opened: [] },
