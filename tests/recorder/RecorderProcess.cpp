@@ -77,6 +77,16 @@ bool RecorderProcess::isViewable(quint32 window)
     return output.contains("Map State: IsViewable");
 }
 
+bool RecorderProcess::isMinimised(quint32 window)
+{
+    QByteArray output;
+    TestEnvironment::run(QStringLiteral("xprop"),
+                         {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE"),
+                          QStringLiteral("_NET_WM_STATE")},
+                         &output, 10000);
+    return output.contains("window state: Iconic") && output.contains("_NET_WM_STATE_HIDDEN");
+}
+
 QRect RecorderProcess::geometry(quint32 window)
 {
     QByteArray output;

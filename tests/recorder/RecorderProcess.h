@@ -32,6 +32,9 @@ public:
     // Visible windows whose title matches; with no pattern every window of the process.
     static QList<quint32> visibleWindows(const QString& titleRegex, qint64 pid = 0);
     static bool isViewable(quint32 window);
+    // Minimised by the window manager (ICCCM's Iconic state and EWMH's hidden flag), which
+    // tells it from a window that was merely hidden.
+    static bool isMinimised(quint32 window);
     static QRect geometry(quint32 window);
     static bool click(const QPoint& point, int button = 1);
     static bool key(const QString& keys);

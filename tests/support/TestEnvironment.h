@@ -26,6 +26,9 @@ int run(const QString& program, const QStringList& arguments, QByteArray* output
 // recogniser asks for every processor, and its busy-waiting threads take minutes instead of a
 // second on a machine that many test runs share.
 void useTwoProcessors();
+// The same for every thread another process has now (and the threads they start), or with
+// two false every processor this process may use again; false when a thread could not be set.
+bool useTwoProcessorsIn(qint64 pid, bool two = true);
 // This process' resident memory in kB; -1 when it cannot be read.
 qint64 residentKb();
 }
