@@ -145,7 +145,7 @@ RecordMainWindow {
                     "dpr=", OkuUtilsFunc.devicePixelRatio(screen))
         const added = KorvantaEngine.addScreenRegionLayer(index, local.x, local.y, local.width, local.height,
                                                           "Custom Area", windowName, () => {}, message => {
-            showLayerError(message, qsTr("Failed to add window region layer."), "Failed to add window region layer:")
+            showLayerError(message, qsTranslate("QObject", "Failed to add window region layer."), "Failed to add window region layer:")
         })
         if (added)
             tryStartRecord(globalRect)
@@ -418,7 +418,7 @@ RecordMainWindow {
                         OkuUtilsFunc.devicePixelRatio(recordMainWindow.screenAt(index)))
             const added = KorvantaEngine.addScreenRegionLayer(index, local.x, local.y, local.width, local.height,
                                                               "Custom Area", "", () => {}, message => {
-                recordMainWindow.showLayerError(message, qsTr("Failed to add screen region layer"),
+                recordMainWindow.showLayerError(message, qsTranslate("QObject", "Failed to add screen region layer"),
                                                 "Failed to add screen region layer:")
             })
             if (added)
@@ -427,7 +427,7 @@ RecordMainWindow {
         onPickingScreenFinished: (index, pixRect, screenName) => {
             recordMainWindow.initRecord()
             const added = KorvantaEngine.addScreenLayer(index, "Screen " + (index + 1) + screenName, () => {}, message => {
-                recordMainWindow.showLayerError(message, qsTr("Failed to add screen layer"), "Failed to add screen layer:")
+                recordMainWindow.showLayerError(message, qsTranslate("QObject", "Failed to add screen layer"), "Failed to add screen layer:")
             })
             if (added)
                 recordMainWindow.tryStartRecord(pixRect)
