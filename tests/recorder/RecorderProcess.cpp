@@ -5,6 +5,9 @@
 
 #include <QDate>
 #include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -40,18 +43,13 @@ int RecorderProcess::waitForExit(int timeoutMs)
 
 void RecorderProcess::kill()
 {
-    if (m_process->state() == QProcess::NotRunning)
-        return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(5000)) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
+    TestEnvironment::end(*m_process);
 }
 
 QList<quint32> RecorderProcess::visibleWindows(const QString& titleRegex, qint64 pid)
 {
-    QStringList arguments{QStringLiteral("search")};
+    // Every condition must hold; xdotool's default takes a window that meets any.
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--all")};
     if (!titleRegex.isEmpty())
         arguments << QStringLiteral("--onlyvisible");
     if (pid > 0)
@@ -172,4 +170,13 @@ QString RecorderProcess::todaysLog()
 {
     return LogMessageHandler::logFolderPath() + QStringLiteral("/%1.txt")
         .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void RecorderProcess::screenshot(const QString& name, const QRect& area)
+{
+    const QString folder = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/tests/screenshots");
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(folder + QStringLiteral("/recorder-") + name + QStringLiteral(".png"));
 }

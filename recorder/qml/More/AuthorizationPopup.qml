@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Window
+import QtQuick.Templates as T
 import KorvantaUtilsUI
 
 // The permission guide: the four permissions with their state and a way to each missing one;
@@ -247,5 +248,13 @@ OkuWindow {
             gNativeEvent.restartApp()
         }
         onRejected: authWindow.close()
+        // The dimming lies over the guide's panel, not over the transparent margin around it.
+        T.Overlay.modal: Item {
+            OkuOverlayRect {
+                anchors.fill: parent
+                anchors.margins: authWindow.margins
+                radius: authWindow.radius
+            }
+        }
     }
 }
