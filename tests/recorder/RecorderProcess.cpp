@@ -172,11 +172,24 @@ QString RecorderProcess::todaysLog()
         .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
+QImage RecorderProcess::grab(const QRect& area)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+int RecorderProcess::darkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 110;
+    }
+    return dark;
+}
+
 void RecorderProcess::screenshot(const QString& name, const QRect& area)
 {
     const QString folder = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/tests/screenshots");
     QDir().mkpath(folder);
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .save(folder + QStringLiteral("/recorder-") + name + QStringLiteral(".png"));
+    grab(area).save(folder + QStringLiteral("/recorder-") + name + QStringLiteral(".png"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -41,6 +42,10 @@ public:
 
     // The daily log this process writes.
     static QString todaysLog();
+    // The pixels of that part of the X screen.
+    static QImage grab(const QRect& area);
+    // How many pixels of the picture are darker than a glyph drawn in the disabled grey.
+    static int darkPixels(const QImage& image);
     // A picture of that part of the X screen for a person to look at, as
     // tests/screenshots/recorder-<name>.png in the build tree.
     static void screenshot(const QString& name, const QRect& area);

@@ -10,10 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -23,22 +19,6 @@
 namespace {
 
 const QString kTitle = QStringLiteral("Korvanta");
-
-QImage grab(const QRect& area)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-}
-
-// Pixels of the area darker than a glyph drawn in the disabled grey (#B3B3B3).
-int darkPixels(const QImage& image)
-{
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            dark += qGray(image.pixel(x, y)) < 110;
-    }
-    return dark;
-}
 
 int viewableWindows(qint64 pid)
 {
@@ -78,11 +58,12 @@ TEST(RecorderSoundServers, WithoutAnOutputDeviceTheSoundButtonIsGreyedAndIgnores
         QRect r;
         ASSERT_TRUE(TestEnvironment::waitFor([&] {
             r = RecorderProcess::geometry(window);
-            return std::abs(r.center().x() - 960) <= 1 && darkPixels(grab(r.adjusted(200, 30, -200, -220))) > 50;
+            return std::abs(r.center().x() - 960) <= 1
+                && RecorderProcess::darkPixels(RecorderProcess::grab(r.adjusted(200, 30, -200, -220))) > 50;
         }, 10000));
         QThread::msleep(300);
         RecorderProcess::screenshot(c.enabled ? QStringLiteral("main-window") : QStringLiteral("main-window-no-output"), r);
-        const int dark = darkPixels(grab(kSoundGlyph.translated(r.topLeft())));
+        const int dark = RecorderProcess::darkPixels(RecorderProcess::grab(kSoundGlyph.translated(r.topLeft())));
         if (c.enabled)
             EXPECT_GT(dark, 20);
         else
