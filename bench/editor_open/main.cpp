@@ -3,6 +3,7 @@
 // splash on screen; beside ffplay -autoexit showing the first frame of the same screen file.
 // Median of several runs; the editor's peak resident memory.
 #include "BarcodeProject.h"
+#include "ShownWindows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,31 +22,8 @@
 
 namespace {
 
-QString tool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// A shown window of the process (whose name matches, when given) and its geometry text.
-struct Shown
-{
-    WId id = 0;
-    QString geometry;
-};
-
-QList<Shown> shownWindows(qint64 pid, const QString& name = QString())
-{
-    QStringList arguments{"search", "--onlyvisible", "--pid", QString::number(pid)};
-    if (!name.isEmpty())
-        arguments << "--name" << name;
-    QList<Shown> shown;
-    for (const QString& id : tool(QStringLiteral("xdotool"), arguments).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        shown.append({WId(id.toULongLong()), tool(QStringLiteral("xdotool"), {"getwindowgeometry", id})});
-    return shown;
-}
+using ShownWindows::median;
+using ShownWindows::Shown;
 
 // Whether a grid of points in that part of the window shows a picture: something other than
 // the empty stage's light grey, white or black.
@@ -64,17 +42,6 @@ bool showsPicture(WId window, const QRect& area)
         }
     }
     return coloured >= 3;
-}
-
-qint64 peakResidentKb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 struct EditorRun
@@ -96,16 +63,16 @@ EditorRun runEditor(const QString& editor, const QString& project)
     const QRect stage(400, 250, 700, 400);
     while (clock.elapsed() < 60000 && result.frameMs < 0) {
         if (result.splashMs < 0) {
-            for (const Shown& window : shownWindows(process.processId()))
+            for (const Shown& window : ShownWindows::of(process.processId()))
                 if (window.geometry.contains(QStringLiteral("Geometry: 320x158")))
                     result.splashMs = clock.nsecsElapsed() / 1e6;
         }
-        for (const Shown& window : shownWindows(process.processId(), QStringLiteral("^Korvanta Editor$")))
+        for (const Shown& window : ShownWindows::of(process.processId(), QStringLiteral("^Korvanta Editor$")))
             if (showsPicture(window.id, stage))
                 result.frameMs = clock.nsecsElapsed() / 1e6;
         QTest::qWait(2);
     }
-    result.peakKb = peakResidentKb(process.processId());
+    result.peakKb = ShownWindows::peakResidentKb(process.processId());
     process.kill();
     process.waitForFinished();
     return result;
@@ -120,7 +87,7 @@ double runFfplay(const QString& file)
     process.waitForStarted();
     double shown = -1;
     while (clock.elapsed() < 30000 && shown < 0) {
-        for (const Shown& window : shownWindows(process.processId()))
+        for (const Shown& window : ShownWindows::of(process.processId()))
             if (showsPicture(window.id, QRect(200, 150, 600, 300)))
                 shown = clock.nsecsElapsed() / 1e6;
         QTest::qWait(2);
@@ -128,12 +95,6 @@ double runFfplay(const QString& file)
     process.kill();
     process.waitForFinished();
     return shown;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
 }
 
 } // namespace
