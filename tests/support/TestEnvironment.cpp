@@ -72,6 +72,17 @@ QByteArray waitForLine(QProcess& process, int timeoutMs)
     return end < 0 ? QByteArray() : output.left(end);
 }
 
+void end(QProcess& process, int graceMs)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(graceMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
 int run(const QString& program, const QStringList& arguments, QByteArray* output, int timeoutMs)
 {
     QProcess process;
