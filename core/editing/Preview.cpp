@@ -233,6 +233,7 @@ bool Preview::initAudioPlayer()
     config.backend = m_config.audioBackend;
     config.callback = [this](void* output, unsigned frameCount) { onRequeseAudioData(output, frameCount); };
     m_player = std::make_unique<AudioPlayer>();
+    m_requestPlayer = m_player.get();
     if (!m_player->init(config)) {
         qCritical() << "[Preview] 音频播放器初始化失败";
         return false;
@@ -286,8 +287,9 @@ void Preview::recoverFromDeviceLoss()
 
 void Preview::onRequeseAudioData(void* buffer, unsigned frameCount)
 {
+    // Only the device's own requests arrive here, so its player outlives the call.
     if (m_playback)
-        m_playback->onRequeseAudioData(buffer, frameCount);
+        m_playback->onRequeseAudioData(buffer, frameCount, m_requestPlayer ? m_requestPlayer->latencyMs() : 0);
 }
 
 void Preview::firstPeek()

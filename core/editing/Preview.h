@@ -106,6 +106,8 @@ private:
     std::unique_ptr<PreviewPlayback> m_playback;
     std::unique_ptr<PreviewFrameRenderer> m_renderer;
     std::unique_ptr<AudioPlayer> m_player;
+    // The player whose device sends the requests, set before it starts.
+    AudioPlayer* m_requestPlayer = nullptr;
     QList<QMetaObject::Connection> m_sliceConnections;
 };
 
