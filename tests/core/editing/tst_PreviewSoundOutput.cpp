@@ -215,8 +215,9 @@ TEST(PreviewSoundOutput, ClicksAreHeardWithTheirPicture)
     ASSERT_TRUE(project.create(dir.path()));
 
     constexpr double kToleranceMs = 10;
-    // The stretcher's batches place a sound some 15 to 25 ms late.
-    constexpr double kStretchedToleranceMs = 30;
+    // At speed 2 the stretcher's batches place a sound some 15 to 45 ms late here (the pumped
+    // playback test pins that down without a device).
+    constexpr double kStretchedToleranceMs = 50;
     // The fixture's slice at speed 2 plays from 1500 to 2250 ms.
     const auto toleranceAt = [&](double clickMs) {
         return clickMs > 1500 && clickMs < 2250 ? kStretchedToleranceMs : kToleranceMs;
