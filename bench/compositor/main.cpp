@@ -28,6 +28,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 
 namespace {
@@ -251,19 +252,43 @@ QString filterGraph(bool toYuv, int frames)
     const QPointF cursor(kScreenRect.x(), kScreenRect.y());
     const int cursorHeight = int(20 * kCursorBaseScale * 1.2);
     QString g;
-    // The screen: unzoomed, zoomed (centred, as ours holds its centre), unzoomed again.
-    g += QStringLiteral("[0:v]split=3[s0][s1][s2];"
-                        "[s0]trim=end_frame=%1,%3[z0];"
-                        "[s1]trim=start_frame=%1:end_frame=%2,crop=iw/2:ih/2,%3[z1];"
-                        "[s2]trim=start_frame=%2,%3[z2];"
-                        "[z0][z1][z2]concat=n=3,gblur=sigma=6:steps=1:enable='between(n,%4,%5)+between(n,%6,%7)'[zoomed];")
-             .arg(z.enterBegin)
-             .arg(z.exitEnd)
-             .arg(scale(kScreenRect.size(), plainFormat))
-             .arg(z.enterBegin)
-             .arg(z.enterEnd - 1)
-             .arg(z.exitBegin)
-             .arg(z.exitEnd - 1);
+    // The screen: unzoomed, zoomed (centred, as ours holds its centre) with a blur while it
+    // enters and leaves, unzoomed again. gblur takes planar pictures only, so the parts that
+    // blur are blurred at 4:2:0 before they turn BGRA; the others never leave their format.
+    // Each part starts at 0, as concat places the parts one after another.
+    struct Part
+    {
+        int begin, end; // frames; -1: to the end
+        bool zoomed, blurred;
+    };
+    const Part parts[] = {{0, z.enterBegin, false, false},
+                          {z.enterBegin, z.enterEnd, true, true},
+                          {z.enterEnd, z.exitBegin, true, false},
+                          {z.exitBegin, z.exitEnd, true, true},
+                          {z.exitEnd, -1, false, false}};
+    const int partCount = int(std::size(parts));
+    g += QStringLiteral("[0:v]split=%1").arg(partCount);
+    for (int i = 0; i < partCount; ++i)
+        g += QStringLiteral("[s%1]").arg(i);
+    g += QLatin1Char(';');
+    for (int i = 0; i < partCount; ++i) {
+        const Part& part = parts[i];
+        g += QStringLiteral("[s%1]trim=start_frame=%2").arg(i).arg(part.begin);
+        if (part.end >= 0)
+            g += QStringLiteral(":end_frame=%1").arg(part.end);
+        g += QStringLiteral(",setpts=PTS-STARTPTS");
+        if (part.zoomed)
+            g += QStringLiteral(",crop=iw/2:ih/2");
+        if (part.blurred)
+            g += QLatin1Char(',') + scale(kScreenRect.size(), QStringLiteral("yuv420p"))
+                + QStringLiteral(",gblur=sigma=6:steps=1,format=%1").arg(plainFormat);
+        else
+            g += QLatin1Char(',') + scale(kScreenRect.size(), plainFormat);
+        g += QStringLiteral("[z%1];").arg(i);
+    }
+    for (int i = 0; i < partCount; ++i)
+        g += QStringLiteral("[z%1]").arg(i);
+    g += QStringLiteral("concat=n=%1[zoomed];").arg(partCount);
     // Rounded corners by the masks, which with the background and the cursor come in once.
     g += QStringLiteral("[3:v]format=gray,loop=loop=-1:size=1[smask];[zoomed][smask]alphamerge,format=%1[screen];")
              .arg(layerFormat);

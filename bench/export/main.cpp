@@ -168,7 +168,8 @@ Result runFfmpeg(const BarcodeProject& fixture, const QString& background, const
                  .arg(n)
                  .arg(cameraParts, soundParts);
     // The zoom for the frames ours zooms, at the corner its centre settles on (the pointer
-    // stays near the top left), with a blur while it enters and leaves.
+    // stays near the top left), with a blur while it enters and leaves; each part starts at 0,
+    // as concat places the parts one after another.
     const ScreenZoomAnimator::Config zoomConfig;
     const int zoomBegin = frameAt(kZoomStartMs);
     const int enterEnd = frameAt(kZoomStartMs + zoomConfig.enterDurationMs);
@@ -176,8 +177,8 @@ Result runFfmpeg(const BarcodeProject& fixture, const QString& background, const
     const int zoomEnd = frameAt(kZoomEndMs + zoomConfig.exitDurationMs);
     graph += QStringLiteral("[screen]split=3[z0][z1][z2];"
                             "[z0]trim=end_frame=%1,%3[y0];"
-                            "[z1]trim=start_frame=%1:end_frame=%2,crop=iw/%4:ih/%4:0:0,%3[y1];"
-                            "[z2]trim=start_frame=%2,%3[y2];"
+                            "[z1]trim=start_frame=%1:end_frame=%2,setpts=PTS-STARTPTS,crop=iw/%4:ih/%4:0:0,%3[y1];"
+                            "[z2]trim=start_frame=%2,setpts=PTS-STARTPTS,%3[y2];"
                             "[y0][y1][y2]concat=n=3,"
                             "gblur=sigma=6:steps=1:enable='between(n,%1,%5)+between(n,%6,%7)'[zoomed];")
                  .arg(zoomBegin)
@@ -271,6 +272,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
     QGuiApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("seconds"), QStringLiteral("output length"), QStringLiteral("s"), QStringLiteral("60")});
     parser.addOption({QStringLiteral("compositor"),
