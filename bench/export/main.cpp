@@ -126,9 +126,10 @@ Result runFfmpeg(const BarcodeProject& fixture, const QString& background, const
     const QRect screen = screenRect(fixture);
     const QRect camera = cameraRect();
     const QString scaleScreen = QStringLiteral("scale=%1:%2:threads=0").arg(screen.width()).arg(screen.height());
-    // The pointer along the mouse track (source time, before the cuts), as tall as ours.
+    // The pointer along the mouse track (source time, before the cuts), as tall as ours. The
+    // still pictures loop for ever: the overlays end with the recording (shortest).
     QString graph = QStringLiteral("[4:v]scale=-1:80,format=yuva420p,loop=loop=-1:size=1[arrow];"
-                                   "[0:v][arrow]overlay=x='%1*(0.02+0.1*t/%3)':y='%2*(0.2+0.5*t/%3)'[pointed];")
+                                   "[0:v][arrow]overlay=x='%1*(0.02+0.1*t/%3)':y='%2*(0.2+0.5*t/%3)':shortest=1[pointed];")
                         .arg(o.screenSize.width())
                         .arg(o.screenSize.height())
                         .arg(seconds(o.durationMs));
@@ -192,7 +193,7 @@ Result runFfmpeg(const BarcodeProject& fixture, const QString& background, const
     // each for its own time (both cues fall in the first slice, at speed 1).
     graph += QStringLiteral("[5:v]format=yuv420p,loop=loop=-1:size=1[bg];"
                             "[camera]crop=ih:ih,scale=%1:%1:threads=0[cam];"
-                            "[bg][zoomed]overlay=%2:%3[a];[a][cam]overlay=%4:%5")
+                            "[bg][zoomed]overlay=%2:%3:shortest=1[a];[a][cam]overlay=%4:%5")
                  .arg(camera.width())
                  .arg(screen.x())
                  .arg(screen.y())
