@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -307,6 +308,11 @@ int main(int argc, char** argv)
     std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), MeasuredChild::loadAverage().c_str());
     print("ffmpeg filter_complex + libx264", ffmpeg);
     print("VideoComposer", ours);
+    // The encoder's work follows the pictures: how much each file holds tells whether both
+    // handed x264 the like.
+    std::printf("files: ffmpeg %.1f MB, VideoComposer %.1f MB\n",
+                QFileInfo(dir.filePath(QStringLiteral("ffmpeg.mp4"))).size() / 1e6,
+                QFileInfo(dir.filePath(QStringLiteral("korvanta.mp4"))).size() / 1e6);
     if (ffmpeg.exitedCleanly && ours.exitedCleanly && ffmpeg.wallSeconds > 0 && ffmpeg.cpuSeconds > 0) {
         std::printf("wall time,   VideoComposer / ffmpeg: %.3f (aim: at most 0.8)\n", ours.wallSeconds / ffmpeg.wallSeconds);
         std::printf("CPU time,    VideoComposer / ffmpeg: %.3f (aim: at most 1.2)\n", ours.cpuSeconds / ffmpeg.cpuSeconds);
