@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     config.metadata = metadata;
     config.audioBackend = AudioPlayerConfig::Backend::System;
     config.composeMode = cpu ? 0 : 1;
-    MeasuredChild::resetOwnPeakMemory();
+    MeasuredChild::restartOwnPeak();
     if (!preview.init(config)) {
         std::fprintf(stderr, "preview did not start\n");
         return 1;
@@ -224,7 +224,7 @@ int main(int argc, char** argv)
         waitEvents(40);
     }
     std::sort(seekMs.begin(), seekMs.end());
-    const double peakMb = MeasuredChild::ownPeakMemoryMb();
+    const double peakMb = MeasuredChild::ownPeakMiB();
     preview.uninit();
 
     // ffmpeg decoding both files, each with as many threads as a playback decoder.
@@ -264,9 +264,9 @@ int main(int argc, char** argv)
     std::printf("ffmpeg decoding both files to null, 4 threads each\n");
     std::printf("  %s: %.2f s wall, %.1f s CPU, %.2f ms per frame, peak memory %.0f MB\n",
                 ffmpeg.exitedCleanly ? "ok" : "FAILED", ffmpegSeconds, ffmpeg.cpuSeconds, ffmpegCpuPerFrameMs,
-                ffmpeg.peakMemoryMb);
+                ffmpeg.peakMiB);
     std::printf("ratio: CPU per frame %.2f, peak memory %.2f (preview / ffmpeg)\n",
                 ffmpegCpuPerFrameMs > 0 ? cpuPerFrameMs / ffmpegCpuPerFrameMs : 0.0,
-                ffmpeg.peakMemoryMb > 0 ? peakMb / ffmpeg.peakMemoryMb : 0.0);
+                ffmpeg.peakMiB > 0 ? peakMb / ffmpeg.peakMiB : 0.0);
     return 0;
 }
