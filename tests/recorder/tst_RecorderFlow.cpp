@@ -372,12 +372,12 @@ TEST_F(RecorderFlow, DebugSwitchReachesTheEditorWhileTheBarStaysOnTop)
     ASSERT_TRUE(recordDisplay(panel, 0));
     const QRect bar = waitForBar(recorder);
     ASSERT_TRUE(bar.isValid());
-    // debugMode stays false: the bar keeps above other windows.
+    // debugMode stays false: the bar keeps above other windows, and out of the taskbar.
     QByteArray state;
     EXPECT_TRUE(TestEnvironment::waitFor([&] {
         for (quint32 window : RecorderProcess::visibleWindows(QStringLiteral("^Recording$"), recorder.pid()))
             TestEnvironment::run(QStringLiteral("xprop"), {"-id", QString::number(window), "_NET_WM_STATE"}, &state);
-        return state.contains("_NET_WM_STATE_ABOVE");
+        return state.contains("_NET_WM_STATE_ABOVE") && state.contains("_NET_WM_STATE_SKIP_TASKBAR");
     }, 5000)) << state.constData();
     QThread::msleep(1000);
     RecorderProcess::click(bar.topLeft() + kBarStop);
