@@ -605,15 +605,16 @@ void RecordController::onFrameReceived(QString layerId, FrameData* frame)
     delete frame;
 }
 
+// While paused, the session still takes what was made before the pause.
 void RecordController::onAudioCaptured(AudioData audioData)
 {
-    if (m_session && m_recordStatus == RecordStatus_Recording)
+    if (m_session && (m_recordStatus == RecordStatus_Recording || m_recordStatus == RecordStatus_Paused))
         m_session->submitAudioData(audioData);
 }
 
 void RecordController::onMicrophoneCaptured(AudioData audioData)
 {
-    if (m_session && m_recordStatus == RecordStatus_Recording)
+    if (m_session && (m_recordStatus == RecordStatus_Recording || m_recordStatus == RecordStatus_Paused))
         m_session->submitMicrophoneData(audioData);
 }
 

@@ -120,6 +120,10 @@ private:
 
     bool initializeTrackEncoder(AudioTrack& track, const AudioFormat& format);
     void submitTrackData(AudioTrack& track, const AudioData& audioData);
+    // Cut a block stamped by its last frame (ms since the epoch) to what was made up to, or
+    // from, that time; false when nothing of it is left. Planar blocks are kept whole.
+    static bool keepFramesUntil(AudioData& block, qint64 untilMs);
+    static bool keepFramesFrom(AudioData& block, qint64 fromMs);
 
     void forEachEncoder(void (VideoEncoder::*video)(), void (AudioEncoder::*sound)());
     void onEncodingError(const QString& outputPath, const QString& error);
@@ -140,6 +144,8 @@ private:
     QDateTime m_startTime;
     RecordingClock m_clock;
     std::chrono::steady_clock::time_point m_recordStartSteady;
+    qint64 m_runningSinceMs = 0; // wall clock of the start or the last resume
+    qint64 m_pausedAtMs = 0; // wall clock of the pause (or the stop's)
     std::map<QString, std::unique_ptr<LayerEncoderEntry>> m_layerEncoders;
     RecordMetadata* m_metadata = nullptr;
     QPointer<LayerListModel> m_layerListModel;
