@@ -1,6 +1,7 @@
 // The recording flow through the real programs, as a person drives it: a mode, the picking
-// window's start, the recording bar's stop (the editor starts on the new project), and the
-// tray's exit while recording (the project is saved into the history, no editor starts).
+// window's start, the recording bar's stop (the editor starts on the new project), the
+// countdown (the sound is attached as it begins), and the tray's exit while recording (the
+// project is saved into the history, no editor starts).
 #include "RecorderProcess.h"
 #include "TestEnvironment.h"
 
@@ -102,6 +103,25 @@ TEST_F(RecorderFlow, StopHandsTheProjectToTheEditor)
 
     ASSERT_TRUE(recorder.chooseTrayEntry(1));
     EXPECT_EQ(recorder.waitForExit(15000), 0);
+}
+
+// With a countdown, the chosen sound is attached as it begins, before the recording starts.
+TEST_F(RecorderFlow, TheCountdownAttachesTheSoundBeforeTheStart)
+{
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue("Record/recordingCountdown", 2);
+    }
+    RecorderProcess recorder;
+    startDisplayRecording(recorder);
+    const QByteArray text = log();
+    const qsizetype attached = text.indexOf("[Record] 录制前接入声音");
+    const qsizetype countedDown = text.indexOf("[QML] 倒计时结束 bstart=true");
+    EXPECT_GE(attached, 0);
+    EXPECT_GT(countedDown, attached);
+    EXPECT_GT(text.indexOf("[Record][DBG] startRecord() 进入"), countedDown);
+    ASSERT_TRUE(recorder.chooseTrayEntry(1));
+    EXPECT_EQ(recorder.waitForExit(20000), 0);
 }
 
 TEST_F(RecorderFlow, ExitWhileRecordingSavesTheProjectFirst)
