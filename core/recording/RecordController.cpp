@@ -266,6 +266,9 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
         return false;
     }
     logStep(sinceEntry, 11, "session->start 完成");
+    // The screens are captured on the grid of the recording's clock, so each frame is taken
+    // just after its slot.
+    m_layerManager->alignCaptureFrameGrid(m_session->clockOrigin());
     qInfo() << "[Record] 录制输出路径:" << m_session->assetsDir();
 
     QString trackFailure;
@@ -462,6 +465,9 @@ void RecordController::setPaused(bool pause)
         m_pauseStartMs = nowMs();
     } else {
         m_session->resume();
+        // The pause moved the clock's grid against the wall clock.
+        if (m_layerManager)
+            m_layerManager->alignCaptureFrameGrid(m_session->clockOrigin());
         if (m_zoomEventTracker)
             m_zoomEventTracker->resumeRecording();
         m_pausedTotalMs += nowMs() - m_pauseStartMs;

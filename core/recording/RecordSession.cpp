@@ -200,6 +200,12 @@ qint64 RecordSession::currentTimestamp() const
     return m_isRecording ? m_clock.elapsedMs() : 0;
 }
 
+std::chrono::steady_clock::time_point RecordSession::clockOrigin() const
+{
+    // The clock reads the steady clock in milliseconds.
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(m_clock.originReading()));
+}
+
 void RecordSession::setMouseTrackPath(int screenIndex, const QString& path)
 {
     m_metadata->setMouseTrackPath(screenIndex, path);
@@ -624,9 +630,6 @@ void RecordSession::resume()
     m_clock.resume();
     m_runningSinceMs = QDateTime::currentMSecsSinceEpoch();
     m_isPaused = false;
-    // Captures went on during the pause; its length moved them off the old frame grid.
-    for (const auto& [layerId, entry] : m_layerEncoders)
-        entry->limiter.restartPhase();
     forEachEncoder(&VideoEncoder::resume, &AudioEncoder::resume);
     qDebug() << "[Session] 恢复";
 }

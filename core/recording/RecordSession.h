@@ -80,6 +80,9 @@ public:
     // The recording clock in ms: 0 unless recording, pauses left out.
     qint64 recordingDuration() const { return currentTimestamp(); }
     qint64 currentTimestamp() const;
+    // The steady-clock time at which the recording clock read 0, pauses left out: the frames'
+    // slots lie a whole number of frame intervals after it.
+    std::chrono::steady_clock::time_point clockOrigin() const;
 
     void setMouseTrackPath(int screenIndex, const QString& path);
     QString sessionId() const { return m_sessionId; }

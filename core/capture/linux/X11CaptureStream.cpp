@@ -66,6 +66,11 @@ void X11CaptureStream::setFrameRate(int fps)
     m_thread->setFps(fps);
 }
 
+void X11CaptureStream::alignFrames(std::chrono::steady_clock::time_point origin)
+{
+    m_thread->alignTo(origin);
+}
+
 bool X11CaptureStream::isStreamThread() const
 {
     return m_thread->isCurrent();
