@@ -1,5 +1,6 @@
 #include "capture/linux/PulseAppStreamFollower.h"
 
+#include "capture/WallClock.h"
 #include "capture/linux/PulseConnection.h"
 #include "capture/linux/PulseRecordStream.h"
 
@@ -109,7 +110,7 @@ bool PulseAppStreamFollower::start(const PulseServerSnapshot& snapshot, int time
 
 void PulseAppStreamFollower::flush()
 {
-    emitBlock(m_mixer.take(AudioClockMixer::frameAt(PulseRecordStream::nowUsec(), int(m_sampleSpec.rate))));
+    emitBlock(m_mixer.take(AudioClockMixer::frameAt(WallClock::nowUsec(), int(m_sampleSpec.rate))));
     emitBlock(m_mixer.takeAll());
 }
 
@@ -243,7 +244,7 @@ void PulseAppStreamFollower::follow(std::uint32_t sinkInputIndex, const QString&
         const int frames = int(bytes / (sizeof(float) * m_sampleSpec.channels));
         const qint64 start = AudioClockMixer::frameAt(endUsec, int(m_sampleSpec.rate)) - frames;
         m_mixer.push(sinkInputIndex, static_cast<const float*>(data), frames, start);
-        emitBlock(m_mixer.take(AudioClockMixer::frameAt(PulseRecordStream::nowUsec(), int(m_sampleSpec.rate))));
+        emitBlock(m_mixer.take(AudioClockMixer::frameAt(WallClock::nowUsec(), int(m_sampleSpec.rate))));
     });
     // A monitor ends with its sink-input, or when the sink-input moves; ask whether it is
     // still there, and follow it to its new sink if so.
@@ -294,7 +295,7 @@ void PulseAppStreamFollower::tick()
     reap();
     // Streams that deliver nothing hold the mix back until its deadline; with none playing,
     // silence keeps the pace of the wall clock.
-    emitBlock(m_mixer.take(AudioClockMixer::frameAt(PulseRecordStream::nowUsec(), int(m_sampleSpec.rate))));
+    emitBlock(m_mixer.take(AudioClockMixer::frameAt(WallClock::nowUsec(), int(m_sampleSpec.rate))));
     if (m_timer)
         pa_context_rttime_restart(m_connection.context(), m_timer, pa_rtclock_now() + kTickUsec);
 }

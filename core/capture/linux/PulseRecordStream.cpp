@@ -1,5 +1,6 @@
 #include "capture/linux/PulseRecordStream.h"
 
+#include "capture/WallClock.h"
 #include "capture/linux/PulseConnection.h"
 
 #include <pulse/context.h>
@@ -7,7 +8,6 @@
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -15,12 +15,6 @@ namespace {
 constexpr pa_usec_t kFragmentUsec = 10000;
 // Blocks wait this long at most for the server's first report on the running stream.
 constexpr qint64 kHoldUsec = 300000;
-}
-
-qint64 PulseRecordStream::nowUsec()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 PulseRecordStream::PulseRecordStream(PulseConnection& connection, const QString& name,
@@ -141,7 +135,7 @@ void PulseRecordStream::readCallback(pa_stream* stream, std::size_t, void* userd
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
         self->m_readBytes += std::int64_t(bytes);
-        const qint64 now = nowUsec();
+        const qint64 now = WallClock::nowUsec();
         const bool reported = self->recordingTiming(stream) != nullptr;
         // Until then a block waits for the report, which tells when it was made, rather than
         // going out stamped by its arrival.
@@ -202,7 +196,7 @@ const pa_timing_info* PulseRecordStream::recordingTiming(pa_stream* stream) cons
 
 qint64 PulseRecordStream::endUsecOf(pa_stream* stream, std::int64_t endRead) const
 {
-    const qint64 now = nowUsec();
+    const qint64 now = WallClock::nowUsec();
     // The report made while the stream was set up carries the sink's latency from before our
     // stream changed it (hundreds of milliseconds on an idle null sink), and
     // pa_stream_get_latency() would hold such a figure for as long again, as its

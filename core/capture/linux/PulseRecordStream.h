@@ -59,9 +59,6 @@ public:
     // Disconnects; no handler runs after it. Idempotent.
     void detach();
 
-    // Microseconds since the epoch.
-    static qint64 nowUsec();
-
 private:
     // A block that came before the server reported on the running stream.
     struct HeldBlock
