@@ -183,6 +183,9 @@ RecordMainWindow {
         readyStartWindowCenter = Qt.point(readyStartRecordRect.x + readyStartRecordRect.width / 2,
                                           readyStartRecordRect.y + readyStartRecordRect.height / 2)
         console.log("[QML] tryStartRecord() 显示倒计时 center=" + readyStartWindowCenter)
+        // The sound is attached as the countdown begins: what plays then is heard from the
+        // recording's first frame.
+        KorvantaEngine.prepareSound()
         countdownWidnowLoader.itemVisible = true
     }
 
@@ -388,6 +391,7 @@ RecordMainWindow {
                 recordMainWindow.startRecording()
                 return
             }
+            KorvantaEngine.releasePreparedSound()
             try {
                 InfoRecord.cancelRecording(currentRecordSource)
             } catch (e) {

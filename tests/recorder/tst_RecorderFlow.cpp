@@ -1,7 +1,8 @@
 // The recording flow through the real programs, as a person drives it with xdotool: the tray,
 // the main window and its device menus, a display, a region and a window recorded, the bar's
-// pause, stop, restart and delete, the tray's exit while recording; what the project then
-// holds, read back with ffprobe, the decoded pictures and the mouse track.
+// pause, stop, restart and delete, the countdown (the sound is attached as it begins), the tray's
+// exit while recording; what the project then holds, read back with ffprobe, the decoded
+// pictures and the mouse track.
 #include "MediaProbe.h"
 #include "RecorderProcess.h"
 #include "SecondsColours.h"
@@ -512,6 +513,23 @@ TEST_F(RecorderFlow, RestartAndDeleteThroughTheBarsBoxes)
     EXPECT_TRUE(QDir(m_output).entryList({QStringLiteral("*.korvanta")}).isEmpty());
     // Back in the main window.
     EXPECT_NE(recorder.waitForWindow(kTitle), 0u);
+}
+
+// With a countdown, the chosen sound is attached as it begins, before the recording starts.
+TEST_F(RecorderFlow, TheCountdownAttachesTheSoundBeforeTheStart)
+{
+    setCountdown(2);
+    RecorderProcess recorder;
+    const QRect panel = start(recorder);
+    ASSERT_TRUE(recordDisplay(panel, 0));
+    const QString text = log();
+    const qsizetype attached = text.indexOf(QStringLiteral("[Record] 录制前接入声音"));
+    const qsizetype countedDown = text.indexOf(QStringLiteral("[QML] 倒计时结束 bstart=true"));
+    EXPECT_GE(attached, 0);
+    EXPECT_GT(countedDown, attached);
+    EXPECT_GT(text.indexOf(QStringLiteral("[Record][DBG] startRecord() 进入")), countedDown);
+    ASSERT_TRUE(recorder.chooseTrayEntry(1));
+    EXPECT_EQ(recorder.waitForExit(20000), 0);
 }
 
 TEST_F(RecorderFlow, ExitWhileRecordingSavesTheProjectFirst)
