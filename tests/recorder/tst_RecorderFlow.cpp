@@ -334,7 +334,7 @@ TEST_F(RecorderFlow, EveryDeviceOnTheSecondMonitorToTheEditor)
         std::vector<qint64> times;
         for (const MouseTrack::MouseTrackPoint& point : track.points)
             if (point.eventType == MouseTrack::MouseEvent_Down)
-                times.push_back(point.t);
+                times.push_back(qint64(point.t)); // a copy: the point is packed
         return times;
     };
     const std::vector<qint64> recorded = downs(*second);

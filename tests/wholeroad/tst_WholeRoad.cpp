@@ -739,9 +739,13 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     }
     // The dialog's result page, as read off the screen.
     const QRect dialogArea(editor.r.center().x() - 280, editor.r.center().y() - 150, 560, 300);
+    // The button's small white-on-blue text is read on its own as well: page segmentation of
+    // the whole dialog sometimes passes over it.
+    const QPoint openFolder = editor.centre(-1, 96);
+    const QRect buttonArea(openFolder.x() - 90, openFolder.y() - 20, 180, 40);
     QString shownText;
     EXPECT_TRUE(TestEnvironment::waitFor([&] {
-        shownText = screenText(dialogArea);
+        shownText = screenText(dialogArea) + QLatin1Char(' ') + screenText(buttonArea);
         return shownText.contains(QStringLiteral("Export successful")) && shownText.contains(QStringLiteral("Open folder"));
     }, 15000)) << "the dialog shows: " << shownText.toStdString();
     screenshot(QStringLiteral("06-export-successful"), QRect(0, 0, 1920, 1080));
@@ -749,7 +753,6 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     const QStringList exportedFiles = QDir(m_exported).entryList({QStringLiteral("*.mp4")}, QDir::Files);
     ASSERT_EQ(exportedFiles.size(), 1);
     const QString exported = m_exported + QLatin1Char('/') + exportedFiles.first();
-    const QPoint openFolder = editor.centre(-1, 96);
     clickAt(openFolder.x(), openFolder.y());
     EXPECT_EQ(TestEnvironment::waitForLine(m_fileManager, 10000),
               QUrl::fromLocalFile(exported).toString().toUtf8() + "|")
@@ -839,8 +842,19 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     const auto inSecond = [&](double ms) { return ms >= slices[1].start; };
     const ClockOffset recordedBefore = clockOffset(recordedTimes, recordedSeconds, inFirst);
     const ClockOffset recordedAfter = clockOffset(recordedTimes, recordedSeconds, inSecond);
-    const ClockOffset exportedBefore = clockOffset(sources.mid(0, firstFast), shown.mid(0, firstFast), inFirst);
-    const ClockOffset exportedAfter = clockOffset(sources, shown, inSecond);
+    // An exported frame shows the first recorded picture past its source time less half the
+    // recording's average frame interval (the nearest one where frames are even), so its clock
+    // is read at that picture's time: a slow machine's longer frame gaps would otherwise shift
+    // the exported clock by up to half a gap.
+    const double halfMs = recordedTimes.size() > 1
+        ? (recordedTimes.last() - recordedTimes.first()) / (recordedTimes.size() - 1) / 2 : 0;
+    QList<double> shownTimes;
+    for (const double source : sources) {
+        const auto shownAt = std::upper_bound(recordedTimes.begin(), recordedTimes.end(), source - halfMs);
+        shownTimes.append(shownAt == recordedTimes.end() ? recordedTimes.last() : *shownAt);
+    }
+    const ClockOffset exportedBefore = clockOffset(shownTimes.mid(0, firstFast), shown.mid(0, firstFast), inFirst);
+    const ClockOffset exportedAfter = clockOffset(shownTimes, shown, inSecond);
     for (const ClockOffset* offset : {&recordedBefore, &recordedAfter, &exportedBefore, &exportedAfter})
         EXPECT_GT(offset->changes, 0) << "a kept part shows its seconds change";
     EXPECT_TRUE(recordedBefore.consistent() && recordedAfter.consistent())

@@ -54,6 +54,7 @@ Window {
         const position = typeof timelinePanel !== "undefined" && timelinePanel ? timelinePanel.currentPosition : 0
         console.log("selectCropFrame:", position)
         KorvantaEditor.selectCropFrame(position)
+        closeAfterGrab = false
         screenshotTimer.restart()
         const owner = transientParent
         if (owner) {
@@ -144,7 +145,17 @@ Window {
         finish()
     }
 
+    // A grab waits for the window's next frame and is never given back if the window goes
+    // first, so closing waits for a pending one.
+    property bool grabPending: false
+    property bool closeAfterGrab: false
+
     function finish() {
+        screenshotTimer.stop()
+        if (grabPending) {
+            closeAfterGrab = true
+            return
+        }
         panel.close()
         dialogWindow.close()
     }
@@ -160,11 +171,16 @@ Window {
         id: screenshotTimer
         interval: 100
         repeat: false
-        onTriggered: cropOutput.grabToImage(function(result) {
+        onTriggered: dialogWindow.grabPending = dialogWindow.visible && cropOutput.grabToImage(function(result) {
+            dialogWindow.grabPending = false
             dialogWindow.screenshotImage = result.url
             const path = dialogWindow.stillPath()
             if (path === "" || !result.saveToFile(path))
                 console.warn("crop still not saved:", path)
+            if (dialogWindow.closeAfterGrab) {
+                dialogWindow.closeAfterGrab = false
+                dialogWindow.finish()
+            }
         })
     }
 

@@ -224,17 +224,21 @@ TEST(RecordingEndToEnd, ScreenWithSystemSoundMicrophoneClicksAndPause)
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->codecName, QStringLiteral("h264"));
     EXPECT_EQ(QSize(picture->width, picture->height), QSize(1920, 1080));
-    EXPECT_EQ(picture->frameRate, QStringLiteral("30/1"));
     EXPECT_NEAR(video.duration, seconds, 0.35);
     // 30 frames a second of recording, give or take 5 %, just after the slots of the recording
     // clock's 33.3 ms grid (pauses left out): the capture runs on that grid, and the frames
     // lie where they were taken, evenly spaced.
 #if defined(KORVANTA_SANITIZE)
     // Instrumented code converts each 1080p frame several times slower; on a shared machine the
-    // capture then runs out of buffers now and then and skips a frame.
+    // capture then runs out of buffers now and then and skips a frame, and late frames make
+    // the demuxer's guess of the rate (from the stamps) a little off 30.
     const double frameTolerance = 0.25;
+    const QStringList rate = picture->frameRate.split(QLatin1Char('/'));
+    ASSERT_EQ(rate.size(), 2) << picture->frameRate.toStdString();
+    EXPECT_NEAR(rate[0].toDouble() / rate[1].toDouble(), 30, 1) << picture->frameRate.toStdString();
 #else
     const double frameTolerance = 0.05;
+    EXPECT_EQ(picture->frameRate, QStringLiteral("30/1"));
 #endif
     EXPECT_NEAR(double(picture->frameCount), seconds * 30, seconds * 30 * frameTolerance);
     const QList<QJsonObject> packets = MediaProbe::packets(videos.begin().value().toString());

@@ -57,9 +57,9 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             app.exit(frame.save(parser.value(grabOption)) ? 0 : 2);
         };
+        // The timer outlives this block: what it counts and calls is held by value.
         auto* poll = new QTimer(&app);
-        int waited = 0;
-        QObject::connect(poll, &QTimer::timeout, &app, [&, poll] {
+        QObject::connect(poll, &QTimer::timeout, &app, [&view, &root, &app, poll, grab, waited = 0]() mutable {
             waited += poll->interval();
             const QObject* page = view ? static_cast<QObject*>(view->rootObject()) : root.get();
             const QVariant settled = page->property("settled");
