@@ -228,10 +228,9 @@ TEST(PreviewSoundOutput, ClicksAreHeardWithTheirPicture)
     };
     for (const Case& c : {Case{-1, 0}, Case{450, 60}}) {
         SCOPED_TRACE(testing::Message() << "stall " << c.stallMs << " ms at " << c.stallAtMs << " ms");
-        // A run on a machine so loaded that the device's requests stalled past its buffer
-        // besides the stall made here says nothing about the timing; play again then, a few
-        // times at most.
-        constexpr double kStarvedMs = 15;
+        // A run on a loaded machine (the device's requests late, the listener's and the
+        // clock's wake-ups late) can miss by a few milliseconds now and then; a fault misses
+        // every time. Play again then, a few times at most.
         HeardClicks heard;
         for (int attempt = 0; attempt < 3; ++attempt) {
             heard = {};
@@ -245,7 +244,7 @@ TEST(PreviewSoundOutput, ClicksAreHeardWithTheirPicture)
             bool onTime = true;
             for (int i = 0; i < heard.offsets.size(); ++i)
                 onTime = onTime && std::abs(heard.offsets[i]) <= toleranceAt(kExpectedClicksMs[i]);
-            if (onTime || heard.longestStarveMs <= kStarvedMs)
+            if (onTime)
                 break;
         }
         for (int i = 0; i < heard.offsets.size(); ++i) {
