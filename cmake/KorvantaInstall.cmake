@@ -20,10 +20,11 @@ endforeach()
 
 set(KORVANTA_LOGO ${CMAKE_SOURCE_DIR}/shell/resources/images/logo@2x.png)
 install(FILES ${KORVANTA_LOGO} DESTINATION share/icons/hicolor/256x256/apps RENAME korvanta.png)
-# The entry names the installed program by its absolute path, whatever prefix it went to.
+# The entry names the installed program by its absolute path, whatever prefix it went to; it
+# is written below DESTDIR like every other file, so a staged install stays inside its stage.
 install(CODE [[
-    set(entry "${CMAKE_INSTALL_PREFIX}/share/applications/korvanta.desktop")
-    file(MAKE_DIRECTORY "${CMAKE_INSTALL_PREFIX}/share/applications")
+    set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/korvanta.desktop")
+    file(MAKE_DIRECTORY "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications")
     file(WRITE "${entry}" "[Desktop Entry]
 Type=Application
 Name=Korvanta

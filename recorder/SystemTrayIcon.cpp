@@ -58,46 +58,52 @@ void SystemTrayIcon::rebuildApplicationEntries()
     QObject* entries = systemMenu();
     if (!entries)
         return;
-    const auto call = [entries](const char* function, const QVariant& argument = QVariant()) {
-        if (argument.isValid())
-            QMetaObject::invokeMethod(entries, function, Q_ARG(QVariant, argument));
-        else
-            QMetaObject::invokeMethod(entries, function);
-    };
     const auto add = [this](QAction* action) {
         m_menu->insertAction(m_exitAction, action);
         m_applicationEntries.append(action);
-        return action;
-    };
-    const auto entry = [&](const char* text, const char* function) {
-        QAction* action = add(new QAction(QCoreApplication::translate("QObject", text), m_menu));
-        connect(action, &QAction::triggered, entries, [call, function] { call(function); });
     };
     const auto separator = [&] {
-        QAction* action = add(new QAction(m_menu));
+        auto* action = new QAction(m_menu);
         action->setSeparator(true);
+        add(action);
     };
 
+    // The rows, their texts and what they do come from the menu bar's own list.
     separator();
-    entry("History project", "showHistoryWindow");
-    entry("Software Update", "showCheckUpdateDialog");
-    entry("Settings", "showSettingsWindow");
-    entry("About", "showAboutWindow");
-    auto* languages = new QMenu(QCoreApplication::translate("QObject", "Language"), m_menu);
-    for (const QVariant& language : entries->property("languages").toList()) {
-        const QVariantMap map = language.toMap();
-        const QString code = map.value(QStringLiteral("code")).toString();
-        QAction* action = languages->addAction(map.value(QStringLiteral("name")).toString());
-        action->setCheckable(true);
-        QVariant current;
-        QMetaObject::invokeMethod(entries, "isCurrentLanguage", Q_RETURN_ARG(QVariant, current), Q_ARG(QVariant, code));
-        action->setChecked(current.toBool());
-        connect(action, &QAction::triggered, entries, [call, code] { call("chooseLanguage", code); });
+    const QVariantList rows = entries->property("entries").toList();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantMap row = rows.at(i).toMap();
+        if (i > 0 && row.value(QStringLiteral("separated")).toBool())
+            separator();
+        const QString name = row.value(QStringLiteral("name")).toString();
+        const QString text = row.value(QStringLiteral("text")).toString();
+        if (!row.value(QStringLiteral("run")).toString().isEmpty()) {
+            auto* action = new QAction(text, m_menu);
+            action->setObjectName(name);
+            connect(action, &QAction::triggered, entries,
+                    [entries, name] { QMetaObject::invokeMethod(entries, "runEntry", Q_ARG(QVariant, name)); });
+            add(action);
+            continue;
+        }
+        auto* languages = new QMenu(text, m_menu);
+        languages->menuAction()->setObjectName(name);
+        for (const QVariant& language : entries->property("languages").toList()) {
+            const QVariantMap map = language.toMap();
+            const QString code = map.value(QStringLiteral("code")).toString();
+            QAction* action = languages->addAction(map.value(QStringLiteral("name")).toString());
+            action->setObjectName(QStringLiteral("language_") + code);
+            action->setCheckable(true);
+            QVariant current;
+            QMetaObject::invokeMethod(entries, "isCurrentLanguage", Q_RETURN_ARG(QVariant, current),
+                                      Q_ARG(QVariant, code));
+            action->setChecked(current.toBool());
+            connect(action, &QAction::triggered, entries,
+                    [entries, code] { QMetaObject::invokeMethod(entries, "chooseLanguage", Q_ARG(QVariant, code)); });
+        }
+        // Deleting the submenu later takes its entry out of the menu too.
+        m_menu->insertMenu(m_exitAction, languages);
+        m_applicationEntries.append(languages);
     }
-    // Deleting the submenu later takes its entry out of the menu too.
-    m_menu->insertMenu(m_exitAction, languages);
-    m_applicationEntries.append(languages);
-    entry("Technical Support", "openTechnicalSupport");
     separator();
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs the compositor benchmark beside an ffmpeg filter graph on one X server (a
+# Builds and runs the compositor benchmark beside an ffmpeg filter graph doing the same on one X server (a
 # fresh Xvfb unless DISPLAY already works).
 #   bench/compositor/run.sh [--frames 600]
 set -euo pipefail

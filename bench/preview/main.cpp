@@ -1,9 +1,13 @@
-// The preview engine playing a 1080p60 screen layer with a camera layer beside ffmpeg -re
-// decoding the same two files: composed frames per second, frames dropped, A/V offset and the
-// time from a scrub request to its frame.
+// The preview engine playing a 1080p60 screen layer with a camera layer through the sound
+// server, beside ffmpeg decoding the same two files with as many threads: frames per second
+// and frames dropped, CPU per frame and peak memory on both sides, the offset of the heard
+// sound from the picture (the output's latency included) and the time from a scrub request to
+// its frame. --load N runs N busy processes beside both.
+#include "BusyLoad.h"
 #include "MeasuredChild.h"
 
 #include "BarcodeProject.h"
+#include "SinkListener.h"
 #include "TimeBarcode.h"
 
 #include "capture/PixelBuffer.h"
@@ -13,8 +17,10 @@
 #include "project/RecordMetadata.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QTemporaryDir>
@@ -22,28 +28,24 @@
 #include <QWaitCondition>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-qint64 nowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-}
-
 struct Shown {
-    qint64 wallUs;
+    qint64 wallMs; // QDateTime's, as the heard sound's
     qint64 clockSourceMs;
     qint64 barcode;
 };
+
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
 
 int argValue(const QStringList& args, const QString& name, int fallback)
 {
@@ -70,6 +72,7 @@ int main(int argc, char** argv)
     const int seconds = argValue(args, QStringLiteral("--seconds"), 30);
     const int fps = argValue(args, QStringLiteral("--fps"), 60);
     const bool cpu = args.contains(QStringLiteral("--cpu"));
+    const int load = argValue(args, QStringLiteral("--load"), 0);
 
     QTemporaryDir dir;
     BarcodeProject fixture;
@@ -95,68 +98,45 @@ int main(int argc, char** argv)
     auto metadata = QSharedPointer<RecordMetadata>::create();
     if (!metadata->load(fixture.projectPath()))
         return 1;
+    std::vector<pid_t> busy = BusyLoad::start(load);
+    const QByteArray loadBefore = loadAverage();
+    SinkListener listener(QStringLiteral("Korvanta"));
+    if (!listener.start()) {
+        std::fprintf(stderr, "no sound from the sound server's monitor\n");
+        return 1;
+    }
 
     Preview preview;
     QMutex mutex;
     QWaitCondition frameArrived;
     std::vector<Shown> shown;
-    std::atomic<qint64> clockSourceMs{0};
-    std::atomic<bool> recording{false};
-    QObject::connect(&preview, &Preview::realTimeChanged, &preview, [&](qlonglong t) { clockSourceMs = t; },
-                     Qt::DirectConnection);
     QObject::connect(
         &preview, &Preview::previewFrameReady, &preview,
         [&](Preview::Frame frame) {
             // Shown when it arrives: reading its barcode comes after.
-            const qint64 arrivedUs = nowUs();
+            const qint64 arrivedMs = QDateTime::currentMSecsSinceEpoch();
             if (!frame || !frame->pixelBuffer)
                 return;
             const QImage image(frame->pixelBuffer->planeData(0), frame->width, frame->height,
                                frame->pixelBuffer->planeStride(0), QImage::Format_RGB32);
             const std::optional<qint64> barcode = TimeBarcode::read(image, fixture.screenRectIn(image.size()));
             QMutexLocker lock(&mutex);
-            shown.push_back({arrivedUs, frame->ptsMs, barcode.value_or(-1)});
+            shown.push_back({arrivedMs, frame->ptsMs, barcode.value_or(-1)});
             frameArrived.wakeAll();
         },
         Qt::DirectConnection);
 
     PreviewConfig config;
     config.metadata = metadata;
-    config.audioBackend = AudioPlayerConfig::Backend::Pumped;
+    config.audioBackend = AudioPlayerConfig::Backend::System;
     config.composeMode = cpu ? 0 : 1;
+    MeasuredChild::restartOwnPeak();
     if (!preview.init(config)) {
         std::fprintf(stderr, "preview did not start\n");
         return 1;
     }
     preview.firstPeek();
     waitEvents(500);
-
-    // The sound device: a request of 10 ms every 10 ms, in real time; each click's onset is
-    // noted with the moment its sample is handed over.
-    std::vector<qint64> clickWallUs;
-    std::atomic<bool> pumping{true};
-    std::thread device([&] {
-        std::vector<qint16> buffer(480 * 2);
-        auto next = Clock::now();
-        qint64 quiet = 4800;
-        while (pumping) {
-            next += std::chrono::milliseconds(10);
-            std::this_thread::sleep_until(next);
-            const qint64 handedUs = nowUs();
-            preview.audioPlayer()->pump(buffer.data(), 480);
-            if (!recording)
-                continue;
-            for (int i = 0; i < 480; ++i) {
-                if (std::abs(buffer[size_t(i) * 2]) > 6000) {
-                    if (quiet >= 4800)
-                        clickWallUs.push_back(handedUs + qint64(i) * 1000 / 48);
-                    quiet = 0;
-                } else {
-                    ++quiet;
-                }
-            }
-        }
-    });
 
     preview.seekToFrameByMs(0);
     waitEvents(300);
@@ -167,11 +147,12 @@ int main(int argc, char** argv)
     const double cpuBefore = MeasuredChild::ownCpuSeconds();
     QElapsedTimer played;
     played.start();
-    recording = true;
     preview.togglePause();
-    waitEvents(seconds * 1000);
+    while (played.elapsed() < qint64(seconds) * 1000) {
+        listener.noteLatencies();
+        waitEvents(int(std::min<qint64>(500, qint64(seconds) * 1000 - played.elapsed())));
+    }
     preview.togglePause();
-    recording = false;
     const double playSeconds = played.elapsed() / 1000.0;
     const double cpuPlay = MeasuredChild::ownCpuSeconds() - cpuBefore;
     waitEvents(200);
@@ -189,15 +170,20 @@ int main(int argc, char** argv)
     const qint64 expectedFrames = qint64(std::floor(double(lastShown) * fps / 1000.0)) + 1;
     const qint64 dropped = std::max<qint64>(0, expectedFrames - qint64(distinct.size()));
 
-    // A/V: the picture on show when each click is handed to the device, against the click.
+    // A/V: the picture on show when each click was heard, against the click.
+    const QList<double> heard = listener.stop();
     std::vector<double> offsets;
-    for (size_t k = 0; k < clickWallUs.size() && k < size_t(options.systemClicksMs.size()); ++k) {
+    for (double at : heard) {
         const Shown* last = nullptr;
         for (const Shown& s : frames)
-            if (s.wallUs <= clickWallUs[k] && s.barcode >= 0)
+            if (double(s.wallMs) <= at && s.barcode >= 0)
                 last = &s;
-        if (last)
-            offsets.push_back(double(last->barcode - options.systemClicksMs[int(k)]));
+        if (!last)
+            continue;
+        // The fixture clicks at 500 ms and every second after.
+        const qint64 click = 500 + 1000 * qint64(std::lround(double(last->barcode - 500) / 1000.0));
+        if (std::abs(last->barcode - click) < 400)
+            offsets.push_back(double(last->barcode - click));
     }
     double meanOffset = 0;
     double worstOffset = 0;
@@ -205,6 +191,11 @@ int main(int argc, char** argv)
         meanOffset += o / double(offsets.size());
         worstOffset = std::max(worstOffset, std::abs(o));
     }
+    const QList<double> bufferLatencies = listener.bufferLatencies();
+    const QList<double> sinkLatencies = listener.sinkLatencies();
+    double serverLatency = 0;
+    for (qsizetype i = 0; i < bufferLatencies.size(); ++i)
+        serverLatency += (bufferLatencies[i] + sinkLatencies[i]) / double(bufferLatencies.size());
 
     // Scrubbing: 100 steps across the recording, each waiting for its own frame.
     std::vector<double> seekMs;
@@ -233,11 +224,10 @@ int main(int argc, char** argv)
         waitEvents(40);
     }
     std::sort(seekMs.begin(), seekMs.end());
-    pumping = false;
-    device.join();
+    const double peakMb = MeasuredChild::ownPeakMiB();
     preview.uninit();
 
-    // The floor: ffmpeg decoding both files at their own rate.
+    // ffmpeg decoding both files, each with as many threads as a playback decoder.
     const QString assets = fixture.assetsDir();
     const QByteArray screen = QDir(assets).filePath(QStringLiteral("screen_0.mp4")).toUtf8();
     const QByteArray camera = QDir(assets).filePath(QStringLiteral("camera_0.mp4")).toUtf8();
@@ -245,28 +235,38 @@ int main(int argc, char** argv)
     QElapsedTimer ffmpegTimer;
     ffmpegTimer.start();
     const MeasuredChild::Result ffmpeg = MeasuredChild::run(
-        {"ffmpeg", "-v", "error", "-nostdin", "-re", "-i", screen.constData(), "-re", "-i", camera.constData(), "-t",
-         limit.constData(), "-map", "0:v", "-map", "1:v", "-f", "null", "-", nullptr});
+        {"ffmpeg", "-v", "error", "-nostdin", "-threads", "4", "-i", screen.constData(), "-threads", "4", "-i",
+         camera.constData(), "-t", limit.constData(), "-map", "0:v", "-map", "1:v", "-f", "null", "-", nullptr});
     const double ffmpegSeconds = ffmpegTimer.elapsed() / 1000.0;
-    const double ffmpegFps = double(seconds) * fps / ffmpegSeconds;
+    const double ffmpegFrames = double(seconds) * fps;
+    const QByteArray loadAfter = loadAverage();
+    BusyLoad::stop(busy);
 
     const double composedFps = double(frames.size()) / playSeconds;
     const double distinctFps = double(distinct.size()) / playSeconds;
-    std::printf("\npreview, %d s of 1920x1080 at %d fps with a camera layer (compositor: %s)\n", seconds, fps,
-                cpu ? "CPU" : "OpenGL");
+    const double cpuPerFrameMs = frames.empty() ? 0.0 : 1000.0 * cpuPlay / double(frames.size());
+    const double ffmpegCpuPerFrameMs = 1000.0 * ffmpeg.cpuSeconds / ffmpegFrames;
+    std::printf("\npreview, %d s of 1920x1080 at %d fps with a camera layer (compositor: %s), %d busy processes "
+                "beside it, load average %s before, %s after\n",
+                seconds, fps, cpu ? "CPU" : "OpenGL", load, loadBefore.constData(), loadAfter.constData());
     std::printf("  composed frames      %zu in %.2f s: %.1f fps (%zu distinct source frames: %.1f fps)\n",
                 frames.size(), playSeconds, composedFps, distinct.size(), distinctFps);
     std::printf("  frames dropped       %lld of %lld source frames up to %lld ms\n", (long long)dropped,
                 (long long)expectedFrames, (long long)lastShown);
-    std::printf("  A/V offset           mean %+.1f ms, worst %.1f ms over %zu clicks (picture minus sound)\n",
-                meanOffset, worstOffset, offsets.size());
+    std::printf("  heard A/V offset     mean %+.1f ms, worst %.1f ms over %zu clicks (picture minus heard sound; "
+                "the server reports %.1f ms of output latency)\n",
+                meanOffset, worstOffset, offsets.size(), serverLatency);
     std::printf("  seek to frame        median %.1f ms, p90 %.1f ms, worst %.1f ms over %zu scrub steps\n",
                 seekMs[seekMs.size() / 2], seekMs[seekMs.size() * 9 / 10], seekMs.back(), seekMs.size());
-    std::printf("  CPU                  %.1f s (%.0f%% of one core)\n", cpuPlay, 100.0 * cpuPlay / playSeconds);
-    std::printf("ffmpeg -re decoding both files to null (the decode-only floor)\n");
-    std::printf("  %s: %.2f s wall, %.1f s CPU, %.1f fps\n", ffmpeg.exitedCleanly ? "ok" : "FAILED", ffmpegSeconds,
-                ffmpeg.cpuSeconds, ffmpegFps);
-    std::printf("ratio: preview distinct fps / ffmpeg fps = %.2f; preview CPU / ffmpeg CPU = %.2f\n",
-                distinctFps / ffmpegFps, ffmpeg.cpuSeconds > 0 ? cpuPlay / ffmpeg.cpuSeconds : 0.0);
+    std::printf("  CPU                  %.1f s (%.0f%% of one core), %.2f ms per composed frame\n", cpuPlay,
+                100.0 * cpuPlay / playSeconds, cpuPerFrameMs);
+    std::printf("  peak memory          %.0f MB\n", peakMb);
+    std::printf("ffmpeg decoding both files to null, 4 threads each\n");
+    std::printf("  %s: %.2f s wall, %.1f s CPU, %.2f ms per frame, peak memory %.0f MB\n",
+                ffmpeg.exitedCleanly ? "ok" : "FAILED", ffmpegSeconds, ffmpeg.cpuSeconds, ffmpegCpuPerFrameMs,
+                ffmpeg.peakMiB);
+    std::printf("ratio: CPU per frame %.2f, peak memory %.2f (preview / ffmpeg)\n",
+                ffmpegCpuPerFrameMs > 0 ? cpuPerFrameMs / ffmpegCpuPerFrameMs : 0.0,
+                ffmpeg.peakMiB > 0 ? peakMb / ffmpeg.peakMiB : 0.0);
     return 0;
 }

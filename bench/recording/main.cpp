@@ -2,12 +2,14 @@
 // once through KorvantaEngine and once with
 //   ffmpeg -f x11grab -framerate 30 -video_size 1920x1080 -i $DISPLAY -f pulse -i <monitor>
 //          -f pulse -i <source> -map 0 -map 1 -map 2 -c:v libx264 -preset ultrafast
-//          -tune zerolatency -c:a aac out.mp4
-// on the same servers, and prints CPU seconds per recorded second of each, their ratio, and
-// the frames each dropped against 30 a second of recorded time. A moving test picture fills
+//          -tune zerolatency -pix_fmt yuv420p -b:v 30M -g 30 -bf 0 -threads <ours> -c:a aac out.mp4
+// (the picture as ours encodes it: 4:2:0, the same rate, key frames and x264 threads) on the
+// same servers, and prints CPU seconds per recorded second of each, their ratio, peak memory,
+// and the frames each dropped against 30 a second of recorded time. A moving test picture fills
 // the display and a tone plays on the sink in both runs; their players are not charged.
 //   bench_recording [--seconds 10] [--monitor korvanta_null.monitor] [--source korvanta_sine]
 #include "recording/KorvantaEngine.h"
+#include "recording/VideoEncoder.h"
 #include "MeasuredChild.h"
 
 #include <QCommandLineParser>
@@ -38,6 +40,8 @@ struct Result
     bool ok = false;
     double recordedSeconds = 0;
     double cpuSeconds = 0;
+    double wallSeconds = 0;
+    double peakMiB = 0;
     qint64 frames = 0;
     QString videoPath;
 
@@ -76,14 +80,19 @@ Result runFfmpeg(int durationSeconds, const QString& monitor, const QString& sou
     const std::string monitorName = monitor.toStdString();
     const std::string sourceName = source.toStdString();
     const std::string output = result.videoPath.toStdString();
+    const std::string threads = std::to_string(VideoEncoder::x264ThreadCount(QThread::idealThreadCount()));
     std::vector<const char*> argv = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
                                      "-f", "x11grab", "-framerate", "30", "-video_size", "1920x1080",
                                      "-i", display.c_str(), "-f", "pulse", "-i", monitorName.c_str(),
                                      "-f", "pulse", "-i", sourceName.c_str(), "-map", "0", "-map", "1", "-map", "2",
                                      "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency",
-                                     "-c:a", "aac", "-t", duration.c_str(), output.c_str(), nullptr};
+                                     "-pix_fmt", "yuv420p", "-b:v", "30M", "-g", "30", "-bf", "0",
+                                     "-threads", threads.c_str(), "-c:a", "aac", "-t", duration.c_str(),
+                                     output.c_str(), nullptr};
     const MeasuredChild::Result run = MeasuredChild::run(argv);
     result.cpuSeconds = run.cpuSeconds;
+    result.wallSeconds = run.wallSeconds;
+    result.peakMiB = run.peakMiB;
     result.ok = run.exitedCleanly && probeVideo(result.videoPath, &result.frames, &result.recordedSeconds);
     return result;
 }
@@ -105,7 +114,10 @@ Result runKorvanta(int durationSeconds, const QString& folder)
     js.evaluate(QStringLiteral("var stopped = null;"));
     const QJSValue onStopped = js.evaluate(QStringLiteral("(function(path, ms) { stopped = [path, ms]; })"));
 
+    MeasuredChild::restartOwnPeak();
     const double cpuBefore = MeasuredChild::ownCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
     if (!engine.startRecord()) {
         std::fprintf(stderr, "the recording did not start\n");
         return result;
@@ -115,6 +127,8 @@ Result runKorvanta(int durationSeconds, const QString& folder)
     loop.exec();
     engine.stopRecord(onStopped);
     result.cpuSeconds = MeasuredChild::ownCpuSeconds() - cpuBefore;
+    result.wallSeconds = wall.nsecsElapsed() / 1e9;
+    result.peakMiB = MeasuredChild::ownPeakMiB();
 
     const QJSValue stopped = js.globalObject().property(QStringLiteral("stopped"));
     if (!stopped.isArray())
@@ -146,9 +160,10 @@ QProcess* startPlayer(const QStringList& arguments)
 
 void print(const char* name, const Result& r)
 {
-    std::printf("%-22s recorded %6.2f s  frames %4lld  dropped %4lld  CPU %6.2f s  per recorded s %6.3f  per frame %5.1f ms\n",
-                name, r.recordedSeconds, static_cast<long long>(r.frames), static_cast<long long>(r.dropped()),
-                r.cpuSeconds, r.cpuPerRecordedSecond(), r.cpuMsPerFrame());
+    std::printf("%-22s recorded %6.2f s  wall %6.2f s  frames %4lld  dropped %4lld  CPU %6.2f s  per recorded s %6.3f"
+                "  per frame %5.1f ms  peak %5.0f MiB\n",
+                name, r.recordedSeconds, r.wallSeconds, static_cast<long long>(r.frames),
+                static_cast<long long>(r.dropped()), r.cpuSeconds, r.cpuPerRecordedSecond(), r.cpuMsPerFrame(), r.peakMiB);
 }
 
 } // namespace
@@ -181,6 +196,7 @@ int main(int argc, char** argv)
 
     std::printf("recording display 0 (1920x1080) at %d fps with system sound and microphone for %d s, DISPLAY=%s\n",
                 kFps, durationSeconds, qgetenv("DISPLAY").constData());
+    const std::string loadBefore = MeasuredChild::loadAverage();
     const Result ffmpeg = runFfmpeg(durationSeconds, parser.value(QStringLiteral("monitor")),
                                     parser.value(QStringLiteral("source")), dir.path());
     const Result ours = runKorvanta(durationSeconds, dir.path());
@@ -190,13 +206,15 @@ int main(int argc, char** argv)
         player->waitForFinished(5000);
         delete player;
     }
+    std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), MeasuredChild::loadAverage().c_str());
     print("ffmpeg x11grab+pulse", ffmpeg);
     print("KorvantaEngine", ours);
     if (ffmpeg.ok && ours.ok && ffmpeg.cpuPerRecordedSecond() > 0 && ffmpeg.frames > 0) {
-        std::printf("CPU per recorded second, KorvantaEngine / ffmpeg: %.3f (aim: at most 1.0; dropped frames aim: 0)\n",
+        std::printf("CPU per recorded second, KorvantaEngine / ffmpeg: %.3f (aim: at most 0.9 with 0 frames dropped)\n",
                     ours.cpuPerRecordedSecond() / ffmpeg.cpuPerRecordedSecond());
-        // The ffmpeg command drops frames when its capture queue blocks; per frame both do the same work.
+        // A side that drops frames spreads its fixed costs over fewer; per frame shows that.
         std::printf("CPU per frame, KorvantaEngine / ffmpeg: %.3f\n", ours.cpuMsPerFrame() / ffmpeg.cpuMsPerFrame());
+        std::printf("peak memory, KorvantaEngine / ffmpeg: %.3f\n", ours.peakMiB / ffmpeg.peakMiB);
     }
     return ours.ok && ffmpeg.ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Captures display 0 for a while with Korvanta's screen capture and, on the same X server,
-// with `ffmpeg -f x11grab`, and prints frames per second and CPU seconds per captured
-// second for both (the capturing process alone, and with the X server's share) and the ratios.
+// with `ffmpeg -f x11grab`, and prints frames per second, peak memory and CPU seconds per
+// captured second for both, counting the X server's share (both ask the server to copy the
+// picture into shared memory), and the ratios; the processes alone are shown too.
 //   bench_screen_capture [--seconds 10] [--fps 60] [--xserver-pid PID]
 #include "capture/CaptureExclusionRegistry.h"
 #include "capture/FrameData.h"
@@ -29,6 +30,7 @@ struct Result
     double wallSeconds = 0;
     double cpuSeconds = 0;
     double serverCpuSeconds = 0;
+    double peakMiB = 0;
     int longestGapMs = 0;
     qint64 firstTimestamp = 0;
     qint64 lastTimestamp = 0;
@@ -67,6 +69,7 @@ Result runFfmpeg(int durationSeconds, int fps, pid_t server)
     const MeasuredChild::Result run = MeasuredChild::run(argv);
     result.wallSeconds = wall.elapsed() / 1000.0;
     result.cpuSeconds = run.cpuSeconds;
+    result.peakMiB = run.peakMiB;
     result.serverCpuSeconds = processCpu(server) - serverBefore;
     QFile file(QString::fromLocal8Bit(progress));
     if (file.open(QIODevice::ReadOnly)) {
@@ -94,6 +97,7 @@ Result runKorvanta(int durationSeconds, int fps, pid_t server)
     }, Qt::QueuedConnection);
     capture->setCaptureFps(fps);
 
+    MeasuredChild::restartOwnPeak();
     const double cpuBefore = MeasuredChild::ownCpuSeconds();
     const double serverBefore = processCpu(server);
     QElapsedTimer wall;
@@ -111,6 +115,7 @@ Result runKorvanta(int durationSeconds, int fps, pid_t server)
     result.wallSeconds = wall.elapsed() / 1000.0;
     result.cpuSeconds = MeasuredChild::ownCpuSeconds() - cpuBefore;
     result.serverCpuSeconds = processCpu(server) - serverBefore;
+    result.peakMiB = MeasuredChild::ownPeakMiB();
     delete capture;
     return result;
 }
@@ -122,7 +127,7 @@ void print(const char* name, const Result& r, int fps, bool withServer)
                 r.frames / r.wallSeconds, r.cpuSeconds, captured > 0 ? r.cpuSeconds / captured : 0.0);
     if (withServer)
         std::printf("  with X server %7.4f", captured > 0 ? (r.cpuSeconds + r.serverCpuSeconds) / captured : 0.0);
-    std::printf("\n");
+    std::printf("  peak %5.0f MiB\n", r.peakMiB);
 }
 }
 
@@ -139,6 +144,9 @@ int main(int argc, char** argv)
     const auto server = pid_t(parser.value(QStringLiteral("xserver-pid")).toInt());
 
     std::printf("display capture, 1920x1080 at %d fps for %d s, DISPLAY=%s\n", fps, durationSeconds, qgetenv("DISPLAY").constData());
+    if (server <= 0)
+        std::printf("no X server to charge (--xserver-pid): the ratios leave out the server's copy\n");
+    const std::string loadBefore = MeasuredChild::loadAverage();
     const Result ffmpeg = runFfmpeg(durationSeconds, fps, server);
     const Result ours = runKorvanta(durationSeconds, fps, server);
     // The recorder always keeps its bar out of the picture: the same again with one window left out.
@@ -152,6 +160,7 @@ int main(int argc, char** argv)
     CaptureExclusionRegistry::addWindow(quint32(bar.winId()));
     const Result excluding = runKorvanta(durationSeconds, fps, server);
     CaptureExclusionRegistry::removeWindow(quint32(bar.winId()));
+    std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), MeasuredChild::loadAverage().c_str());
     print("ffmpeg -f x11grab", ffmpeg, fps, server > 0);
     print("korvanta X11 capture", ours, fps, server > 0);
     print("korvanta, 1 excluded", excluding, fps, server > 0);
@@ -164,11 +173,12 @@ int main(int argc, char** argv)
         return captured > 0 ? (r.cpuSeconds + (server ? r.serverCpuSeconds : 0)) / captured : 0.0;
     };
     if (ffmpeg.frames > 0 && ours.frames > 0) {
-        std::printf("ratio korvanta/ffmpeg: fps %.3f  cpu/captured-s %.3f", (ours.frames / ours.wallSeconds) / (ffmpeg.frames / ffmpeg.wallSeconds),
-                    perCaptured(ours, false) / perCaptured(ffmpeg, false));
+        std::printf("ratio korvanta/ffmpeg: fps %.3f  cpu/captured-s %.3f  peak %.3f\n",
+                    (ours.frames / ours.wallSeconds) / (ffmpeg.frames / ffmpeg.wallSeconds),
+                    perCaptured(ours, false) / perCaptured(ffmpeg, false), ours.peakMiB / ffmpeg.peakMiB);
         if (server > 0)
-            std::printf("  with X server %.3f", perCaptured(ours, true) / perCaptured(ffmpeg, true));
-        std::printf("\n");
+            std::printf("ratio korvanta/ffmpeg, counting the X server: cpu/captured-s %.3f (aim: at most 0.8)\n",
+                        perCaptured(ours, true) / perCaptured(ffmpeg, true));
     }
     return ours.frames > 0 ? 0 : 1;
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs the display-capture benchmark beside ffmpeg's x11grab on one X server (a
-# fresh Xvfb unless DISPLAY already works).
+# Builds and runs the display-capture benchmark beside ffmpeg's x11grab on an X server of its
+# own, whose CPU time both sides are charged with.
 #   bench/screen_capture/run.sh [--seconds 10] [--fps 60]
 set -euo pipefail
 source "$(dirname "$0")/../support/build.sh"
 source "$KORVANTA_ROOT/scripts/test-services.sh"
+unset DISPLAY
 trap stop_test_services EXIT
 start_test_services
 

@@ -1,11 +1,15 @@
 #pragma once
 
 // What the benchmarks share to measure a command line run beside their own code: the CPU time
-// of a finished child process, and of this process.
+// and peak memory of a finished child process, and of this process, and the machine's load.
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace MeasuredChild {
@@ -24,15 +28,64 @@ inline double ownCpuSeconds()
     return cpuSeconds(usage);
 }
 
+// The peak resident memory of a live process in MiB (its VmHWM; 0 once it is gone). Not
+// ru_maxrss: a child's counts the parent's memory at the fork.
+inline double peakMiB(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
+    double kib = 0;
+    if (FILE* file = std::fopen(path, "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, file))
+            if (std::sscanf(line, "VmHWM: %lf", &kib) == 1)
+                break;
+        std::fclose(file);
+    }
+    return kib / 1024.0;
+}
+
+// This process's peak from now on: the high-water mark drops to what is resident now.
+inline void restartOwnPeak()
+{
+    if (FILE* file = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", file);
+        std::fclose(file);
+    }
+}
+
+inline double ownPeakMiB()
+{
+    return peakMiB(getpid());
+}
+
+// The load averages over 1, 5 and 15 minutes: the machine is shared, and figures mean little
+// without it.
+inline std::string loadAverage()
+{
+    char text[64] = {};
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        double a = 0, b = 0, c = 0;
+        if (std::fscanf(file, "%lf %lf %lf", &a, &b, &c) == 3)
+            std::snprintf(text, sizeof text, "%.2f %.2f %.2f", a, b, c);
+        std::fclose(file);
+    }
+    return text[0] ? text : "?";
+}
+
 struct Result
 {
     bool exitedCleanly = false;
     double cpuSeconds = 0;
+    double wallSeconds = 0;
+    double peakMiB = 0; // largest resident set of the child
 };
 
 // Runs the program of a null-terminated argument list to its end.
 inline Result run(const std::vector<const char*>& argv)
 {
+    timespec start = {};
+    clock_gettime(CLOCK_MONOTONIC, &start);
     const pid_t child = fork();
     if (child == 0) {
         execvp(argv.front(), const_cast<char* const*>(argv.data()));
@@ -41,9 +94,22 @@ inline Result run(const std::vector<const char*>& argv)
     int status = 0;
     rusage usage = {};
     Result result;
-    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+    if (child < 0)
         return result;
+    // The peak is read while the child lives; it only grows.
+    for (;;) {
+        const pid_t done = wait4(child, &status, WNOHANG, &usage);
+        if (done == child)
+            break;
+        if (done < 0)
+            return result;
+        result.peakMiB = std::max(result.peakMiB, peakMiB(child));
+        usleep(20000);
+    }
     result.exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    timespec end = {};
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    result.wallSeconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
     result.cpuSeconds = cpuSeconds(usage);
     return result;
 }

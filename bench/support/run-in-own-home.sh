@@ -13,5 +13,5 @@ trap stop_test_services EXIT
 start_test_services
 bench_home=$(mktemp -d "${TMPDIR:-/tmp}/korvanta-bench-home.XXXXXX")
 trap 'stop_test_services; rm -rf "$bench_home"' EXIT
-HOME=$bench_home XDG_CONFIG_HOME=$bench_home/.config XDG_DATA_HOME=$bench_home/.local/share \
+KORVANTA_SOURCE_DIR=$KORVANTA_ROOT HOME=$bench_home XDG_CONFIG_HOME=$bench_home/.config XDG_DATA_HOME=$bench_home/.local/share \
     XDG_CACHE_HOME=$bench_home/.cache TMPDIR=$bench_home "$build_dir/bin/$program" "$@"

@@ -1,13 +1,14 @@
 // Encodes the same 300 synthetic 1920x1080 frames through VideoEncoder and through
-//   ffmpeg -f rawvideo -pix_fmt bgra -s 1920x1080 -r 30 -i - -c:v libx264 -preset ultrafast
-//          -tune zerolatency -b:v 30M -g 30 -bf 0 -f mp4 out.mp4
-// in one run and prints frames per second and CPU seconds of each, and their ratios.
-// That command lets libx264 pick 4:4:4 for BGRA input; the same command with
-// -pix_fmt yuv420p (what VideoEncoder writes) is run too, as a like-for-like figure.
+//   ffmpeg -f rawvideo -pix_fmt bgra -s 1920x1080 -r 30 -i - -pix_fmt yuv420p -c:v libx264
+//          -preset ultrafast -tune zerolatency -threads <ours> -b:v 30M -g 30 -bf 0 -f mp4 out.mp4
+// in one run, the same x264 thread count and 4:2:0 on both sides, and prints frames per second,
+// CPU seconds and peak memory of each, and their ratios. The command without -pix_fmt, where
+// libx264 picks 4:4:4, is run too for reference.
 #include "capture/PixelBufferRef.h"
 #include "capture/PixelFrameData.h"
 #include "SyntheticVideo.h"
 #include "recording/VideoEncoder.h"
+#include "MeasuredChild.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,6 +38,7 @@ struct Figures
     int frames = 0;
     double wallSeconds = 0;
     double cpuSeconds = 0;
+    double peakMiB = 0;
     double fps() const { return wallSeconds > 0 ? frames / wallSeconds : 0; }
 };
 
@@ -61,6 +63,7 @@ Figures runVideoEncoder(const std::vector<PixelBufferRef>& pictures, const QStri
     QObject::connect(&encoder, &VideoEncoder::frameEncoded, &encoder, [&encoded](qlonglong) { ++encoded; },
                      Qt::DirectConnection);
 
+    MeasuredChild::restartOwnPeak();
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     QElapsedTimer wall;
@@ -81,6 +84,7 @@ Figures runVideoEncoder(const std::vector<PixelBufferRef>& pictures, const QStri
     getrusage(RUSAGE_SELF, &after);
     figures.cpuSeconds = cpuOf(after) - cpuOf(before);
     figures.frames = encoded.load();
+    figures.peakMiB = MeasuredChild::ownPeakMiB();
     return figures;
 }
 
@@ -93,8 +97,9 @@ Figures runFfmpeg(const std::vector<PixelBufferRef>& pictures, const QString& pa
         args.push_back("yuv420p");
     }
     for (const char* a : {"-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-b:v", "30M", "-g",
-                          "30", "-bf", "0", "-f", "mp4"})
+                          "30", "-bf", "0", "-f", "mp4", "-threads"})
         args.push_back(a);
+    args.push_back(std::to_string(VideoEncoder::x264ThreadCount(QThread::idealThreadCount())));
     args.push_back(path.toStdString());
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -134,7 +139,9 @@ Figures runFfmpeg(const std::vector<PixelBufferRef>& pictures, const QString& pa
             }
         }
         ++figures.frames;
+        figures.peakMiB = std::max(figures.peakMiB, MeasuredChild::peakMiB(pid));
     }
+    figures.peakMiB = std::max(figures.peakMiB, MeasuredChild::peakMiB(pid));
     close(pipeFds[1]);
     int status = 0;
     rusage usage{};
@@ -148,8 +155,8 @@ Figures runFfmpeg(const std::vector<PixelBufferRef>& pictures, const QString& pa
 
 void print(const char* name, const Figures& f)
 {
-    std::printf("%-34s %4d frames  %7.1f fps  %7.2f CPU s  %6.2f wall s\n", name, f.frames, f.fps(), f.cpuSeconds,
-                f.wallSeconds);
+    std::printf("%-38s %4d frames  %7.1f fps  %7.2f CPU s  %6.2f wall s  peak %5.0f MiB\n", name, f.frames, f.fps(),
+                f.cpuSeconds, f.wallSeconds, f.peakMiB);
 }
 
 } // namespace
@@ -164,18 +171,23 @@ int main(int argc, char** argv)
     for (int i = 0; i < kDistinctPictures; ++i)
         pictures.push_back(PixelBufferRef::adopt(SyntheticVideo::makeFrame(kWidth, kHeight, i)));
 
+    const std::string loadBefore = MeasuredChild::loadAverage();
     const Figures ours = runVideoEncoder(pictures, dir.filePath(QStringLiteral("ours.mp4")));
     const Figures ffmpeg = runFfmpeg(pictures, dir.filePath(QStringLiteral("ffmpeg.mp4")), false);
     const Figures ffmpeg420 = runFfmpeg(pictures, dir.filePath(QStringLiteral("ffmpeg420.mp4")), true);
 
-    std::printf("%d synthetic %dx%d frames, H.264 at 30 Mbit/s, GOP 30, no B-frames\n", kFrames, kWidth, kHeight);
+    const int threads = VideoEncoder::x264ThreadCount(QThread::idealThreadCount());
+    std::printf("%d synthetic %dx%d frames, H.264 at 30 Mbit/s, GOP 30, no B-frames, %d x264 threads on both sides\n",
+                kFrames, kWidth, kHeight, threads);
+    std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), MeasuredChild::loadAverage().c_str());
     print("VideoEncoder (x264, yuv420p)", ours);
-    print("ffmpeg command (libx264 picks 4:4:4)", ffmpeg);
-    print("ffmpeg command + -pix_fmt yuv420p", ffmpeg420);
-    if (ffmpeg.cpuSeconds > 0 && ffmpeg420.cpuSeconds > 0) {
-        std::printf("CPU ratio VideoEncoder / ffmpeg command: %.2f (aim: at most 1.10)\n", ours.cpuSeconds / ffmpeg.cpuSeconds);
-        std::printf("CPU ratio VideoEncoder / ffmpeg yuv420p: %.2f\n", ours.cpuSeconds / ffmpeg420.cpuSeconds);
-        std::printf("fps ratio VideoEncoder / ffmpeg command: %.2f\n", ours.fps() / ffmpeg.fps());
+    print("ffmpeg -pix_fmt yuv420p", ffmpeg420);
+    print("ffmpeg, libx264 picks 4:4:4 (reference)", ffmpeg);
+    std::printf("VideoEncoder's peak holds the %d source pictures (%.0f MiB) the benchmark feeds from\n",
+                kDistinctPictures, kDistinctPictures * kWidth * kHeight * 4 / 1048576.0);
+    if (ffmpeg420.cpuSeconds > 0 && ffmpeg420.wallSeconds > 0) {
+        std::printf("CPU ratio VideoEncoder / ffmpeg yuv420p: %.2f (aim: at most 1.10)\n", ours.cpuSeconds / ffmpeg420.cpuSeconds);
+        std::printf("wall ratio VideoEncoder / ffmpeg yuv420p: %.2f\n", ours.wallSeconds / ffmpeg420.wallSeconds);
     }
-    return ours.frames == kFrames && ffmpeg.frames == kFrames ? 0 : 1;
+    return ours.frames == kFrames && ffmpeg420.frames == kFrames ? 0 : 1;
 }

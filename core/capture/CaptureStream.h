@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 // Why a stream could not come up: the capture turns this into its message texts.
@@ -43,6 +44,8 @@ public:
     virtual void stop() = 0;
     // Changes the frame rate of a running stream, without bringing it up again.
     virtual void setFrameRate(int fps) = 0;
+    // From now on frames are taken a whole number of frame intervals after origin.
+    virtual void alignFrames(std::chrono::steady_clock::time_point origin) = 0;
     // Whether the calling thread is the one that runs the handlers (where the stream must
     // not be destroyed).
     virtual bool isStreamThread() const = 0;

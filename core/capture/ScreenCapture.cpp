@@ -26,6 +26,12 @@ void ScreenCapture::setCaptureFps(int fps)
     emit captureFpsChanged();
 }
 
+void ScreenCapture::alignFrameGrid(std::chrono::steady_clock::time_point origin)
+{
+    m_frameGridOrigin = origin;
+    emit frameGridOriginChanged();
+}
+
 void ScreenCapture::setBorderVisible(bool visible)
 {
     Q_UNUSED(visible);

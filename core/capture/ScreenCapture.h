@@ -5,6 +5,9 @@
 #include <QRect>
 #include <QString>
 
+#include <chrono>
+#include <optional>
+
 class FrameData;
 
 // A display or window capture. Implementations emit from their own thread; connect queued.
@@ -33,6 +36,10 @@ public:
     void setCaptureFps(int fps);
     int screenIndex() const { return m_screenIndex; }
     void setScreenIndex(int screenIndex) { m_screenIndex = screenIndex; }
+    // Frames are taken a whole number of frame intervals after origin from now on, so a
+    // recording's frames lie on its own grid.
+    void alignFrameGrid(std::chrono::steady_clock::time_point origin);
+    std::optional<std::chrono::steady_clock::time_point> frameGridOrigin() const { return m_frameGridOrigin; }
 
     virtual bool start(int screenIndex, const QRect& region, QString layerId) = 0;
     virtual bool startWindow(qint64 windowId, QString layerId) = 0;
@@ -46,9 +53,11 @@ signals:
     void captureStopped();
     void layerIdChanged();
     void captureFpsChanged();
+    void frameGridOriginChanged();
 
 private:
     QString m_layerId;
     int m_captureFps = 30;
     int m_screenIndex = -1;
+    std::optional<std::chrono::steady_clock::time_point> m_frameGridOrigin;
 };

@@ -20,9 +20,10 @@ inline void relax()
 #endif
 }
 
-// How long an idle worker keeps looking before it sleeps: longer than the gap between the
-// passes of one frame, far shorter than the gap between frames.
-constexpr auto kSpin = std::chrono::microseconds(300);
+// How long an idle worker keeps looking before it sleeps: about the gap between two passes of
+// one frame. Every idle worker looks at once, so a longer look costs more processor time than
+// the wake-ups it saves: at 300 us the looking was half the CPU compositor's processor time.
+constexpr auto kSpin = std::chrono::microseconds(10);
 
 } // namespace
 

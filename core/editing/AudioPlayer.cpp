@@ -1,6 +1,7 @@
 #include "editing/AudioPlayer.h"
 
 #include "editing/MiniaudioFormat.h"
+#include "editing/SoundOutputLatency.h"
 
 #include <QDebug>
 
@@ -18,6 +19,7 @@ void AudioPlayer::close()
     if (m_deviceOpen)
         ma_device_uninit(m_device.get());
     m_deviceOpen = false;
+    m_latency.reset();
     if (m_contextOpen)
         ma_context_uninit(m_context.get());
     m_contextOpen = false;
@@ -56,6 +58,9 @@ bool AudioPlayer::init(const AudioPlayerConfig& config)
     }
     deviceConfig.playback.channels = ma_uint32(config.channels);
     deviceConfig.sampleRate = ma_uint32(config.sampleRate);
+    // The callback writes straight into what the back-end sends on, so the latency reported
+    // for the back-end's next frame is the latency of the callback's first one.
+    deviceConfig.noFixedSizedCallback = MA_TRUE;
     deviceConfig.dataCallback = &AudioPlayer::dataCallback;
     deviceConfig.pUserData = this;
     m_device = std::make_unique<ma_device>();
@@ -65,6 +70,7 @@ bool AudioPlayer::init(const AudioPlayerConfig& config)
         return false;
     }
     m_deviceOpen = true;
+    m_latency = SoundOutputLatency::forBackend(m_context->backend);
     qInfo().noquote() << "[Audio] 输出设备:" << backendName() << m_device->playback.name;
     return true;
 }
@@ -88,10 +94,18 @@ QString AudioPlayer::backendName() const
     return QString::fromUtf8(ma_get_backend_name(m_context->backend));
 }
 
-void AudioPlayer::pump(void* output, unsigned frameCount)
+double AudioPlayer::latencyMs()
+{
+    if (m_config.backend == AudioPlayerConfig::Backend::Pumped)
+        return m_pumpLatencyMs;
+    return m_deviceOpen && m_latency ? m_latency->pendingMs(*m_device) : 0;
+}
+
+void AudioPlayer::pump(void* output, unsigned frameCount, double latencyMs)
 {
     if (m_config.backend != AudioPlayerConfig::Backend::Pumped)
         return;
+    m_pumpLatencyMs = latencyMs;
     std::memset(output, 0,
                 size_t(frameCount) * size_t(m_config.channels)
                     * size_t(av_get_bytes_per_sample(AVSampleFormat(m_config.sampleFormat))));

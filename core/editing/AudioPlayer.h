@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class SoundOutputLatency;
 struct ma_context;
 struct ma_device;
 
@@ -22,8 +23,12 @@ public:
     bool start();
     // The back-end miniaudio opened ("PulseAudio", "ALSA", "Null"; empty when none).
     QString backendName() const;
-    // Pumped back-end only: one device request on the caller's thread.
-    void pump(void* output, unsigned frameCount);
+    // Pumped back-end only: one device request on the caller's thread, whose sound is heard
+    // latencyMs after it.
+    void pump(void* output, unsigned frameCount, double latencyMs = 0);
+    // Only inside the callback: ms from now until the first frame it writes is heard, as the
+    // sound server reports it (miniaudio reports none); 0 where nothing says.
+    double latencyMs();
 
     static void dataCallback(ma_device* device, void* output, const void* input, unsigned frameCount);
 
@@ -33,6 +38,8 @@ private:
     AudioPlayerConfig m_config;
     std::unique_ptr<ma_context> m_context;
     std::unique_ptr<ma_device> m_device;
+    std::unique_ptr<SoundOutputLatency> m_latency;
+    double m_pumpLatencyMs = 0;
     bool m_deviceOpen = false;
     bool m_contextOpen = false;
 };

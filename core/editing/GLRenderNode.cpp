@@ -177,8 +177,13 @@ void GLRenderNode::render(const RenderState* state)
             return;
         m_initialized = true;
     }
-    if (!uploadTextures())
-        return;
+    // A render with no new picture (the scene redrawn for another reason) draws the textures
+    // as they are.
+    if (m_uploadedSerial != m_pictureSerial || m_pictureSerial == 0) {
+        if (!uploadTextures())
+            return;
+        m_uploadedSerial = m_pictureSerial;
+    }
     QOpenGLExtraFunctions* f = QOpenGLContext::currentContext()->extraFunctions();
 
     // Corners mapped to clip space by the scene graph's own matrices, which also know whether
@@ -256,4 +261,5 @@ void GLRenderNode::releaseResources()
         m_resources.reset();
     }
     m_initialized = false;
+    m_uploadedSerial = 0;
 }

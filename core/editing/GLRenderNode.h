@@ -9,8 +9,8 @@
 struct GLNodeResources;
 
 // The picture drawn inside Qt Quick's OpenGL render pass: the buffer's planes are uploaded as
-// textures each frame (BGRA directly; NV12 as a luma and an interleaved chroma texture,
-// turned into RGB with BT.709 in the fragment stage) and drawn as one quad.
+// textures when a new picture comes (BGRA directly; NV12 as a luma and an interleaved chroma
+// texture, turned into RGB with BT.709 in the fragment stage) and drawn as one quad.
 class GLRenderNode : public PixelBufferRenderNode
 {
 public:
@@ -28,5 +28,7 @@ private:
 
     std::unique_ptr<GLNodeResources> m_resources;
     bool m_initialized = false;
+    // The picture the textures hold (0: none).
+    quint64 m_uploadedSerial = 0;
     QMatrix4x4 m_modelView;
 };

@@ -60,7 +60,11 @@ void PainterRenderNode::render(const RenderState*)
     QQuickWindow* window = m_window;
     auto* painter = static_cast<QPainter*>(
         window->rendererInterface()->getResource(window, QSGRendererInterface::PainterResource));
-    const QImage image = imageOf(*m_pixelBuffer);
+    if (m_imageSerial != m_pictureSerial || m_pictureSerial == 0) {
+        m_image = imageOf(*m_pixelBuffer);
+        m_imageSerial = m_pictureSerial;
+    }
+    const QImage& image = m_image;
     if (!painter || image.isNull())
         return;
     const QRectF target = drawRect();

@@ -19,10 +19,10 @@ void PixelBufferRenderNode::syncItem(const QQuickItem* item)
 
 PixelBufferRenderNode::~PixelBufferRenderNode()
 {
-    setPixelBuffer(nullptr, QSize());
+    setPixelBuffer(nullptr, QSize(), 0);
 }
 
-void PixelBufferRenderNode::setPixelBuffer(PixelBuffer* buffer, const QSize& size)
+void PixelBufferRenderNode::setPixelBuffer(PixelBuffer* buffer, const QSize& size, quint64 pictureSerial)
 {
     if (buffer != m_pixelBuffer) {
         if (buffer)
@@ -32,6 +32,7 @@ void PixelBufferRenderNode::setPixelBuffer(PixelBuffer* buffer, const QSize& siz
         m_pixelBuffer = buffer;
     }
     m_pixelBufferSize = size;
+    m_pictureSerial = pictureSerial;
 }
 
 QSGRenderNode::RenderingFlags PixelBufferRenderNode::flags() const

@@ -23,8 +23,9 @@ public:
     // the render thread may still draw (a layer, say) after the item itself is gone.
     void syncItem(const QQuickItem* item);
 
-    // Holds one reference to the buffer (null is accepted).
-    void setPixelBuffer(PixelBuffer* buffer, const QSize& size);
+    // Holds one reference to the buffer (null is accepted). The serial goes up with every new
+    // picture, also one drawn into the same buffer again, so a picture is taken in once.
+    void setPixelBuffer(PixelBuffer* buffer, const QSize& size, quint64 pictureSerial);
     void setTargetRect(const QRectF& rect) { m_targetRect = rect; }
     void setSourceRect(const QRectF& rect) { m_sourceRect = rect; }
     void setCornerRadius(float radius) { m_cornerRadius = radius; }
@@ -44,4 +45,5 @@ protected:
     float m_cornerRadius = 0;
     PixelBuffer* m_pixelBuffer = nullptr;
     QSize m_pixelBufferSize{-1, -1};
+    quint64 m_pictureSerial = 0;
 };

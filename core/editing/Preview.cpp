@@ -15,6 +15,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QJsonObject>
 
 extern "C" {
 #include <libavutil/mathematics.h>
@@ -45,21 +46,27 @@ void Preview::publishEdit()
 {
     if (!m_playback || !m_config.metadata)
         return;
+    // One edit reaches here several times (the setting's own update, then the redraw): the
+    // project is copied once, and an unchanged project keeps the copy every thread shares.
+    QJsonObject project = m_config.metadata->toJson();
+    if (m_composerProject && project == m_publishedProject)
+        return;
     m_playback->setEdit(PreviewEdit::fromProject(*m_config.metadata));
+    m_composerProject = copyForComposer(project);
+    m_publishedProject = std::move(project);
     if (!m_renderer)
         return;
-    // The composer gets its own copy of the project, swapped while it draws nothing.
-    const QSharedPointer<RecordMetadata> copy = composerProject();
-    m_renderer->withComposer([&copy](VideoComposer& composer) {
+    // The composer's copy is swapped while it draws nothing.
+    m_renderer->withComposer([this](VideoComposer& composer) {
         ComposerConfig config = composer.config();
-        config.metadata = copy;
+        config.metadata = m_composerProject;
         composer.setConfig(config);
     });
 }
 
-QSharedPointer<RecordMetadata> Preview::composerProject() const
+QSharedPointer<RecordMetadata> Preview::copyForComposer(const QJsonObject& project) const
 {
-    if (const QSharedPointer<RecordMetadata> copy = PreviewEdit::copyOfProject(*m_config.metadata))
+    if (const QSharedPointer<RecordMetadata> copy = PreviewEdit::copyOfProject(*m_config.metadata, project))
         return copy;
     qWarning() << "[Preview] 工程副本创建失败，合成器使用工程本身";
     return m_config.metadata;
@@ -104,12 +111,13 @@ bool Preview::init(const PreviewConfig& config)
             m_renderer->flushPlayback();
     };
     m_playback = std::make_unique<PreviewPlayback>(m_config.timeSource, hooks);
+    m_composerProject.reset(); // the new playback and composer take the edit afresh
     publishEdit();
     followSliceList();
 
     m_composer = std::make_shared<VideoComposer>(nullptr);
     ComposerConfig composerConfig;
-    composerConfig.metadata = composerProject();
+    composerConfig.metadata = m_composerProject;
     composerConfig.composeMode = m_config.composeMode;
     if (!m_composer->init(composerConfig)) {
         qCritical() << "[Preview] 合成器初始化失败";
@@ -233,6 +241,7 @@ bool Preview::initAudioPlayer()
     config.backend = m_config.audioBackend;
     config.callback = [this](void* output, unsigned frameCount) { onRequeseAudioData(output, frameCount); };
     m_player = std::make_unique<AudioPlayer>();
+    m_requestPlayer = m_player.get();
     if (!m_player->init(config)) {
         qCritical() << "[Preview] 音频播放器初始化失败";
         return false;
@@ -286,8 +295,9 @@ void Preview::recoverFromDeviceLoss()
 
 void Preview::onRequeseAudioData(void* buffer, unsigned frameCount)
 {
+    // Only the device's own requests arrive here, so its player outlives the call.
     if (m_playback)
-        m_playback->onRequeseAudioData(buffer, frameCount);
+        m_playback->onRequeseAudioData(buffer, frameCount, m_requestPlayer ? m_requestPlayer->latencyMs() : 0);
 }
 
 void Preview::firstPeek()

@@ -4,6 +4,7 @@
 #include "editing/PreviewConfig.h"
 
 #include <QImage>
+#include <QJsonObject>
 #include <QObject>
 #include <QRectF>
 #include <QSize>
@@ -89,7 +90,7 @@ private:
     bool initAudioPlayer();
     void followSliceList();
     std::shared_ptr<const PreviewEdit> edit() const;
-    QSharedPointer<RecordMetadata> composerProject() const;
+    QSharedPointer<RecordMetadata> copyForComposer(const QJsonObject& project) const;
 
     PreviewConfig m_config;
     bool m_inited = false;
@@ -106,7 +107,12 @@ private:
     std::unique_ptr<PreviewPlayback> m_playback;
     std::unique_ptr<PreviewFrameRenderer> m_renderer;
     std::unique_ptr<AudioPlayer> m_player;
+    // The player whose device sends the requests, set before it starts.
+    AudioPlayer* m_requestPlayer = nullptr;
     QList<QMetaObject::Connection> m_sliceConnections;
+    // The project as last handed to the preview's threads, and the composer's copy of it.
+    QJsonObject m_publishedProject;
+    QSharedPointer<RecordMetadata> m_composerProject;
 };
 
 Q_DECLARE_METATYPE(Preview::Frame)

@@ -14,10 +14,10 @@ std::shared_ptr<const PreviewEdit> PreviewEdit::fromProject(const RecordMetadata
     return edit;
 }
 
-QSharedPointer<RecordMetadata> PreviewEdit::copyOfProject(const RecordMetadata& metadata)
+QSharedPointer<RecordMetadata> PreviewEdit::copyOfProject(const RecordMetadata& metadata, const QJsonObject& json)
 {
     auto copy = QSharedPointer<RecordMetadata>::create();
-    if (!copy->initialize(metadata.sessionId(), metadata.rootDir()) || !copy->fromJson(metadata.toJson()))
+    if (!copy->initialize(metadata.sessionId(), metadata.rootDir()) || !copy->fromJson(json))
         return nullptr;
     return copy;
 }

@@ -3,6 +3,7 @@
 #include "editing/PlaybackTimeline.h"
 #include "project/LayerSnapshot.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QSharedPointer>
 
@@ -20,7 +21,7 @@ struct PreviewEdit {
 
     static std::shared_ptr<const PreviewEdit> fromProject(const RecordMetadata& metadata);
     // A copy of the whole project for the frame composer, which reads zoom steps, camera
-    // clips, cursor, background and subtitle settings on the preview's threads; null when
-    // the project cannot be copied.
-    static QSharedPointer<RecordMetadata> copyOfProject(const RecordMetadata& metadata);
+    // clips, cursor, background and subtitle settings on the preview's threads, made from the
+    // project's JSON; null when the project cannot be copied.
+    static QSharedPointer<RecordMetadata> copyOfProject(const RecordMetadata& metadata, const QJsonObject& json);
 };

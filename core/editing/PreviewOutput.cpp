@@ -136,6 +136,7 @@ void PreviewOutput::takePicture(PixelBuffer* buffer)
         m_pixelBuffer = buffer;
     }
     m_frameSize = buffer->size();
+    ++m_pictureSerial;
     update();
 }
 
@@ -205,7 +206,7 @@ QSGNode* PreviewOutput::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
             node = new GLRenderNode(this);
     }
     node->syncItem(this);
-    node->setPixelBuffer(m_pixelBuffer, m_frameSize);
+    node->setPixelBuffer(m_pixelBuffer, m_frameSize, m_pictureSerial);
 
     using Fit = PreviewOutputGeometry::Fit;
     const Fit fit = m_outputType == OutputType_Camera ? Fit::CenterSquare : Fit(m_fillMode);

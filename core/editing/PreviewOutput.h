@@ -78,6 +78,8 @@ private:
 
     PixelBuffer* m_pixelBuffer = nullptr;
     QSize m_frameSize;
+    // Counts the pictures taken, so the node takes in each new one once.
+    quint64 m_pictureSerial = 0;
     FillMode m_fillMode = PreserveAspectFit;
     double m_cornerRadius = 1.0;
     QPointer<KorvantaEngine> m_engine;

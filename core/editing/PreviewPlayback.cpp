@@ -57,16 +57,29 @@ void PreviewPlayback::jumpGaps(const PlaybackTimeline& timeline)
             // past the cut counts in the slice after it.
             const qint64 target = clock + (gap.playEndMs - gap.playStartMs);
             m_clock.jumpTo(target);
-            sendDecodersTo(timeline.playToSource(target));
+            // The sound went over the cut already, ahead by the device's latency.
+            if (m_hooks.seekVideo)
+                m_hooks.seekVideo(timeline.playToSource(target));
             qInfo() << "jump gap clip from " << gap.playStartMs << "ms to " << gap.playEndMs << "ms";
         }
     }
 }
 
-void PreviewPlayback::onRequeseAudioData(void* buffer, unsigned frameCount)
+void PreviewPlayback::followCuts(const PlaybackTimeline& timeline, qint64 soundTimelineMs)
+{
+    const PlaybackClip* last = m_soundTimelineMs >= 0 ? timeline.sliceAtTimeline(m_soundTimelineMs) : nullptr;
+    const PlaybackClip* now = timeline.sliceAtTimeline(soundTimelineMs);
+    m_soundTimelineMs = soundTimelineMs;
+    if (!m_sound || !last || !now || last == now || now->sourceStartMs == last->sourceEndMs)
+        return;
+    m_sound->seek(timeline.fromTimeline(soundTimelineMs).sourceMs);
+}
+
+void PreviewPlayback::onRequeseAudioData(void* buffer, unsigned frameCount, double latencyMs)
 {
     PreviewSound::Request request;
     qint64 timelineMs = 0;
+    qint64 pictureSourceMs = 0;
     {
         std::lock_guard lock(m_stateMutex);
         if (m_paused)
@@ -89,11 +102,15 @@ void PreviewPlayback::onRequeseAudioData(void* buffer, unsigned frameCount)
             stopAtEnd();
             return;
         }
-        const PlaybackClip* clip = timeline.clipAtPlay(clock);
         timelineMs = timeline.playToTimeline(clock);
-        request.frameCount = frameCount;
+        pictureSourceMs = timeline.playToSource(clock);
+        // What the picture shows when this buffer is heard; past the end, silence.
+        const qint64 soundTimelineMs = timelineMs + qMax<qint64>(0, qRound64(latencyMs));
+        const PlaybackClip* clip = timeline.sliceAtTimeline(soundTimelineMs);
+        followCuts(timeline, soundTimelineMs);
+        request.frameCount = clip ? frameCount : 0;
         request.speed = clip ? clip->speed : 1.0;
-        request.sourceMs = timeline.playToSource(clock);
+        request.sourceMs = timeline.fromTimeline(soundTimelineMs).sourceMs;
         request.sourceLimitMs = clip ? clip->sourceEndMs : request.sourceMs;
         request.muteSystemAudio = edit->muteSystemAudio;
         request.muteMicrophone = edit->muteMicrophone;
@@ -101,10 +118,10 @@ void PreviewPlayback::onRequeseAudioData(void* buffer, unsigned frameCount)
         if (m_hooks.positionChanged)
             m_hooks.positionChanged(timelineMs);
     }
-    if (m_sound)
+    if (m_sound && request.frameCount > 0)
         m_sound->updateAudioData(buffer, request);
     if (m_hooks.renderRequested)
-        m_hooks.renderRequested(request.sourceMs, timelineMs);
+        m_hooks.renderRequested(pictureSourceMs, timelineMs);
 }
 
 void PreviewPlayback::seekLocked(qint64 timelineMs)
@@ -114,6 +131,7 @@ void PreviewPlayback::seekLocked(qint64 timelineMs)
         qWarning() << "seekToFrameByMs, playbackClips is empty";
     const PlaybackTimeline::Position position = edit->timeline.fromTimeline(timelineMs);
     sendDecodersTo(position.sourceMs);
+    m_soundTimelineMs = edit->timeline.playToTimeline(position.playMs);
     if (m_paused && m_reachedEnd)
         m_reachedEnd = false;
     m_clock.placeAt(position.playMs);

@@ -11,7 +11,9 @@ class PreviewSound;
 
 // The audio-clocked playback of the preview: each request of the sound device moves the
 // clock by wall time, jumps cut gaps, stops at the end, fills the device buffer and asks
-// for the frame due. Seeking, pausing and resuming come from the GUI thread.
+// for the frame due. The clock is what is shown; the buffer filled now is heard only after
+// the device's latency, so it carries the sound of the edit that much later. Seeking,
+// pausing and resuming come from the GUI thread.
 class PreviewPlayback
 {
 public:
@@ -30,8 +32,9 @@ public:
     void setEdit(std::shared_ptr<const PreviewEdit> edit);
     std::shared_ptr<const PreviewEdit> edit() const;
 
-    // The sound device's request: runs on its thread, buffer pre-filled with silence.
-    void onRequeseAudioData(void* buffer, unsigned frameCount);
+    // The sound device's request: runs on its thread, buffer pre-filled with silence; its
+    // first frame is heard latencyMs from now.
+    void onRequeseAudioData(void* buffer, unsigned frameCount, double latencyMs = 0);
     void seekToFrameByMs(qint64 ms);
     void togglePause();
     bool isPause() const;
@@ -47,6 +50,9 @@ private:
     void sendDecodersTo(qint64 sourceMs);
     // Jumps a gap the clock entered or crossed since the last request; under the state mutex.
     void jumpGaps(const PlaybackTimeline& timeline);
+    // Sends the sound on over a cut the sound's own position crossed since the last
+    // request; under the state mutex.
+    void followCuts(const PlaybackTimeline& timeline, qint64 soundTimelineMs);
     void stopAtEnd();
 
     Hooks m_hooks;
@@ -57,4 +63,6 @@ private:
     PlaybackClock m_clock;
     bool m_paused = true;
     bool m_reachedEnd = false;
+    // The timeline position the sound was last read from (-1: none since the last seek).
+    qint64 m_soundTimelineMs = -1;
 };

@@ -33,6 +33,7 @@ void PreviewSound::resetStretch()
     if (m_stretcher)
         m_stretcher->flush();
     m_stretchLead = 0;
+    m_stretchCarry = 0;
 }
 
 quint64 PreviewSound::generation() const
@@ -90,7 +91,12 @@ void PreviewSound::updateAudioData(void* buffer, const Request& request)
     // lies at the clock.
     const int priming = stretching && m_stretchLead == 0 ? m_stretcher->primingFrames() : 0;
     const qint64 startSample = request.sourceMs * m_sampleRate / 1000 + m_stretchLead;
-    const int sourceFrames = int(double(request.frameCount) * request.speed) + priming;
+    // Whole source frames per request, the fractions carried on, so the tracks keep pace with
+    // the clock at any speed.
+    const double exactFrames = double(request.frameCount) * request.speed + (stretching ? m_stretchCarry : 0.0);
+    const int sourceFrames = int(exactFrames) + priming;
+    if (stretching)
+        m_stretchCarry = exactFrames - double(int(exactFrames));
     m_stretchLead += priming;
 
     QByteArray system(qsizetype(sourceFrames) * bytesPerFrame, '\0');

@@ -58,4 +58,6 @@ private:
     quint64 m_generation = 0;
     // Source frames the tracks have been read ahead of the clock to fill the stretcher.
     int m_stretchLead = 0;
+    // The fraction of a source frame a stretched request could not take.
+    double m_stretchCarry = 0;
 };

@@ -10,8 +10,13 @@ extern "C" {
 }
 
 namespace {
-// Further apart than this, the delivered sound has drifted from the clock and realigns.
+// Further apart than this, the delivered sound is elsewhere (a seek, a cut) and realigns at
+// once.
 constexpr qint64 kMaxDriftSamples = PreviewSoundTrack::kRate * 60 / 1000;
+// Apart by more than this in a few requests in a row (the device stalled, or its latency
+// changed), it realigns too; a single request's jitter in the reported latency does not.
+constexpr qint64 kStepDriftSamples = PreviewSoundTrack::kRate * 6 / 1000;
+constexpr int kStepDriftRequests = 3;
 }
 
 PreviewSoundTrack::PreviewSoundTrack(std::shared_ptr<AudioDecoder> decoder)
@@ -26,6 +31,7 @@ void PreviewSoundTrack::seek(qint64 sourceMs)
     m_current = DecodeFrame();
     m_offset = 0;
     m_aligned = false;
+    m_driftedRequests = 0;
 }
 
 bool PreviewSoundTrack::takeFrame()
@@ -65,8 +71,14 @@ void PreviewSoundTrack::fill(qint16* out, int frames, qint64 startSample, int pl
 {
     if (!m_decoder)
         return;
-    if (m_aligned && std::llabs(m_nextSample - startSample) > kMaxDriftSamples)
-        m_aligned = false;
+    if (m_aligned) {
+        const qint64 drift = std::llabs(m_nextSample - startSample);
+        m_driftedRequests = drift > kStepDriftSamples ? m_driftedRequests + 1 : 0;
+        if (drift > kMaxDriftSamples || m_driftedRequests >= kStepDriftRequests)
+            m_aligned = false;
+    }
+    if (!m_aligned)
+        m_driftedRequests = 0;
     if (!m_aligned && !alignTo(startSample))
         return;
     int written = 0;

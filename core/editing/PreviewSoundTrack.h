@@ -7,8 +7,9 @@
 class AudioDecoder;
 
 // One recorded sound file as the preview plays it: reads the decoder's frames in order and
-// keeps them in step with the clock. After a seek, and after it ran dry, it realigns to the
-// source position it is asked for instead of carrying on behind.
+// keeps them in step with the clock. After a seek, after it ran dry, and when it stays a few
+// ms off the position it is asked for (a device stall), it realigns to that position instead
+// of carrying on behind.
 class PreviewSoundTrack
 {
 public:
@@ -36,4 +37,6 @@ private:
     int m_offset = 0; // sample frames of m_current already delivered
     bool m_aligned = false;
     qint64 m_nextSample = 0;
+    int m_driftedRequests = 0; // requests in a row off the asked position by a few ms
+
 };

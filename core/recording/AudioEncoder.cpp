@@ -24,11 +24,10 @@ constexpr int kMaxQueuedBlocks = 100;
 constexpr int kWaitStepMs = 100;
 constexpr int kStopWaitMs = 10000;
 constexpr int kInterruptWaitMs = 5000;
-// A capture timestamp further back than this is not taken as the block's delivery time.
-constexpr qint64 kMaxDeliveryDelayMs = 1000;
-// How much each block moves the average offset of the sound from the clock (about the last
-// half second of 10 ms blocks counts), and the average offset that is corrected.
-constexpr double kOffsetSmoothing = 0.02;
+// A capture stamp further off than this is not taken as when the block was made. Stamps may
+// lie ahead: sound from a device's monitor is stamped when it plays, after it was mixed.
+constexpr qint64 kMaxStampDistanceMs = 3000;
+// The average offset of the sound from the clock that is corrected.
 constexpr double kSteadyOffsetMs = 3;
 
 // Interleaves a planar block in place; an empty result names why the layout is impossible.
@@ -276,10 +275,10 @@ void AudioEncoder::submitAudioData(const AudioData& data, qint64 recordTimeMs)
     block->isFloat = data.isFloat;
     block->isNonInterleaved = false;
     // The block was made when it was captured; the time it then spent on its way here would
-    // otherwise push it later on the timeline.
+    // otherwise push it later on the timeline (and a block of sound still to be played, earlier).
     if (data.timestampMs > 0) {
         const qint64 delay = QDateTime::currentMSecsSinceEpoch() - data.timestampMs;
-        if (delay >= 0 && delay <= kMaxDeliveryDelayMs)
+        if (std::abs(delay) <= kMaxStampDistanceMs)
             block->deliveryDelayMs = delay;
     }
 
@@ -388,16 +387,9 @@ void AudioEncoder::placeBlock(const AudioFrameData& block)
     // delivery do not cut the sound; beyond that the clock wins. An offset that persists
     // (the first block's stamp was off, or the sound card's clock drifts) is taken out once
     // its average passes a few milliseconds.
-    const double offset = double(start - m_samples.position());
-    m_meanOffset += (offset - m_meanOffset) * kOffsetSmoothing;
-    qint64 moved = 0;
-    if (std::abs(offset) > m_frameSize) {
-        moved = m_samples.alignTo(start, 0);
-        m_meanOffset = 0;
-    } else if (std::abs(m_meanOffset) > rate * kSteadyOffsetMs / 1000.0) {
-        moved = m_samples.alignTo(m_samples.position() + std::llround(m_meanOffset), 0);
-        m_meanOffset = 0;
-    }
+    if (!m_placement)
+        m_placement.emplace(m_frameSize, rate * kSteadyOffsetMs / 1000.0);
+    const qint64 moved = m_samples.alignTo(m_placement->place(start, m_samples.position()), 0);
     if (moved > 0)
         qDebug() << "[AudioEnc] 按录制时钟补静音" << moved * 1000 / rate << "ms";
     else if (moved < 0)

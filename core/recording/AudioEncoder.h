@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/AudioBlockPlacement.h"
 #include "capture/AudioData.h"
 #include "recording/AudioEncoderConfig.h"
 #include "capture/AudioFormat.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QThread;
 struct AVCodecContext;
@@ -92,5 +94,5 @@ private:
     std::chrono::steady_clock::time_point m_recordStart;
     std::atomic<bool> m_recordStartSet{false};
     bool m_firstBlockPlaced = false;
-    double m_meanOffset = 0; // output samples the blocks lie after the sound placed so far
+    std::optional<AudioBlockPlacement> m_placement; // in output samples
 };

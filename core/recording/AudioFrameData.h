@@ -9,7 +9,7 @@ struct AudioFrameData
     QByteArray data;
     qint64 timestampMs = 0; // capture time, wall clock
     qint64 recordTimeMs = -1; // recording time when the block was handed in
-    qint64 deliveryDelayMs = 0; // how long the block travelled from capture to the encoder
+    qint64 deliveryDelayMs = 0; // how long ago it was captured (negative: it plays later)
     int sampleCount = 0;
     int sampleRate = 48000;
     int channels = 2;

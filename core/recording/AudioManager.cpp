@@ -1,6 +1,7 @@
 #include "recording/AudioManager.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -195,9 +196,6 @@ void AudioManager::startMixedApplications(const QList<quint32>& processIds, cons
         qInfo() << "[AudioManager][DBG] 多应用 startWithProcess 成功 PID:" << pid << "耗时" << elapsed.elapsed()
                 << "ms";
         qInfo() << "[AudioManager] 应用捕获已启动 PID:" << pid << "sourceIndex:" << sourceIndex;
-        // Every block is converted to this format as it arrives, whatever the capture delivers.
-        if (m_appCaptures.isEmpty())
-            m_mixer.setFormat(capture->format());
         m_appCaptures.append(capture);
         ++sourceIndex;
     }
@@ -206,6 +204,11 @@ void AudioManager::startMixedApplications(const QList<quint32>& processIds, cons
         m_mixer.clear();
         return;
     }
+    // One source per capture that started: the mix waits for each of them. Every block is
+    // converted to the first one's format as it arrives, whatever the capture delivers (none
+    // has been taken in yet: they come queued).
+    m_mixer.reset(int(m_appCaptures.size()));
+    m_mixer.setFormat(m_appCaptures.first()->format());
     if (!m_mixTimer) {
         m_mixTimer = new QTimer(this);
         connect(m_mixTimer, &QTimer::timeout, this, &AudioManager::processMixedAudio);
@@ -220,6 +223,14 @@ void AudioManager::stopAudioCapture()
         m_mixTimer->stop();
         qInfo() << "[AudioManager] 混音定时器已停止";
     }
+    // The sound is whole up to the end: what the captures' threads sent is taken in first,
+    // and the application captures hand over what they still hold as they stop, before the
+    // last of the mix goes out.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    for (AudioCapture* capture : std::as_const(m_appCaptures)) {
+        if (capture->isCapturing())
+            capture->stop();
+    }
     if (!m_mixer.isEmpty()) {
         emitMixed(m_mixer.mixAll());
         m_mixer.clear();
@@ -231,10 +242,6 @@ void AudioManager::stopAudioCapture()
         qInfo() << "[AudioManager] 主音频已停止";
     }
     if (!m_appCaptures.isEmpty()) {
-        for (AudioCapture* capture : std::as_const(m_appCaptures)) {
-            if (capture->isCapturing())
-                capture->stop();
-        }
         deleteApplicationCaptures();
         qInfo() << "[AudioManager] 所有应用捕获已停止";
     }
@@ -352,33 +359,21 @@ void AudioManager::onMicrophoneCaptured(AudioData audioData)
 
 void AudioManager::onAppAudioCaptured(int sourceIndex, AudioData audioData)
 {
-    // A buffer at its cap is mixed at once instead of growing until the next tick.
-    if (m_mixer.append(sourceIndex, audioData))
-        processMixedAudio();
+    m_mixer.append(sourceIndex, audioData, QDateTime::currentMSecsSinceEpoch());
 }
 
 void AudioManager::processMixedAudio()
 {
     if (m_mixer.isEmpty())
         return;
-    emitMixed(m_mixer.mixReady());
+    emitMixed(m_mixer.mixDue(QDateTime::currentMSecsSinceEpoch()));
 }
 
-void AudioManager::emitMixed(const QByteArray& mixed)
+void AudioManager::emitMixed(const AudioData& mixed)
 {
-    if (mixed.isEmpty())
-        return;
-    const AudioFormat& format = m_mixer.format();
-    AudioData block;
-    block.data = mixed;
-    block.timestampMs = QDateTime::currentMSecsSinceEpoch();
-    block.sampleRate = format.sampleRate;
-    block.channels = format.channels;
-    block.bitsPerSample = format.bitsPerSample;
-    block.isFloat = format.isFloat;
-    block.isNonInterleaved = format.isNonInterleaved;
-    block.updateSampleCount();
-    emit audioCaptured(block);
+    // Stamped by its place on the clock, not by when it goes out.
+    if (mixed.sampleCount > 0)
+        emit audioCaptured(mixed);
 }
 
 bool AudioManager::anyApplicationCapturing() const

@@ -16,8 +16,9 @@ class QElapsedTimer;
 class QTimer;
 
 // The recorder's sound captures: system sound from the output device or from chosen
-// applications (several mixed into one stream), and the microphone. Their blocks come out as
-// audioCaptured and microphoneCaptured, on the GUI thread.
+// applications (several mixed into one stream on the clock their blocks are stamped by), and
+// the microphone. Their blocks come out as audioCaptured and microphoneCaptured, on the GUI
+// thread.
 class AudioManager : public QObject
 {
     Q_OBJECT
@@ -83,7 +84,7 @@ private:
     bool startApplicationCapture(const QElapsedTimer& elapsed);
     void startMixedApplications(const QList<quint32>& processIds, const QElapsedTimer& elapsed);
     bool anyApplicationCapturing() const;
-    void emitMixed(const QByteArray& mixed);
+    void emitMixed(const AudioData& mixed);
     void deleteApplicationCaptures();
     void logMicrophoneList() const;
 

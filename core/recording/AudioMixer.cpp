@@ -3,7 +3,9 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -11,18 +13,9 @@ constexpr int kDefaultRate = 48000;
 constexpr int kDefaultChannels = 2;
 constexpr int kMaxChannels = 32;
 
-// Adds count samples of source to mix, saturating each running sum to [low, high].
-template <typename Sample, typename Wide>
-void addSaturated(char* mix, const char* source, qsizetype count, Wide low, Wide high)
+qint64 frameOfMs(qint64 ms, int rate)
 {
-    for (qsizetype i = 0; i < count; ++i) {
-        Sample a;
-        Sample b;
-        std::memcpy(&a, mix + i * qsizetype(sizeof(Sample)), sizeof(Sample));
-        std::memcpy(&b, source + i * qsizetype(sizeof(Sample)), sizeof(Sample));
-        const Sample sum = Sample(std::clamp(Wide(a) + Wide(b), low, high));
-        std::memcpy(mix + i * qsizetype(sizeof(Sample)), &sum, sizeof(Sample));
-    }
+    return AudioClockMixer::frameAt(ms * 1000, rate);
 }
 
 } // namespace
@@ -41,115 +34,127 @@ AudioFormat AudioMixer::mixableFormat(const AudioFormat& format)
 
 void AudioMixer::reset(int sourceCount)
 {
-    m_buffers.clear();
-    m_buffers.resize(std::size_t(qMax(sourceCount, 0)));
+    m_sources.clear();
+    m_sources.resize(std::size_t(qMax(sourceCount, 0)));
+    rebuild();
 }
 
 void AudioMixer::clear()
 {
-    m_buffers.clear();
+    m_sources.clear();
+    m_clock.reset();
 }
 
 void AudioMixer::setFormat(const AudioFormat& format)
 {
     m_format = mixableFormat(format);
+    for (Source& source : m_sources) {
+        source.converter.reset();
+        source.endFrame.reset();
+    }
+    rebuild();
 }
 
-qsizetype AudioMixer::chunkBytes() const
+void AudioMixer::rebuild()
 {
-    const qsizetype frameBytes = qsizetype(m_format.channels) * (m_format.bitsPerSample / 8);
-    return qMax<qsizetype>(1, m_format.sampleRate / (1000 / kChunkMs)) * frameBytes;
+    m_clock = std::make_unique<AudioClockMixer>(m_format.sampleRate, m_format.channels, kDeadlineMs);
+    for (int i = 0; i < sourceCount(); ++i)
+        m_clock->addSource(std::uint32_t(i));
 }
 
-qsizetype AudioMixer::capBytes() const
+bool AudioMixer::append(int sourceIndex, const AudioData& block, qint64 nowMs)
 {
-    return chunkBytes() * (kBufferCapMs / kChunkMs);
-}
-
-bool AudioMixer::append(int sourceIndex, const AudioData& block)
-{
-    if (sourceIndex < 0 || sourceIndex >= sourceCount())
+    if (sourceIndex < 0 || sourceIndex >= sourceCount() || !m_clock)
         return false;
-    AppAudioBuffer& buffer = m_buffers[std::size_t(sourceIndex)];
-    buffer.hasData = true;
-    if (!buffer.converter || !(buffer.converter->target() == m_format))
-        buffer.converter = std::make_unique<AudioSampleConverter>(m_format);
-    if (!buffer.converter->convert(block, &buffer.data)) {
-        if (!buffer.warnedUnreadable) {
+    Source& source = m_sources[std::size_t(sourceIndex)];
+    source.hasData = true;
+    if (!source.converter || !(source.converter->target() == m_format))
+        source.converter = std::make_unique<AudioSampleConverter>(m_format);
+    QByteArray converted;
+    if (!source.converter->convert(block, &converted)) {
+        if (!source.warnedUnreadable) {
             qWarning() << "[AudioManager] 应用音频块格式无法读取，已丢弃 sourceIndex:" << sourceIndex
                        << "sampleRate:" << block.sampleRate << "channels:" << block.channels
                        << "bits:" << block.bitsPerSample << "isFloat:" << block.isFloat;
-            buffer.warnedUnreadable = true;
+            source.warnedUnreadable = true;
         }
         return false;
     }
-    return buffer.data.size() > capBytes();
+    place(sourceIndex, converted, frameOfMs(block.timestampMs > 0 ? block.timestampMs : nowMs, m_format.sampleRate));
+    return true;
 }
 
-qsizetype AudioMixer::bufferedBytes(int sourceIndex) const
+void AudioMixer::place(int sourceIndex, const QByteArray& converted, qint64 endFrame)
 {
-    if (sourceIndex < 0 || sourceIndex >= sourceCount())
-        return 0;
-    return m_buffers[std::size_t(sourceIndex)].data.size();
+    const int channels = m_format.channels;
+    const int frames = int(converted.size() / (qsizetype(channels) * (m_format.bitsPerSample / 8)));
+    if (frames <= 0)
+        return;
+    std::vector<float> samples(std::size_t(frames) * std::size_t(channels));
+    if (m_format.isFloat) {
+        std::memcpy(samples.data(), converted.constData(), samples.size() * sizeof(float));
+    } else {
+        // Exact: 16-bit values and their sums are whole in float.
+        const auto* in = reinterpret_cast<const qint16*>(converted.constData());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(in[i]) / 32768.0f;
+    }
+    m_clock->push(std::uint32_t(sourceIndex), samples.data(), frames, endFrame - frames);
+    m_sources[std::size_t(sourceIndex)].endFrame = endFrame;
 }
 
 bool AudioMixer::hasData(int sourceIndex) const
 {
-    return sourceIndex >= 0 && sourceIndex < sourceCount() && m_buffers[std::size_t(sourceIndex)].hasData;
+    return sourceIndex >= 0 && sourceIndex < sourceCount() && m_sources[std::size_t(sourceIndex)].hasData;
 }
 
-QByteArray AudioMixer::mixReady()
+AudioData AudioMixer::mixDue(qint64 nowMs)
 {
-    QByteArray mixed;
-    const qsizetype chunk = chunkBytes();
-    while (anyBufferHolds(chunk) && mixOnce(chunk, &mixed) > 0) {
-    }
-    return mixed;
+    // The mix begins with the first sound an application delivers.
+    const bool anyData = std::any_of(m_sources.begin(), m_sources.end(), [](const Source& source) { return source.hasData; });
+    if (!m_clock || !anyData)
+        return blockOf({});
+    return blockOf(m_clock->take(frameOfMs(nowMs, m_format.sampleRate)));
 }
 
-QByteArray AudioMixer::mixAll()
+AudioData AudioMixer::mixAll()
 {
-    for (AppAudioBuffer& buffer : m_buffers) {
-        if (buffer.converter)
-            buffer.converter->flush(&buffer.data);
-    }
-    QByteArray mixed;
-    const qsizetype chunk = chunkBytes();
-    while (mixOnce(chunk, &mixed) > 0) {
-    }
-    return mixed;
-}
-
-bool AudioMixer::anyBufferHolds(qsizetype bytes) const
-{
-    return std::any_of(m_buffers.begin(), m_buffers.end(),
-                       [bytes](const AppAudioBuffer& buffer) { return buffer.data.size() >= bytes; });
-}
-
-qsizetype AudioMixer::mixOnce(qsizetype limit, QByteArray* out)
-{
-    // Sources that are empty, or silent so far, do not hold the others back.
-    qsizetype smallest = 0;
-    for (const AppAudioBuffer& buffer : m_buffers) {
-        if (buffer.hasData && !buffer.data.isEmpty() && (smallest == 0 || buffer.data.size() < smallest))
-            smallest = buffer.data.size();
-    }
-    const qsizetype bytes = qMin(smallest, limit);
-    if (bytes <= 0)
-        return 0;
-
-    const qsizetype start = out->size();
-    out->resize(start + bytes);
-    char* mix = out->data() + start;
-    std::memset(mix, 0, std::size_t(bytes));
-    for (AppAudioBuffer& buffer : m_buffers) {
-        if (!buffer.hasData || buffer.data.size() < bytes)
+    if (!m_clock)
+        return blockOf({});
+    // What the resamplers still hold follows on from each source's last block.
+    for (int i = 0; i < sourceCount(); ++i) {
+        Source& source = m_sources[std::size_t(i)];
+        if (!source.converter || !source.endFrame)
             continue;
-        if (m_format.isFloat)
-            addSaturated<float, float>(mix, buffer.data.constData(), bytes / 4, -1.0f, 1.0f);
-        else
-            addSaturated<qint16, int>(mix, buffer.data.constData(), bytes / 2, -32768, 32767);
-        buffer.data.remove(0, bytes);
+        QByteArray tail;
+        source.converter->flush(&tail);
+        const int frames = int(tail.size() / (qsizetype(m_format.channels) * (m_format.bitsPerSample / 8)));
+        place(i, tail, *source.endFrame + frames);
     }
-    return bytes;
+    return blockOf(m_clock->takeAll());
+}
+
+AudioData AudioMixer::blockOf(const AudioClockMixer::Block& mixed) const
+{
+    AudioData block;
+    block.sampleRate = m_format.sampleRate;
+    block.channels = m_format.channels;
+    block.bitsPerSample = m_format.bitsPerSample;
+    block.isFloat = m_format.isFloat;
+    block.isNonInterleaved = false;
+    if (mixed.isEmpty())
+        return block;
+    if (m_format.isFloat) {
+        block.data = mixed.samples;
+    } else {
+        const auto* in = reinterpret_cast<const float*>(mixed.samples.constData());
+        const qsizetype count = mixed.samples.size() / qsizetype(sizeof(float));
+        block.data = QByteArray(count * qsizetype(sizeof(qint16)), Qt::Uninitialized);
+        auto* out = reinterpret_cast<qint16*>(block.data.data());
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = qint16(std::clamp(std::lrint(double(in[i]) * 32768.0), -32768L, 32767L));
+    }
+    block.timestampMs = (AudioClockMixer::usecAt(mixed.endFrame(), m_format.sampleRate) + 500) / 1000;
+    block.updateSampleCount();
+    return block;
 }

@@ -4,13 +4,13 @@
 
 #include <optional>
 
-// Places a layer's frames on the grid of the recording's frame rate. The first frame sets
-// the grid's phase (captures keep theirs: they run on a steady schedule at the recording's
-// rate, and skip whole periods after a stall). Every later frame takes the
-// nearest slot (or, when it woke late, the free slot after the last one placed), and a slot
-// takes one frame at most. Captures run at the recording's rate, so a frame lies within a
-// few milliseconds of its slot: placing it there keeps the file's frames evenly spaced
-// despite the jitter of the capture's wake-ups, and the rate never exceeds the frame rate.
+// Keeps a layer's frames to the recording's frame rate and evenly spaced, where they were
+// taken. The recording clock is cut into slots of one frame interval from its start (reading
+// 0); a slot takes one frame at most, the one nearest to it (or, when a frame woke late, the
+// free slot after the last one filled). Captures wake a little after their slots, by a varying
+// amount: a frame goes to its slot plus how late the frames have been of late, so the frames
+// stay evenly spaced and lie, on average, at the times they were taken, which is when their
+// pictures show. Screen captures run on the same grid (the recording phases them to it).
 class FrameRateLimiter
 {
 public:
@@ -19,16 +19,16 @@ public:
     // 1000 / frameRate in whole milliseconds, at least 1.
     static int intervalMs(int frameRate);
 
-    // The time of the slot a frame taken at timestampMs goes into; nothing when that slot is
-    // taken already or the frame is not later than the last one placed.
+    // The time a frame taken at timestampMs (on the recording clock) is placed at; nothing
+    // when its slot is taken already, it is not later than the last one placed, or it was taken
+    // before the start.
     std::optional<qint64> place(qint64 timestampMs);
-    // The next frame sets a new phase: after a pause the frames no longer lie on the old grid.
-    void restartPhase();
 
 private:
     double m_intervalMs;
-    bool m_hasOrigin = false;
-    double m_originMs = 0; // slot 0 of the grid
+    bool m_hasSlot = false;
     qint64 m_lastSlot = 0;
-    qint64 m_lastPlacedMs = -1; // none yet
+    qint64 m_lastTakenMs = -1; // none yet
+    qint64 m_lastPlacedMs = -1;
+    double m_meanLatenessMs = 0;
 };

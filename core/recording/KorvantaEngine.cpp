@@ -440,6 +440,16 @@ void KorvantaEngine::removeAllCameraLayer()
     m_layerManager->removeAllCameraLayer();
 }
 
+bool KorvantaEngine::prepareSound()
+{
+    return m_isInitialized && m_recordController->prepareSound();
+}
+
+void KorvantaEngine::releasePreparedSound()
+{
+    m_recordController->releasePreparedSound();
+}
+
 bool KorvantaEngine::startRecord(QJSValue onSuccess, QJSValue onFailure)
 {
     m_layerManager->setCaptureFrameRate(m_recordController->recordFps());

@@ -172,6 +172,11 @@ public:
     Q_INVOKABLE bool removeAllScreenLayer(QJSValue onSuccess = QJSValue(), QJSValue onFailure = QJSValue());
     Q_INVOKABLE void removeAllCameraLayer();
 
+    // Attaches the chosen sound ahead of the start (the countdown calls it), so that sound
+    // playing at the start is there from the first frame; releasePreparedSound() detaches it
+    // when no recording followed.
+    Q_INVOKABLE bool prepareSound();
+    Q_INVOKABLE void releasePreparedSound();
     Q_INVOKABLE bool startRecord(QJSValue onSuccess = QJSValue(), QJSValue onFailure = QJSValue());
     Q_INVOKABLE void pauseRecord();
     Q_INVOKABLE void resumeRecord();

@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -186,8 +187,13 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
     if (m_recordStatus != RecordStatus_Idle)
         return failStart("[Record] 已在录制中", QStringLiteral("录制已在进行中"), onFailure);
     cancelPendingSystemAudio();
-    if (!m_layerManager)
+    // Sound attached ahead of the start is taken over as it runs; a start that fails detaches it.
+    const bool prepared = std::exchange(m_soundPrepared, false);
+    if (!m_layerManager) {
+        if (prepared)
+            stopSoundCapture();
         return failStart("[Record] LayerManager 未设置", QStringLiteral("LayerManager 未设置"), onFailure);
+    }
 
     qDebug() << "[Record] 质量:" << enumName(quality);
     if (fps < 1) {
@@ -202,8 +208,11 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
     m_layerManager->addDefaultImageLayerIfNeeded();
     logStep(sinceEntry, 2, "addDefaultImageLayerIfNeeded 完成");
     LayerListModel* layers = m_layerManager->layerListModel();
-    if (!layers || layers->layerCount() == 0)
+    if (!layers || layers->layerCount() == 0) {
+        if (prepared)
+            stopSoundCapture();
         return failStart("[Record] 无可用图层", QStringLiteral("没有可录制的图层"), onFailure);
+    }
     logStep(sinceEntry, 3, "图层检查通过");
 
     deleteSession();
@@ -246,7 +255,7 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
     logStep(sinceEntry, 5, "session->initialize 完成");
     m_session->metadata()->setCanvasSize(canvasSize);
 
-    startSystemAudio(sinceEntry);
+    startSystemAudio(sinceEntry, prepared);
     startMicrophone(sinceEntry);
 
     logStep(sinceEntry, 10, "开始 session->start");
@@ -257,6 +266,9 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
         return false;
     }
     logStep(sinceEntry, 11, "session->start 完成");
+    // The screens are captured on the grid of the recording's clock, so each frame is taken
+    // just after its slot.
+    m_layerManager->alignCaptureFrameGrid(m_session->clockOrigin());
     qInfo() << "[Record] 录制输出路径:" << m_session->assetsDir();
 
     QString trackFailure;
@@ -300,6 +312,31 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
     return true;
 }
 
+bool RecordController::prepareSound()
+{
+    if (m_recordStatus != RecordStatus_Idle || !m_audioManager)
+        return false;
+    if (m_soundPrepared)
+        return true;
+    qInfo() << "[Record] 录制前接入声音";
+    if (m_audioManager->systemAudioEnabled() && !m_audioManager->hasActiveAudioCapture())
+        m_audioManager->startAudioCapture();
+    AudioCapture* microphone = m_audioManager->microphoneCapture();
+    if (m_audioManager->microphoneEnabled() && microphone && !microphone->isCapturing())
+        m_audioManager->startMicrophoneCapture();
+    m_soundPrepared = true;
+    return true;
+}
+
+void RecordController::releasePreparedSound()
+{
+    if (!m_soundPrepared || m_recordStatus != RecordStatus_Idle)
+        return;
+    m_soundPrepared = false;
+    qInfo() << "[Record] 释放录制前接入的声音";
+    stopSoundCapture();
+}
+
 bool RecordController::failStart(const char* logText, const QString& failureText, const QJSValue& onFailure)
 {
     qWarning() << logText;
@@ -307,7 +344,7 @@ bool RecordController::failStart(const char* logText, const QString& failureText
     return false;
 }
 
-void RecordController::startSystemAudio(const QElapsedTimer& sinceEntry)
+void RecordController::startSystemAudio(const QElapsedTimer& sinceEntry, bool prepared)
 {
     if (!m_audioManager || !m_audioManager->systemAudioEnabled()) {
         qInfo() << "[Record][DBG] step6: 跳过 startAudioCapture (systemAudioEnabled=false)";
@@ -315,7 +352,8 @@ void RecordController::startSystemAudio(const QElapsedTimer& sinceEntry)
     }
     logStep(sinceEntry, 6, "开始 startAudioCapture")
         << "audioSourceMode=" << enumName(m_audioManager->audioSourceMode());
-    m_audioManager->startAudioCapture();
+    if (!prepared || !m_audioManager->hasActiveAudioCapture())
+        m_audioManager->startAudioCapture();
     const bool active = m_audioManager->hasActiveAudioCapture();
     logStep(sinceEntry, 7, "startAudioCapture 完成") << "hasActiveAudioCapture=" << (active ? "true" : "false");
     if (!active) {
@@ -343,9 +381,10 @@ void RecordController::startMicrophone(const QElapsedTimer& sinceEntry)
     if (!m_audioManager || !m_audioManager->microphoneEnabled() || !m_audioManager->microphoneCapture())
         return;
     logStep(sinceEntry, 8, "开始 startMicrophoneCapture");
-    m_audioManager->startMicrophoneCapture();
-    logStep(sinceEntry, 9, "startMicrophoneCapture 完成");
     AudioCapture* microphone = m_audioManager->microphoneCapture();
+    if (!microphone->isCapturing())
+        m_audioManager->startMicrophoneCapture();
+    logStep(sinceEntry, 9, "startMicrophoneCapture 完成");
     if (microphone && microphone->isCapturing()) {
         m_session->setMicrophoneEnabled(true);
         m_session->initializeMicrophoneEncoder(microphone->format());
@@ -426,6 +465,9 @@ void RecordController::setPaused(bool pause)
         m_pauseStartMs = nowMs();
     } else {
         m_session->resume();
+        // The pause moved the clock's grid against the wall clock.
+        if (m_layerManager)
+            m_layerManager->alignCaptureFrameGrid(m_session->clockOrigin());
         if (m_zoomEventTracker)
             m_zoomEventTracker->resumeRecording();
         m_pausedTotalMs += nowMs() - m_pauseStartMs;
@@ -605,15 +647,16 @@ void RecordController::onFrameReceived(QString layerId, FrameData* frame)
     delete frame;
 }
 
+// While paused, the session still takes what was made before the pause.
 void RecordController::onAudioCaptured(AudioData audioData)
 {
-    if (m_session && m_recordStatus == RecordStatus_Recording)
+    if (m_session && (m_recordStatus == RecordStatus_Recording || m_recordStatus == RecordStatus_Paused))
         m_session->submitAudioData(audioData);
 }
 
 void RecordController::onMicrophoneCaptured(AudioData audioData)
 {
-    if (m_session && m_recordStatus == RecordStatus_Recording)
+    if (m_session && (m_recordStatus == RecordStatus_Recording || m_recordStatus == RecordStatus_Paused))
         m_session->submitMicrophoneData(audioData);
 }
 

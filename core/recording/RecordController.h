@@ -96,6 +96,13 @@ public:
     QString lastMetadataPath() const { return m_lastMetadataPath; }
     RecordSession* session() const { return m_session; }
 
+    // Attaches the sound the next recording takes (system sound and microphone as chosen)
+    // ahead of its start, so that what a device has rendered ahead, and sound playing at the
+    // start, is there from the first frame; nothing that comes before the start goes into a
+    // file. The next start takes it over. False, attaching nothing, unless idle.
+    bool prepareSound();
+    // Detaches what prepareSound() attached when no recording took it over.
+    void releasePreparedSound();
     bool startRecord(RecordQuality quality, int fps, const QJSValue& onSuccess = QJSValue(),
                      const QJSValue& onFailure = QJSValue());
     void pauseRecord();
@@ -135,7 +142,7 @@ private:
     void cancelPendingSystemAudio();
     void stopSoundCapture();
     void setPaused(bool pause);
-    void startSystemAudio(const QElapsedTimer& sinceEntry);
+    void startSystemAudio(const QElapsedTimer& sinceEntry, bool prepared);
     void startMicrophone(const QElapsedTimer& sinceEntry);
     // Removes a discarded recording's assets folder and project file.
     static void removeRecordingFiles(const QString& assetsDir, const QString& projectPath);
@@ -174,5 +181,6 @@ private:
     qint64 m_systemAudioInitGeneration = 0;
     bool m_systemAudioInitPending = false;
     bool m_systemAudioEncoderReady = false;
+    bool m_soundPrepared = false;
     FreeSpaceQuery m_freeSpaceQuery;
 };

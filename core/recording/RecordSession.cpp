@@ -200,6 +200,12 @@ qint64 RecordSession::currentTimestamp() const
     return m_isRecording ? m_clock.elapsedMs() : 0;
 }
 
+std::chrono::steady_clock::time_point RecordSession::clockOrigin() const
+{
+    // The clock reads the steady clock in milliseconds.
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(m_clock.originReading()));
+}
+
 void RecordSession::setMouseTrackPath(int screenIndex, const QString& path)
 {
     m_metadata->setMouseTrackPath(screenIndex, path);
@@ -225,6 +231,7 @@ bool RecordSession::start()
 
     m_clock.start();
     m_recordStartSteady = std::chrono::steady_clock::now();
+    m_runningSinceMs = QDateTime::currentMSecsSinceEpoch();
     qDebug() << "[Session::start] [4/10] 高精度时间戳已记录";
 
     m_metadata->setProjectName(RecordingProjectName::make(m_layerListModel, m_startTime));
@@ -546,8 +553,52 @@ void RecordSession::submitMicrophoneData(const AudioData& audioData)
 
 void RecordSession::submitTrackData(AudioTrack& track, const AudioData& audioData)
 {
-    if (m_isRecording && !m_isPaused && track.encoder)
-        track.encoder->submitAudioData(audioData, currentTimestamp());
+    if (!m_isRecording || !track.encoder)
+        return;
+    // Blocks are stamped when their sound was made, and often come later: what was made while
+    // the clock ran belongs to the recording whenever it comes (the end of a stop's tail as
+    // well), what was made before the start or while paused does not.
+    AudioData block = audioData;
+    if (m_isPaused) {
+        if (block.timestampMs <= 0 || !keepFramesUntil(block, m_pausedAtMs))
+            return;
+        // The clock as it would read, had it gone on: the encoder places the block by its stamp.
+        track.encoder->submitAudioData(block, m_clock.elapsedMs() + (QDateTime::currentMSecsSinceEpoch() - m_pausedAtMs));
+        return;
+    }
+    if (block.timestampMs > 0 && !keepFramesFrom(block, m_runningSinceMs))
+        return;
+    track.encoder->submitAudioData(block, currentTimestamp());
+}
+
+bool RecordSession::keepFramesUntil(AudioData& block, qint64 untilMs)
+{
+    const qint64 excessMs = block.timestampMs - untilMs;
+    if (excessMs <= 0)
+        return true;
+    const qint64 frames = block.sampleCount - excessMs * block.sampleRate / 1000;
+    if (frames <= 0)
+        return false;
+    if (!block.isNonInterleaved) {
+        block.data.truncate(qsizetype(frames) * block.channels * (block.bitsPerSample / 8));
+        block.updateSampleCount();
+        block.timestampMs = untilMs;
+    }
+    return true;
+}
+
+bool RecordSession::keepFramesFrom(AudioData& block, qint64 fromMs)
+{
+    const qint64 keptMs = block.timestampMs - fromMs;
+    if (keptMs <= 0)
+        return false;
+    const qint64 frames = keptMs * block.sampleRate / 1000;
+    if (frames < block.sampleCount && !block.isNonInterleaved) {
+        const qsizetype frameBytes = qsizetype(block.channels) * (block.bitsPerSample / 8);
+        block.data = block.data.right(qsizetype(frames) * frameBytes);
+        block.updateSampleCount();
+    }
+    return true;
 }
 
 void RecordSession::forEachEncoder(void (VideoEncoder::*video)(), void (AudioEncoder::*sound)())
@@ -567,6 +618,7 @@ void RecordSession::pause()
         return;
     m_isPaused = true;
     m_clock.pause();
+    m_pausedAtMs = QDateTime::currentMSecsSinceEpoch();
     forEachEncoder(&VideoEncoder::pause, &AudioEncoder::pause);
     qDebug() << "[Session] 暂停";
 }
@@ -576,10 +628,8 @@ void RecordSession::resume()
     if (!m_isRecording || !m_isPaused)
         return;
     m_clock.resume();
+    m_runningSinceMs = QDateTime::currentMSecsSinceEpoch();
     m_isPaused = false;
-    // Captures went on during the pause; its length moved them off the old frame grid.
-    for (const auto& [layerId, entry] : m_layerEncoders)
-        entry->limiter.restartPhase();
     forEachEncoder(&VideoEncoder::resume, &AudioEncoder::resume);
     qDebug() << "[Session] 恢复";
 }

@@ -80,6 +80,9 @@ public:
     // The recording clock in ms: 0 unless recording, pauses left out.
     qint64 recordingDuration() const { return currentTimestamp(); }
     qint64 currentTimestamp() const;
+    // The steady-clock time at which the recording clock read 0, pauses left out: the frames'
+    // slots lie a whole number of frame intervals after it.
+    std::chrono::steady_clock::time_point clockOrigin() const;
 
     void setMouseTrackPath(int screenIndex, const QString& path);
     QString sessionId() const { return m_sessionId; }
@@ -120,6 +123,10 @@ private:
 
     bool initializeTrackEncoder(AudioTrack& track, const AudioFormat& format);
     void submitTrackData(AudioTrack& track, const AudioData& audioData);
+    // Cut a block stamped by its last frame (ms since the epoch) to what was made up to, or
+    // from, that time; false when nothing of it is left. Planar blocks are kept whole.
+    static bool keepFramesUntil(AudioData& block, qint64 untilMs);
+    static bool keepFramesFrom(AudioData& block, qint64 fromMs);
 
     void forEachEncoder(void (VideoEncoder::*video)(), void (AudioEncoder::*sound)());
     void onEncodingError(const QString& outputPath, const QString& error);
@@ -140,6 +147,8 @@ private:
     QDateTime m_startTime;
     RecordingClock m_clock;
     std::chrono::steady_clock::time_point m_recordStartSteady;
+    qint64 m_runningSinceMs = 0; // wall clock of the start or the last resume
+    qint64 m_pausedAtMs = 0; // wall clock of the pause (or the stop's)
     std::map<QString, std::unique_ptr<LayerEncoderEntry>> m_layerEncoders;
     RecordMetadata* m_metadata = nullptr;
     QPointer<LayerListModel> m_layerListModel;

@@ -23,6 +23,9 @@ public:
     bool isRunning() const { return m_running; }
     bool isPaused() const { return m_paused; }
     qint64 elapsedMs() const;
+    // The reading of the time source at which the clock read 0, pauses left out: where the
+    // grid of the recording's frames starts. Meaningful while running.
+    qint64 originReading() const { return m_startedAt + m_pausedTotalMs; }
 
 private:
     TimeSource m_source;

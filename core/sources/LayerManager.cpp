@@ -107,6 +107,12 @@ void LayerManager::setCaptureFrameRate(int fps)
         capture->setCaptureFps(fps);
 }
 
+void LayerManager::alignCaptureFrameGrid(std::chrono::steady_clock::time_point origin)
+{
+    for (ScreenCapture* capture : std::as_const(m_screenCaptures))
+        capture->alignFrameGrid(origin);
+}
+
 bool LayerManager::addScreenLayer(int screenIndex, const QString& layerName, const QJSValue& onSuccess,
                                   const QJSValue& onFailure)
 {

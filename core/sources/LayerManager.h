@@ -9,6 +9,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
+
 class BackgroundListModel;
 class CameraCapture;
 class FrameData;
@@ -31,6 +33,8 @@ public:
     void setBackgroundListModel(BackgroundListModel* model);
     // Reaches the screen captures started from now on.
     void setCaptureFrameRate(int fps);
+    // The screen captures take their frames a whole number of frame intervals after origin.
+    void alignCaptureFrameGrid(std::chrono::steady_clock::time_point origin);
     LayerListModel* layerListModel() const { return m_layerListModel; }
 
     bool addScreenLayer(int screenIndex, const QString& layerName, const QJSValue& onSuccess = {},

@@ -3,6 +3,7 @@ import QtQuick.Window
 import korvanta_core
 import KorvantaEngine 1.0
 import KorvantaUtilsUI
+import "PublicUI"
 
 // The floating live picture of the chosen camera, kept out of the screen recording (the
 // camera is recorded as its own layer).
@@ -73,4 +74,6 @@ Window {
         outputType: PreviewOutput.OutputType_Camera
         fillMode: PreviewOutput.PreserveAspectFit
     }
+
+    FloatingWindowHints {}
 }

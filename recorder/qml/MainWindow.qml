@@ -19,7 +19,7 @@ SystemWindow {
 
     width: mainWindowSize.width
     height: mainWindowSize.height
-    title: qsTr("Korvanta")
+    title: qsTranslate("QObject", "Korvanta")
     flags: windowFlags
     color: "transparent"
     visibility: Window.Windowed

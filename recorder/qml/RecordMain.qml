@@ -27,6 +27,8 @@ RecordMainWindow {
     property alias macSystemMenu: macSystemMenu
     property alias errorMessageBox: errorMessageBox
     property alias countdownLoader: countdownWidnowLoader
+    property alias pickingHolderManager: pickingHolderManager
+    property alias recordingBar: recordingBar
 
     systemMenu: macSystemMenu
     canShowMainWindow: KorvantaEngine.recordStatus === KorvantaEngine.RecordStatus_Idle
@@ -64,10 +66,27 @@ RecordMainWindow {
         }
     }
 
-    function setRecordTransientParent(parentWindow) {
+    // The new transient parent reaches the window system when the window is shown again. An
+    // X11 window manager takes a moment to let go of a window that was hidden, and a window
+    // shown again before then stays unmapped: it is shown (and `then` run) a little later.
+    function setRecordTransientParent(parentWindow, then) {
         recordMainWindow.hide()
         recordMainWindow.transientParent = parentWindow
-        recordMainWindow.show()
+        reshowTimer.then = then || null
+        reshowTimer.restart()
+    }
+
+    Timer {
+        id: reshowTimer
+        property var then: null
+        interval: 200
+        onTriggered: {
+            recordMainWindow.show()
+            const after = then
+            then = null
+            if (after)
+                after()
+        }
     }
 
     function screenAt(index) {
@@ -101,9 +120,10 @@ RecordMainWindow {
             }
             selectRecordWindow = component.createObject(null)
             selectRecordWindow.showMaximized(recordMainWindow)
-            setRecordTransientParent(selectRecordWindow)
-            showScreenBottom()
-            recordMainWindow.raise()
+            setRecordTransientParent(selectRecordWindow, () => {
+                showScreenBottom()
+                recordMainWindow.raise()
+            })
         } else {
             console.log("Unknown record type selected:", recordType)
         }
@@ -145,7 +165,7 @@ RecordMainWindow {
                     "dpr=", OkuUtilsFunc.devicePixelRatio(screen))
         const added = KorvantaEngine.addScreenRegionLayer(index, local.x, local.y, local.width, local.height,
                                                           "Custom Area", windowName, () => {}, message => {
-            showLayerError(message, qsTr("Failed to add window region layer."), "Failed to add window region layer:")
+            showLayerError(message, qsTranslate("QObject", "Failed to add window region layer."), "Failed to add window region layer:")
         })
         if (added)
             tryStartRecord(globalRect)
@@ -163,6 +183,9 @@ RecordMainWindow {
         readyStartWindowCenter = Qt.point(readyStartRecordRect.x + readyStartRecordRect.width / 2,
                                           readyStartRecordRect.y + readyStartRecordRect.height / 2)
         console.log("[QML] tryStartRecord() 显示倒计时 center=" + readyStartWindowCenter)
+        // The sound is attached as the countdown begins: what plays then is heard from the
+        // recording's first frame.
+        KorvantaEngine.prepareSound()
         countdownWidnowLoader.itemVisible = true
     }
 
@@ -368,6 +391,7 @@ RecordMainWindow {
                 recordMainWindow.startRecording()
                 return
             }
+            KorvantaEngine.releasePreparedSound()
             try {
                 InfoRecord.cancelRecording(currentRecordSource)
             } catch (e) {
@@ -418,7 +442,7 @@ RecordMainWindow {
                         OkuUtilsFunc.devicePixelRatio(recordMainWindow.screenAt(index)))
             const added = KorvantaEngine.addScreenRegionLayer(index, local.x, local.y, local.width, local.height,
                                                               "Custom Area", "", () => {}, message => {
-                recordMainWindow.showLayerError(message, qsTr("Failed to add screen region layer"),
+                recordMainWindow.showLayerError(message, qsTranslate("QObject", "Failed to add screen region layer"),
                                                 "Failed to add screen region layer:")
             })
             if (added)
@@ -427,7 +451,7 @@ RecordMainWindow {
         onPickingScreenFinished: (index, pixRect, screenName) => {
             recordMainWindow.initRecord()
             const added = KorvantaEngine.addScreenLayer(index, "Screen " + (index + 1) + screenName, () => {}, message => {
-                recordMainWindow.showLayerError(message, qsTr("Failed to add screen layer"), "Failed to add screen layer:")
+                recordMainWindow.showLayerError(message, qsTranslate("QObject", "Failed to add screen layer"), "Failed to add screen layer:")
             })
             if (added)
                 recordMainWindow.tryStartRecord(pixRect)

@@ -72,7 +72,7 @@ OkuRoundRectangle {
             OkuText {
                 objectName: "title"
                 anchors.centerIn: parent
-                text: qsTr("Korvanta")
+                text: qsTranslate("QObject", "Korvanta")
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
                 color: OkuTheme.popupTextColor
@@ -83,7 +83,7 @@ OkuRoundRectangle {
             objectName: "fileLibraryButton"
             Layout.alignment: Qt.AlignVCenter
             Layout.preferredHeight: 28
-            toolTipText: qsTr("File Library")
+            toolTipText: qsTranslate("QObject", "File Library")
             fontText: "\ue610"
             fontSize: 20
             color: button.down || button.hovered ? "#000000" : "#333333"

@@ -17,7 +17,7 @@ MainWindow {
     property alias currentWebcamDeviceId: cameraButton.currentWebcamDeviceId
     property alias settingsMenu: settingsMenu
     // The menu bar's entries (MacSystemMenu), shown under the two check items when set.
-    property var systemMenu: null
+    property QtObject systemMenu: null
 
     function checkPermissionsBeforeRecord() {
         if (typeof gNativeEvent === "undefined" || !gNativeEvent)
@@ -91,6 +91,7 @@ MainWindow {
 
             RecordMainHeader {
                 id: header
+                objectName: "header"
                 anchors.top: parent.top
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -109,7 +110,7 @@ MainWindow {
                     objectName: "displayButton"
                     width: 86
                     height: 68
-                    text: qsTr("Display")
+                    text: qsTranslate("QObject", "Display")
                     iconSource: "qrc:/images/main/home-display.svg"
                     onClicked: recordMainWindow.chooseRecordType("Display", "Screen")
                 }
@@ -117,7 +118,7 @@ MainWindow {
                     objectName: "customButton"
                     width: 86
                     height: 68
-                    text: qsTr("Custom")
+                    text: qsTranslate("QObject", "Custom")
                     iconSource: "qrc:/images/main/home-custom.svg"
                     onClicked: recordMainWindow.chooseRecordType("Custom", "Custom")
                 }
@@ -125,7 +126,7 @@ MainWindow {
                     objectName: "windowButton"
                     width: 86
                     height: 68
-                    text: qsTr("Window")
+                    text: qsTranslate("QObject", "Window")
                     iconSource: "qrc:/images/main/home-window.svg"
                     onClicked: recordMainWindow.chooseRecordType("Window", "Window")
                 }
@@ -182,7 +183,7 @@ MainWindow {
                     objectName: "settingsButton"
                     Layout.preferredWidth: 48
                     Layout.fillHeight: true
-                    toolTipText: qsTr("Settings")
+                    toolTipText: qsTranslate("QObject", "Settings")
                     fontText: "\ue60a"
                     fontSize: 32
                     addMargins: true
@@ -193,6 +194,7 @@ MainWindow {
                             InfoRecord.clickSet()
                         } catch (e) {
                         }
+                        settingsMenu.languagesOpen = false
                         settingsMenu.showTargBottom(settingsButton)
                     }
                 }
@@ -200,57 +202,33 @@ MainWindow {
         }
     }
 
-    OkuWindowMenu {
+    // The two check items, then the menu bar's entries when the root gives its MacSystemMenu.
+    MacSystemEntriesMenu {
         id: settingsMenu
         objectName: "settingsMenu"
+        systemMenu: recordMainWindow.systemMenu
 
-        OkuMenuItem {
-            objectName: "hideDesktopIconsItem"
-            text: qsTr("Hide desktop icons during recording")
-            checkable: false
-            leftCheckedIconVisible: true
-            customChecked: gOkuSettings.hideDesktopIcons
-            onClicked: gOkuSettings.hideDesktopIcons = !gOkuSettings.hideDesktopIcons
-        }
-        OkuMenuItem {
-            objectName: "hideTaskbarItem"
-            text: qsTr("Hide taskbar during recording")
-            checkable: false
-            leftCheckedIconVisible: true
-            customChecked: gOkuSettings.hideTaskbar
-            onClicked: gOkuSettings.hideTaskbar = !gOkuSettings.hideTaskbar
-        }
-        OkuMenuSeparator {
-            visible: recordMainWindow.systemMenu !== null
-        }
-        Repeater {
-            model: recordMainWindow.systemMenu ? [
-                { name: "historyEntry", text: qsTr("History project"), run: "showHistoryWindow" },
-                { name: "updateEntry", text: qsTr("Software Update"), run: "showCheckUpdateDialog" },
-                { name: "settingsEntry", text: qsTr("Settings"), run: "showSettingsWindow" },
-                { name: "aboutEntry", text: qsTr("About"), run: "showAboutWindow" },
-                { name: "languageEntry", text: qsTr("Language"), run: "" },
-                { name: "supportEntry", text: qsTr("Technical Support"), run: "openTechnicalSupport" }
-            ] : []
-            delegate: OkuMenuItem {
-                required property var modelData
-                objectName: modelData.name
-                text: modelData.text
+        leadingRows: [
+            OkuMenuItem {
+                objectName: "hideDesktopIconsItem"
+                Layout.fillWidth: true
+                text: qsTranslate("QObject", "Hide desktop icons during recording")
                 checkable: false
-                leftCheckedIconVisible: false
-                enabledSubMenu: modelData.run === ""
-                onClicked: {
-                    settingsMenu.hide()
-                    const entries = recordMainWindow.systemMenu
-                    if (modelData.run !== "") {
-                        entries[modelData.run]()
-                        return
-                    }
-                    // The languages are a submenu of the entries menu.
-                    if (entries.openEntriesMenu(settingsButton))
-                        entries.entriesMenu.languagesOpen = true
-                }
+                leftCheckedIconVisible: true
+                customChecked: gOkuSettings.hideDesktopIcons
+                onHoveredChanged: if (hovered) settingsMenu.languagesOpen = false
+                onClicked: gOkuSettings.hideDesktopIcons = !gOkuSettings.hideDesktopIcons
+            },
+            OkuMenuItem {
+                objectName: "hideTaskbarItem"
+                Layout.fillWidth: true
+                text: qsTranslate("QObject", "Hide taskbar during recording")
+                checkable: false
+                leftCheckedIconVisible: true
+                customChecked: gOkuSettings.hideTaskbar
+                onHoveredChanged: if (hovered) settingsMenu.languagesOpen = false
+                onClicked: gOkuSettings.hideTaskbar = !gOkuSettings.hideTaskbar
             }
-        }
+        ]
     }
 }

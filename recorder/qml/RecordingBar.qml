@@ -5,6 +5,7 @@ import KorvantaEngine 1.0
 import KorvantaUtilsUI
 import "./PickingHolder"
 import "InfoEvent/InfoRecord.js" as InfoRecord
+import "PublicUI"
 
 // The floating bar while recording: delete, restart, pause or resume, the elapsed time and
 // stop. It owns the border window that frames the recorded area; neither is recorded.
@@ -253,4 +254,6 @@ OkuWindow {
         if (borderWindow)
             borderWindow.destroy()
     }
+
+    FloatingWindowHints {}
 }

@@ -84,7 +84,7 @@ QString waitForMainWindow(qint64 pid)
 // The name the history store holds for that project.
 QString historyName(const QString& project)
 {
-    HistoryListModel history;
+    HistoryListModel history(HistoryListModel::defaultStoragePath(), nullptr);
     for (int row = 0; row < history.rowCount(); ++row) {
         const QVariantMap entry = history.get(row);
         if (entry.value(QStringLiteral("filePath")).toString() == project)
@@ -294,7 +294,7 @@ TEST_F(EditorProcessTest, RegistersWithTheRecorderAndAnnouncesARename)
 {
     const QString project = makeProject(QStringLiteral("renamed"));
     {
-        HistoryListModel history;
+        HistoryListModel history(HistoryListModel::defaultStoragePath(), nullptr);
         ASSERT_TRUE(history.addHistory(project, QStringLiteral("Before")));
     }
     const qsizetype logStart = TestEnvironment::readFile(RecorderProcess::todaysLog()).size();

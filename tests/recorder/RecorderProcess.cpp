@@ -5,6 +5,9 @@
 
 #include <QDate>
 #include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -40,18 +43,13 @@ int RecorderProcess::waitForExit(int timeoutMs)
 
 void RecorderProcess::kill()
 {
-    if (m_process->state() == QProcess::NotRunning)
-        return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(5000)) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
+    TestEnvironment::end(*m_process);
 }
 
 QList<quint32> RecorderProcess::visibleWindows(const QString& titleRegex, qint64 pid)
 {
-    QStringList arguments{QStringLiteral("search")};
+    // Every condition must hold; xdotool's default takes a window that meets any.
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--all")};
     if (!titleRegex.isEmpty())
         arguments << QStringLiteral("--onlyvisible");
     if (pid > 0)
@@ -75,6 +73,16 @@ bool RecorderProcess::isViewable(quint32 window)
     QByteArray output;
     TestEnvironment::run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}, &output, 10000);
     return output.contains("Map State: IsViewable");
+}
+
+bool RecorderProcess::isMinimised(quint32 window)
+{
+    QByteArray output;
+    TestEnvironment::run(QStringLiteral("xprop"),
+                         {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE"),
+                          QStringLiteral("_NET_WM_STATE")},
+                         &output, 10000);
+    return output.contains("window state: Iconic") && output.contains("_NET_WM_STATE_HIDDEN");
 }
 
 QRect RecorderProcess::geometry(quint32 window)
@@ -172,4 +180,26 @@ QString RecorderProcess::todaysLog()
 {
     return LogMessageHandler::logFolderPath() + QStringLiteral("/%1.txt")
         .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QImage RecorderProcess::grab(const QRect& area)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+int RecorderProcess::darkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 110;
+    }
+    return dark;
+}
+
+void RecorderProcess::screenshot(const QString& name, const QRect& area)
+{
+    const QString folder = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/tests/screenshots");
+    QDir().mkpath(folder);
+    grab(area).save(folder + QStringLiteral("/recorder-") + name + QStringLiteral(".png"));
 }

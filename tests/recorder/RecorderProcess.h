@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -32,14 +33,25 @@ public:
     // Visible windows whose title matches; with no pattern every window of the process.
     static QList<quint32> visibleWindows(const QString& titleRegex, qint64 pid = 0);
     static bool isViewable(quint32 window);
+    // Minimised by the window manager (ICCCM's Iconic state and EWMH's hidden flag), which
+    // tells it from a window that was merely hidden.
+    static bool isMinimised(quint32 window);
     static QRect geometry(quint32 window);
     static bool click(const QPoint& point, int button = 1);
     static bool key(const QString& keys);
-    // "Exit" through the tray icon's menu.
+    // The entry that many rows up from the bottom of the tray icon's menu (1 is "Exit"); the
+    // arrow keys pass over separators.
     bool chooseTrayEntry(int fromBottom);
 
     // The daily log this process writes.
     static QString todaysLog();
+    // The pixels of that part of the X screen.
+    static QImage grab(const QRect& area);
+    // How many pixels of the picture are darker than a glyph drawn in the disabled grey.
+    static int darkPixels(const QImage& image);
+    // A picture of that part of the X screen for a person to look at, as
+    // tests/screenshots/recorder-<name>.png in the build tree.
+    static void screenshot(const QString& name, const QRect& area);
 
 private:
     QString m_program;

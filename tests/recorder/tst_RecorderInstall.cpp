@@ -4,6 +4,7 @@
 #include "RecorderProcess.h"
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +63,27 @@ TEST_F(RecorderInstall, LaysOutTheTree)
     EXPECT_TRUE(entry.contains(("\nIcon=" + path("share/icons/hicolor/256x256/apps/korvanta.png") + "\n").toUtf8()));
     if (QFileInfo::exists("/usr/bin/desktop-file-validate"))
         EXPECT_EQ(TestEnvironment::run("desktop-file-validate", {path("share/applications/korvanta.desktop")}), 0);
+}
+
+TEST_F(RecorderInstall, StagedInstallWritesOnlyBelowItsStage)
+{
+    // A package build installs for /usr below a stage folder: every file, the desktop entry too,
+    // lands in the stage, and the entry names the program where it will live.
+    QTemporaryDir stage;
+    const QString prefix = QStringLiteral("/opt/korvanta-staged-%1").arg(QCoreApplication::applicationPid());
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), stage.path());
+    install.setProcessEnvironment(environment);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start("cmake", {"--install", qEnvironmentVariable("KORVANTA_BUILD_DIR"), "--prefix", prefix});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().constData();
+    EXPECT_FALSE(QFileInfo::exists(prefix));
+    const QByteArray entry = TestEnvironment::readFile(stage.path() + prefix + "/share/applications/korvanta.desktop");
+    EXPECT_TRUE(entry.contains(("\nExec=\"" + prefix + "/bin/Korvanta\"\n").toUtf8())) << entry.constData();
+    EXPECT_TRUE(QFileInfo(stage.path() + prefix + "/bin/Korvanta").isExecutable());
+    QDir(prefix).removeRecursively(); // what a wrong install left, under the name made above
 }
 
 TEST_F(RecorderInstall, InstalledRecorderStartsAndEnds)

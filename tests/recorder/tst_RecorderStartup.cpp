@@ -1,12 +1,14 @@
 // The real recorder under Xvfb and icewm: tray icon, main window, closing to the tray, the
-// tray's way back and its exit, and the debug switch.
+// tray's way back and its exit, the debug switch, and a language change while it runs.
 #include "RecorderProcess.h"
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -44,7 +46,20 @@ TEST(RecorderStartup, ShowsTrayIconAndCentredMainWindowAndExitsFromTheTray)
     EXPECT_EQ(geometry.size(), QSize(720, 274));
     EXPECT_LE(std::abs(geometry.center().x() - screen.center().x()), 1) << geometry.x();
     EXPECT_LE(std::abs(geometry.center().y() - screen.center().y()), 1) << geometry.y();
-    EXPECT_NE(recorder.waitForTrayIcon(), 0u);
+    const quint32 icon = recorder.waitForTrayIcon();
+    EXPECT_NE(icon, 0u);
+    // The main window once drawn (its title is dark), and the tray icon's menu, for a person to
+    // look at.
+    TestEnvironment::waitFor([&] {
+        return RecorderProcess::darkPixels(RecorderProcess::grab(geometry.adjusted(200, 30, -200, -220))) > 50;
+    }, 10000);
+    RecorderProcess::screenshot(QStringLiteral("main-window"), geometry);
+    const QRect iconRect = RecorderProcess::geometry(icon);
+    ASSERT_TRUE(RecorderProcess::click(iconRect.center(), 3));
+    QThread::msleep(800);
+    RecorderProcess::screenshot(QStringLiteral("tray-menu"),
+                                QRect(QPoint(iconRect.x() - 300, iconRect.bottom() - 440), screen.bottomRight()));
+    RecorderProcess::key(QStringLiteral("Escape"));
 
     ASSERT_TRUE(recorder.chooseTrayEntry(1));
     EXPECT_EQ(recorder.waitForExit(15000), 0);
@@ -111,6 +126,31 @@ TEST(RecorderStartup, DebugSwitchAndUnknownOptions)
     RecorderProcess wrong;
     ASSERT_TRUE(wrong.start({"--no-such-option"}));
     EXPECT_NE(wrong.waitForExit(10000), 0);
+}
+
+TEST(RecorderStartup, ALanguageChangeRetranslatesTheRunningDocuments)
+{
+    // A small French translation in the programs' translation folder, which this test has to
+    // itself; the settings window opened from the tray, and the language switched by another
+    // program through the shared settings file.
+    const QString translation = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/Resources/multiple/fr_FR.qm");
+    QFile::remove(translation);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(translation).path()));
+    ASSERT_TRUE(QFile::copy(TestEnvironment::helperPath(QStringLiteral("menu_test_fr.qm")), translation));
+    const QString settings = TestEnvironment::helperPath(QStringLiteral("korvanta_settingshelper"));
+    ASSERT_EQ(TestEnvironment::run(settings, {"oku", "currentLanguageCode", "en"}), 0);
+    RecorderProcess recorder;
+    ASSERT_TRUE(recorder.start());
+    ASSERT_NE(recorder.waitForWindow(kTitle), 0u);
+    // "Settings", fifth from the bottom: above "About", "Language", "Technical Support", "Exit".
+    ASSERT_TRUE(recorder.chooseTrayEntry(5));
+    ASSERT_NE(recorder.waitForWindow(QStringLiteral("Settings")), 0u);
+    ASSERT_EQ(TestEnvironment::run(settings, {"oku", "currentLanguageCode", "fr"}), 0);
+    EXPECT_NE(recorder.waitForWindow(QStringLiteral("Réglages"), 10000), 0u);
+    ASSERT_EQ(TestEnvironment::run(settings, {"oku", "currentLanguageCode", "en"}), 0);
+    EXPECT_NE(recorder.waitForWindow(QStringLiteral("Settings"), 10000), 0u);
+    QFile::remove(translation);
+    // The settings window is modal and so holds the tray icon's menu too: the process is ended.
 }
 
 }

@@ -1,14 +1,20 @@
 // The tray icon in the window manager's tray: its menu and clicks reach the main window's
-// showMainWindow(), and its exit entry ends the event loop with 0.
+// showMainWindow(), the menu bar's entries sit between its open and exit entries, and its exit
+// entry ends the event loop with 0.
 #include "SystemTrayIcon.h"
+
+#include "services/OkuSettings.h"
+#include "Toou2D/Toou2D.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,6 +92,57 @@ TEST(SystemTrayIcon, ClicksAndTheOpenEntryShowTheMainWindow)
     tray.menu()->actions().first()->trigger();
     EXPECT_EQ(shownCount(root), before + 1);
     EXPECT_EQ(requested.count(), 1);
+}
+
+TEST(SystemTrayIcon, MenuBarEntriesComeFromTheMainWindowsMenu)
+{
+    QQmlApplicationEngine engine;
+    engine.addImportPath(qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/Resources/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("gOkuSettings"), OkuSettings::instance());
+    Toou2D::create(&engine);
+    OkuSettings::instance()->setCurrentLanguageCode(QStringLiteral("en"));
+    engine.loadData(R"(
+import QtQuick
+import KorvantaUtilsUI
+Window {
+    id: window
+    objectName: "main"
+    property alias macSystemMenu: systemMenu
+    function showMainWindow() {}
+    MacSystemMenu { id: systemMenu; parentWindow: window }
+})");
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    QObject* systemMenu = engine.rootObjects().first()->property("macSystemMenu").value<QObject*>();
+    ASSERT_TRUE(systemMenu);
+    SystemTrayIcon tray(&engine);
+    const auto rows = [&] {
+        QStringList texts;
+        for (QAction* action : tray.menu()->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return texts;
+    };
+    // Made again each time the menu opens, never twice over.
+    for (int opened = 0; opened < 2; ++opened) {
+        emit tray.menu()->aboutToShow();
+        EXPECT_EQ(rows(), QStringList({"Open Korvanta", "-", "History project", "-", "Software Update", "Settings",
+                                       "-", "About", "-", "Language", "Technical Support", "-", "Exit"}));
+    }
+    QMenu* languages = tray.menu()->findChild<QMenu*>();
+    ASSERT_TRUE(languages);
+    ASSERT_EQ(languages->actions().size(), 10);
+    EXPECT_EQ(languages->actions().last()->text(), QStringLiteral("简体中文"));
+    EXPECT_TRUE(languages->actions().first()->isChecked());
+    EXPECT_FALSE(languages->actions().at(1)->isChecked());
+
+    // An entry does what the menu bar's entry does.
+    tray.menu()->findChild<QAction*>(QStringLiteral("aboutEntry"))->trigger();
+    auto* about = systemMenu->property("aboutWindow").value<QWindow*>();
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->isVisible());
+    about->close();
+    languages->findChild<QAction*>(QStringLiteral("language_fr"))->trigger();
+    EXPECT_EQ(OkuSettings::instance()->currentLanguageCode(), QStringLiteral("fr"));
+    OkuSettings::instance()->setCurrentLanguageCode(QStringLiteral("en"));
 }
 
 TEST(SystemTrayIcon, ExitEndsTheEventLoopWithZero)

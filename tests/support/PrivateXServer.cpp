@@ -12,13 +12,8 @@ PrivateXServer::PrivateXServer(const QSize& size)
 
 PrivateXServer::~PrivateXServer()
 {
-    if (m_server) {
-        m_server->terminate();
-        if (!m_server->waitForFinished(5000)) {
-            m_server->kill();
-            m_server->waitForFinished(2000);
-        }
-    }
+    if (m_server)
+        TestEnvironment::end(*m_server);
 }
 
 bool PrivateXServer::start(int timeoutMs)

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sched.h>
 
 namespace TestEnvironment {
@@ -71,6 +72,17 @@ QByteArray waitForLine(QProcess& process, int timeoutMs)
     return end < 0 ? QByteArray() : output.left(end);
 }
 
+void end(QProcess& process, int graceMs)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(graceMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
 int run(const QString& program, const QStringList& arguments, QByteArray* output, int timeoutMs)
 {
     QProcess process;
@@ -88,21 +100,42 @@ int run(const QString& program, const QStringList& arguments, QByteArray* output
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-void useTwoProcessors()
+namespace {
+// Two of the processors this process may use, or all of them.
+cpu_set_t processors(bool two)
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
-        return;
-    cpu_set_t two;
-    CPU_ZERO(&two);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || !two)
+        return allowed;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
     for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
         if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &two);
+            CPU_SET(cpu, &chosen);
             ++taken;
         }
     }
+    return chosen;
+}
+} // namespace
+
+void useTwoProcessors()
+{
+    const cpu_set_t two = processors(true);
     sched_setaffinity(0, sizeof(two), &two);
+}
+
+bool useTwoProcessorsIn(qint64 pid, bool two)
+{
+    const cpu_set_t chosen = processors(two);
+    const QStringList threads = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    bool all = !threads.isEmpty();
+    for (const QString& thread : threads) {
+        // A thread may end meanwhile.
+        all = (sched_setaffinity(pid_t(thread.toLongLong()), sizeof(chosen), &chosen) == 0 || errno == ESRCH) && all;
+    }
+    return all;
 }
 
 } // namespace TestEnvironment

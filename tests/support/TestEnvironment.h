@@ -19,6 +19,8 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs);
 // The first line a started process prints (without the line end); empty when none came in time.
 QByteArray waitForLine(QProcess& process, int timeoutMs);
+// Asks a started process to end, and kills it when it has not within the grace time.
+void end(QProcess& process, int graceMs = 5000);
 // Runs a program to its end; returns its exit code (-1 when it failed to run or timed out).
 int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
         int timeoutMs = 60000);
@@ -26,6 +28,9 @@ int run(const QString& program, const QStringList& arguments, QByteArray* output
 // recogniser asks for every processor, and its busy-waiting threads take minutes instead of a
 // second on a machine that many test runs share.
 void useTwoProcessors();
+// The same for every thread another process has now (and the threads they start), or with
+// two false every processor this process may use again; false when a thread could not be set.
+bool useTwoProcessorsIn(qint64 pid, bool two = true);
 // This process' resident memory in kB; -1 when it cannot be read.
 qint64 residentKb();
 }

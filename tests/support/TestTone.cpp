@@ -1,6 +1,8 @@
 #include "TestTone.h"
 
 #include "TestEnvironment.h"
+#include "capture/AudioAppInfo.h"
+#include "capture/AudioCapture.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -96,4 +98,19 @@ void TestTone::stop()
 qint64 TestTone::pid() const
 {
     return m_process ? m_process->processId() : 0;
+}
+
+bool TestTone::waitForStream(int timeoutMs) const
+{
+    const uint id = uint(pid());
+    return TestEnvironment::waitFor(
+        [id] {
+            const QList<AudioAppInfo*> apps = AudioCapture::availableAudioApps();
+            bool found = false;
+            for (AudioAppInfo* app : apps)
+                found = found || app->processId() == id;
+            qDeleteAll(apps);
+            return found;
+        },
+        timeoutMs);
 }

@@ -30,6 +30,8 @@ public:
     bool playStreams(const QList<Stream>& streams, const QString& sink = QString());
     void stop();
     qint64 pid() const;
+    // Waits until the sound server lists a playback stream of the player's process.
+    bool waitForStream(int timeoutMs = 5000) const;
 
     // Writes seconds of the tone as 16-bit PCM WAV.
     static bool writeWav(const QString& path, double frequencyHz, double seconds,

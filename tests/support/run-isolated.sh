@@ -23,4 +23,14 @@ export XDG_CACHE_HOME=$home/cache
 export XDG_STATE_HOME=$home/state
 export XDG_RUNTIME_DIR=$home/runtime
 export TMPDIR=$home/tmp
+# Run as root, the programs' default folder (recordings, history, speech models) is /Korvanta on
+# the root volume, which every test and every checkout would share: each test gets a folder of
+# its own mounted there, in a mount namespace of its own.
+if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null \
+    && { [ -d /Korvanta ] || mkdir -m 755 /Korvanta; }; then
+    mkdir -p "$home/volume-folder"
+    exec unshare --mount --propagation private \
+        sh -c 'mount --bind "$0" /Korvanta || echo "run-isolated: /Korvanta is shared" >&2; exec "$@"' \
+        "$home/volume-folder" "$@"
+fi
 exec "$@"

@@ -1,13 +1,16 @@
 // The whole road, driven through the real programs as a person would with xdotool: the
 // recorder from its tray icon records the second monitor (a window counting seconds, each on a
 // colour of its own), the test camera, a spoken sample on the microphone and a click a second
-// on the computer's sound; the editor opens on the new project, is edited (cuts, a deleted
-// slice, 2x speed, zoom steps, camera, background, cursor, captions, undo and redo) and exports
-// at 720p and 30 fps. The file is then read back: streams, length, which recorded seconds each
-// frame shows and at what pace, the mirrored camera at the top left, the background in the
-// padding, the captions only within their cues, and the clicks where the cuts put them.
-// Every step leaves a screenshot in the build tree's tests/screenshots/whole-road-*.png.
-#include "ExportedVideo.h"
+// on the computer's sound, about 8 s with a pause, a resume and a dozen clicks; the recorder's
+// start panel is minimised as the editor opens on the new project, which is edited (cuts, a
+// deleted slice, 2x speed, zoom steps, camera, background, cursor, captions, undo and redo)
+// and exported at 720p and 30 fps, "Export successful" read off the screen. The file is then
+// read back: streams and length, which recorded seconds each frame shows against the
+// recording itself and at what pace, the mirrored camera at the top left, the background in
+// the padding, the captions only within their cues, and the clicks where the cuts put them.
+// Every step leaves a screenshot, and the frames looked at a picture, in the build tree's
+// tests/screenshots/whole-road-*.png.
+#include "DecodedVideo.h"
 #include "MediaProbe.h"
 #include "RecorderProcess.h"
 #include "SecondsColours.h"
@@ -22,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,10 +42,15 @@
 #include <cmath>
 #include <csignal>
 #include <map>
+#include <set>
 
 namespace {
 
 constexpr double kClickHz = 9000;
+// How late the counting window may show a new second on a loaded machine, and how much later
+// than the test's click on the bar the recorder may pause or resume.
+constexpr double kClockSlackMs = 60;
+constexpr double kClickLatencyMs = 150;
 const QString kVoiceSink = QStringLiteral("korvanta_voice");
 const QString kVoiceSource = QStringLiteral("korvanta_voice_mic");
 
@@ -58,6 +67,11 @@ void screenshot(const QString& name, const QRect& area = QRect(0, 0, 3840, 1080)
     QGuiApplication::primaryScreen()
         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .save(folder + QStringLiteral("/whole-road-") + name + QStringLiteral(".png"));
+}
+
+QColor screenColour(const QPoint& at)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
 }
 
 bool xdo(const QStringList& arguments)
@@ -146,6 +160,125 @@ double outputMsOf(const QList<Slice>& slices, double recordingMs)
         at += double(s.end - s.start) / s.speed;
     }
     return -1;
+}
+
+// The source time of each exported frame: a slice's k-th frame shows its start plus k frames
+// at its speed; each slice is a whole number of frames, its last one rounded up.
+QList<double> sourceTimes(const QList<Slice>& slices, int fps)
+{
+    QList<double> times;
+    for (const Slice& s : slices) {
+        const qint64 lengthMs = qint64(double(s.end - s.start) / s.speed);
+        const qint64 frames = qint64(std::ceil(fps * double(lengthMs) / 1000.0));
+        for (qint64 k = 0; k < frames; ++k)
+            times.append(double(s.start) + double(k) * 1000.0 / fps * s.speed);
+    }
+    return times;
+}
+
+// Which second (modulo 12) of the counting window each frame shows, by the colour around the
+// number in a few places (a majority, as the camera, the cursor or a caption may cover one);
+// -1 where it cannot be told.
+QList<int> secondsShown(const DecodedVideo& video)
+{
+    const QList<QRectF> probes = {{0.78, 0.22, 0.03, 0.03}, {0.78, 0.72, 0.03, 0.03}, {0.2, 0.72, 0.03, 0.03},
+                                  {0.5, 0.2, 0.03, 0.03},   {0.86, 0.5, 0.03, 0.03}};
+    QList<int> shown;
+    for (int f = 0; f < video.frameCount(); ++f) {
+        std::map<int, int> votes;
+        for (const QRectF& area : probes) {
+            const int second = SecondsColours::nearest(video.meanColour(f, area));
+            if (second >= 0)
+                ++votes[second];
+        }
+        int best = -1;
+        int bestVotes = 1;
+        for (const auto& [second, count] : votes) {
+            if (count > bestVotes) {
+                best = second;
+                bestVotes = count;
+            }
+        }
+        shown.append(best);
+    }
+    return shown;
+}
+
+// How far the counting window's clock (its seconds) stands ahead of recording time over some
+// pictures: each change of second first seen in a picture at t, after one at p, happened in
+// between, so the offset lies within [second - t, second - p], give or take the window's own
+// lateness in showing it. Seconds count from the first picture's.
+struct ClockOffset
+{
+    double lo = -1e12;
+    double hi = 1e12;
+    int changes = 0;
+    bool consistent() const { return lo <= hi; }
+    bool agrees(const ClockOffset& other) const { return std::max(lo, other.lo) <= std::min(hi, other.hi); }
+};
+
+ClockOffset clockOffset(const QList<double>& times, const QList<int>& seconds, const std::function<bool(double)>& inPart)
+{
+    ClockOffset offset;
+    int second = 0;
+    int previous = -1;
+    double previousMs = 0;
+    for (int i = 0; i < times.size(); ++i) {
+        if (seconds[i] < 0)
+            continue;
+        if (previous >= 0 && seconds[i] != previous) {
+            second += (seconds[i] - previous + SecondsColours::kCount) % SecondsColours::kCount;
+            if (inPart(previousMs) && inPart(times[i])) {
+                offset.lo = std::max(offset.lo, second * 1000.0 - times[i] - kClockSlackMs);
+                offset.hi = std::min(offset.hi, second * 1000.0 - previousMs + kClockSlackMs);
+                ++offset.changes;
+            }
+        }
+        previous = seconds[i];
+        previousMs = times[i];
+    }
+    return offset;
+}
+
+// The recorded screen's video file.
+QString screenVideoPath(const RecordMetadata& project)
+{
+    for (const LayerSnapshot& layer : project.initialLayers()) {
+        const QString path = project.layerVideoPaths().value(layer.layerId);
+        if (layer.layerType == 0 && !path.isEmpty())
+            return QFileInfo(path).isRelative() ? QDir(project.assetsDir()).filePath(path) : path;
+    }
+    return QString();
+}
+
+// The text on a part of the screen as tesseract reads it, enlarged three times, on one line:
+// what it reads as shown and then with the colours inverted (for light text on a button).
+QString screenText(const QRect& area)
+{
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    shot = shot.scaled(shot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QString text;
+    for (const bool inverted : {false, true}) {
+        if (inverted)
+            shot.invertPixels();
+        const QString path = QDir::temp().filePath(QStringLiteral("whole-road-text.png"));
+        QByteArray read;
+        if (shot.save(path)) {
+            TestEnvironment::run(QStringLiteral("tesseract"),
+                                 {path, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("3")}, &read, 30000);
+        }
+        text += QString::fromUtf8(read) + QLatin1Char(' ');
+    }
+    return text.simplified();
+}
+
+// A decoded frame beside the step screenshots, twice its decoded size.
+void saveFrame(const QString& name, const QImage& frame)
+{
+    const QString folder = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/tests/screenshots");
+    QDir().mkpath(folder);
+    frame.scaled(frame.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .save(folder + QStringLiteral("/whole-road-") + name + QStringLiteral(".png"));
 }
 
 // Presses an arrow on a focused slider until the saved value reaches the target.
@@ -323,8 +456,12 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     QTest::qWait(1200);
     screenshot(QStringLiteral("02-countdown"));
     ASSERT_TRUE(waitForLog(QStringLiteral("[QML] startRecord 成功回调"), 15000));
+    // The recording's clock, from its start; it stands while paused.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
 
-    // 3. Clicks on the counting window, a pause and a resume from the bar, then stop.
+    // 3. About 8 s recorded: a pause and a resume from the bar inside the part that step 5
+    // cuts away (2 s to 5 s), a dozen clicks on the counting window after it, then stop.
     QRect bar;
     ASSERT_TRUE(TestEnvironment::waitFor([&] {
         for (const quint32 window : RecorderProcess::visibleWindows(QStringLiteral("^Recording$"), recorder.pid())) {
@@ -334,31 +471,43 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
         }
         return bar.isValid();
     }, 10000)) << "the recording bar";
-    // The first seconds without clicks, a pause within the part that will be cut away, then a
-    // dozen clicks.
-    QTest::qWait(2500);
-    QElapsedTimer paused;
-    xdo({"mousemove", QString::number(bar.x() + 140), QString::number(bar.y() + 46)});
-    QTest::qWait(250);
+    double pausedMs = 0;
+    double lateMs = 0;
+    const auto recordedNow = [&] { return double(sinceStart.elapsed()) - pausedMs + lateMs; };
+    const auto waitUntilRecorded = [&](double ms) {
+        const double left = ms - recordedNow();
+        if (left > 0)
+            QTest::qWait(int(left));
+    };
+    const auto moveTo = [](int x, int y) { xdo({"mousemove", QString::number(x), QString::number(y)}); };
+    moveTo(bar.x() + 140, bar.y() + 46);
+    waitUntilRecorded(3200);
+    const double pauseClickMs = recordedNow();
     xdo({"click", "1"}); // pause
+    QElapsedTimer paused;
     paused.start();
+    // The recorder stamps that click with its own clock (it opens a zoom step): the test's
+    // clock follows the recorder's from here on.
+    const QRegularExpression zoomStart(QStringLiteral("缩放开始\\(点击放大\\) ts= (\\d+)"));
+    QRegularExpressionMatch stamped;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return (stamped = zoomStart.match(QString::fromUtf8(log()))).hasMatch(); },
+                                         1200)) << "the pause click opened a zoom step";
+    lateMs = stamped.captured(1).toDouble() - pauseClickMs;
     QTest::qWait(250);
     screenshot(QStringLiteral("03-paused"));
-    QTest::qWait(1500);
+    QTest::qWait(int(std::max<qint64>(0, 1500 - paused.elapsed())));
     xdo({"click", "1"}); // resume
-    const double pausedMs = double(paused.elapsed());
-    QTest::qWait(250);
-    // The clicks come well after the second cut: the click on the bar's pause makes a zoom step
-    // too, and a new one (2 s) needs room between the two.
-    QTest::qWait(7500);
-    const QList<QPoint> clicks = {{3400, 300}, {3500, 700}, {3300, 500}, {2300, 800}, {3600, 750}, {2400, 300}};
+    pausedMs = double(paused.elapsed());
+    const QList<QPoint> places = {{3400, 300}, {3500, 700}, {3300, 500}, {2300, 800}, {3600, 750}, {2400, 300}};
     for (int i = 0; i < 12; ++i) {
-        clickAt(clicks[i % clicks.size()].x(), clicks[i % clicks.size()].y());
-        QTest::qWait(50);
+        moveTo(places[i % places.size()].x(), places[i % places.size()].y());
+        waitUntilRecorded(3600 + i * 340);
+        xdo({"click", "1"});
     }
-    QTest::qWait(1500);
     screenshot(QStringLiteral("03-recording"));
-    clickAt(bar.x() + 353, bar.y() + 46); // stop
+    moveTo(bar.x() + 353, bar.y() + 46);
+    waitUntilRecorded(8000);
+    xdo({"click", "1"}); // stop
 
     // 4. The editor on the new project; the start panel minimised.
     ASSERT_TRUE(waitForLog(QStringLiteral("Editor launched (detached)"), 20000)) << log().right(3000).constData();
@@ -370,7 +519,8 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
                               .match(text);
     ASSERT_TRUE(launched.hasMatch());
     m_editorPid = launched.captured(1).toLongLong();
-    EXPECT_FALSE(RecorderProcess::isViewable(panel)) << "the start panel is minimised";
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return RecorderProcess::isMinimised(panel); }, 10000))
+        << "the start panel is minimised";
     m_clicks.kill();
     m_speech.kill();
 
@@ -380,15 +530,37 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
         editorWindow = windows.isEmpty() ? 0 : windows.first();
         return editorWindow != 0 && RecorderProcess::geometry(editorWindow).width() > 1000;
     }, 30000));
-    QTest::qWait(2500);
-    EditorWindow editor{RecorderProcess::geometry(editorWindow)};
+    // Laid out: the recording's slice drawn along the timeline to its end.
+    const qint64 recorded = savedProject(project).value(QStringLiteral("duration")).toInteger();
+    EditorWindow editor;
+    const auto sliceAt = [&](qint64 ms) {
+        const QColor c = screenColour(QPoint(editor.xOf(ms, recorded), editor.sliceY()));
+        return c.blue() > 200 && c.red() < 110 && c.green() < 140;
+    };
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        editor.r = RecorderProcess::geometry(editorWindow);
+        // The pointer off the timeline, where it would show the picture under it.
+        xdo({"mousemove", QString::number(editor.r.center().x()), QString::number(editor.r.y() + 300)});
+        return sliceAt(recorded / 2) && sliceAt(recorded - 80) && !sliceAt(recorded + 80);
+    }, 30000)) << "the editor shows the recording's slice";
     screenshot(QStringLiteral("04-editor"), QRect(0, 0, 1920, 1080));
 
-    // 5. Cut at 2 s and 5 s with the split tool, delete the middle slice.
-    const qint64 recorded = savedProject(project).value(QStringLiteral("duration")).toInteger();
-    ASSERT_GT(recorded, 7000);
+    // 5. Cut at 2 s and 5 s with the split tool, delete the middle slice. Each slice is
+    // rounded up to whole frames on export: the cuts lie within two frames of 2 s and 5 s, where
+    // the two roundings add less than a frame together, so the file can be as long as the
+    // slices within one frame.
+    EXPECT_NEAR(double(recorded), 8000, 700) << "about 8 s recorded";
+    const QList<Zoom> recordedZooms = savedZooms(project);
+    ASSERT_FALSE(recordedZooms.isEmpty()) << "the clicks made zoom steps";
+    EXPECT_GT(recordedZooms.first().start, 2100) << "the pause lies in the part cut away";
+    EXPECT_LT(recordedZooms.first().start, 4900) << "the pause lies in the part cut away";
+    const qint64 recordedEnd = savedSlices(project).value(0).end;
+    const double frameMs = 1000.0 / 30;
+    // 60.8 frames, and a fast slice 0.3 frames short of a whole number.
+    const double firstCut = 2026;
+    const double secondCut = double(recordedEnd) - 2 * (std::round((recordedEnd - 5000) / 2.0 / frameMs) * frameMs - 10);
     clickAt(editor.right(394), editor.toolBarY());
-    for (const qint64 ms : {2000, 5000}) {
+    for (const double ms : {firstCut, secondCut}) {
         xdo({"mousemove", QString::number(editor.xOf(ms, recorded) - 20), QString::number(editor.sliceY())});
         QTest::qWait(100);
         clickAt(editor.xOf(ms, recorded), editor.sliceY());
@@ -400,8 +572,8 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     clickAt(editor.right(163), editor.bottom(325)); // "Delete slice"
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return savedSlices(project).size() == 2; }, 5000));
     QList<Slice> slices = savedSlices(project);
-    EXPECT_NEAR(slices[0].end, 2000, 60);
-    EXPECT_NEAR(slices[1].start, 5000, 60);
+    EXPECT_NEAR(slices[0].end, firstCut, 8) << "cut at 2 s";
+    EXPECT_NEAR(slices[1].start, secondCut, 8) << "cut at 5 s";
 
     // The last slice at 2x.
     qint64 length = timelineLength(slices);
@@ -454,16 +626,24 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     }, 5000));
     screenshot(QStringLiteral("05-camera"), QRect(0, 0, 1920, 1080));
 
-    // A black background with padding 20.
+    // A pink background, clearly apart from black (an undrawn margin) and from every colour of
+    // the counting window, with padding 20.
     editor.tab(0);
     clickAt(editor.right(163), editor.r.y() + 113); // "Color"
-    clickAt(editor.right(244), editor.r.y() + 156); // black
+    clickAt(editor.right(44), editor.r.y() + 196); // "#F7AFF1", the last swatch
     clickAt(editor.right(292), editor.r.y() + 264);
     ASSERT_TRUE(stepSliderTo([&] { return savedProject(project).value(QStringLiteral("canvasPadding")).toDouble(); },
                              20, 1));
     const QJsonObject background = savedProject(project).value(QStringLiteral("background")).toObject();
     ASSERT_EQ(background.value(QStringLiteral("type")).toInt(), 2);
     const QColor backgroundColour(background.value(QStringLiteral("backgroundColor")).toString());
+    EXPECT_EQ(backgroundColour, QColor(QStringLiteral("#F7AFF1")));
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+    };
+    EXPECT_GT(distance(backgroundColour, Qt::black), 200);
+    for (int second = 0; second < SecondsColours::kCount; ++second)
+        EXPECT_GT(distance(backgroundColour, SecondsColours::colour(second)), 100) << second;
     screenshot(QStringLiteral("05-background"), QRect(0, 0, 1920, 1080));
 
     // Cursor size 3 and another set.
@@ -477,7 +657,9 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     const QString cursorSet = savedProject(project).value(QStringLiteral("cursorStyleId")).toString();
     screenshot(QStringLiteral("05-cursor"), QRect(0, 0, 1920, 1080));
 
-    // Captions from the speech, with the model in the settings' model folder.
+    // Captions from the speech, with the model in the settings' model folder; the editor on
+    // two processors meanwhile, as the speech recogniser takes one thread for each.
+    ASSERT_TRUE(TestEnvironment::useTwoProcessorsIn(m_editorPid));
     editor.tab(3);
     screenshot(QStringLiteral("05-captions-page"), QRect(0, 0, 1920, 1080));
     clickAt(editor.right(163), editor.r.y() + 258); // "Generate"
@@ -487,6 +669,7 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
         const QJsonObject subtitle = savedProject(project).value(QStringLiteral("subtitle")).toObject();
         return !subtitle.value(QStringLiteral("srtPath")).toString().isEmpty();
     }, 120000)) << "captions were generated";
+    EXPECT_TRUE(TestEnvironment::useTwoProcessorsIn(m_editorPid, false));
     QTest::qWait(800);
     screenshot(QStringLiteral("05-captions"), QRect(0, 0, 1920, 1080));
 
@@ -510,7 +693,9 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
 
     // 6. Export at 720P and 30FPS.
     clickAt(editor.right(434), editor.r.y() + 83);
-    QTest::qWait(800);
+    const QRect exportDialog(editor.r.center().x() - 360, editor.r.center().y() - 290, 720, 580);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return screenText(exportDialog).contains(QStringLiteral("Resolution")); },
+                                         15000)) << "the export dialog";
     const QPoint resolution = editor.centre(169, 69);
     clickAt(resolution.x(), resolution.y());
     const QPoint p720 = editor.centre(65, 242);
@@ -519,6 +704,12 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     clickAt(rate.x(), rate.y());
     const QPoint fps30 = editor.centre(-270, 272);
     clickAt(fps30.x(), fps30.y());
+    QString chosen;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        chosen = screenText(exportDialog);
+        // The reader takes a zero for an O at times.
+        return chosen.contains(QStringLiteral("720P")) && chosen.contains(QRegularExpression(QStringLiteral("3[0O]+FPS")));
+    }, 10000)) << "the dialog shows: " << chosen.toStdString();
     screenshot(QStringLiteral("06-export-dialog"), QRect(0, 0, 1920, 1080));
     const QPoint start = editor.centre(274, 229);
     xdo({"mousemove", QString::number(start.x()), QString::number(start.y())});
@@ -546,7 +737,13 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
             break;
         QTest::qWait(20);
     }
-    QTest::qWait(500);
+    // The dialog's result page, as read off the screen.
+    const QRect dialogArea(editor.r.center().x() - 280, editor.r.center().y() - 150, 560, 300);
+    QString shownText;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        shownText = screenText(dialogArea);
+        return shownText.contains(QStringLiteral("Export successful")) && shownText.contains(QStringLiteral("Open folder"));
+    }, 15000)) << "the dialog shows: " << shownText.toStdString();
     screenshot(QStringLiteral("06-export-successful"), QRect(0, 0, 1920, 1080));
     EXPECT_GE(barLengths.size(), 2) << "the progress bar was seen moving";
     const QStringList exportedFiles = QDir(m_exported).entryList({QStringLiteral("*.mp4")}, QDir::Files);
@@ -558,7 +755,8 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
               QUrl::fromLocalFile(exported).toString().toUtf8() + "|")
         << "\"Open folder\" shows the file in the file manager";
 
-    // 7. The file.
+    // 7. The file: streams, and as long as the slices at their speeds within one frame, in
+    // pictures and in sound (each slice a whole number of frames, its last one rounded up).
     const MediaProbe probe = MediaProbe::probe(exported, true);
     const MediaProbe::Stream* video = probe.firstOfType(QStringLiteral("video"));
     const MediaProbe::Stream* audio = probe.firstOfType(QStringLiteral("audio"));
@@ -573,76 +771,108 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     EXPECT_EQ(audio->channels, 2);
     slices = savedSlices(project);
     ASSERT_EQ(slices.size(), 2);
-    // Each slice is a whole number of frames, its last one rounded up.
-    qint64 frames = 0;
+    double expectedMs = 0;
     for (const Slice& s : slices)
-        frames += qint64(std::ceil(30 * double(qint64(double(s.end - s.start) / s.speed)) / 1000.0));
-    EXPECT_EQ(video->frameCount, frames);
-    EXPECT_NEAR(video->frameCount * 1000.0 / 30, double(timelineLength(slices)), 1000.0 / 30 * slices.size());
+        expectedMs += double(s.end - s.start) / s.speed;
+    const QList<double> sources = sourceTimes(slices, 30);
+    EXPECT_EQ(video->frameCount, sources.size());
+    EXPECT_NEAR(video->frameCount * frameMs, expectedMs, frameMs) << "frames";
+    EXPECT_NEAR(video->duration * 1000, expectedMs, frameMs) << "the video stream";
+    EXPECT_NEAR(probe.duration * 1000, expectedMs, frameMs) << "the file";
+    EXPECT_NEAR(audio->duration * 1000, expectedMs, frameMs) << "the sound stream";
 
-    ExportedVideo file;
-    ASSERT_TRUE(file.load(exported, 30));
-    ASSERT_EQ(file.frameCount(), int(frames));
+    DecodedVideo file;
+    ASSERT_TRUE(file.load(exported, true));
+    ASSERT_EQ(file.frameCount(), sources.size());
+    EXPECT_NEAR(file.sound().size() * 1000.0 / file.sampleRate(), expectedMs, frameMs) << "the decoded sound";
+    // The frames this step looks at, kept as pictures.
+    std::set<int> looked;
 
-    // Which recorded second each frame shows, by the colour around the number.
-    const QList<QRectF> probes = {{0.78, 0.22, 0.03, 0.03}, {0.78, 0.72, 0.03, 0.03}, {0.2, 0.72, 0.03, 0.03},
-                                  {0.5, 0.2, 0.03, 0.03},   {0.86, 0.5, 0.03, 0.03}};
-    QList<int> shown;
-    for (int f = 0; f < file.frameCount(); ++f) {
-        std::map<int, int> votes;
-        for (const QRectF& area : probes) {
-            const int second = SecondsColours::nearest(file.meanColour(f, area));
-            if (second >= 0)
-                ++votes[second];
-        }
-        int best = -1;
-        int bestVotes = 1;
-        for (const auto& [second, count] : votes) {
-            if (count > bestVotes) {
-                best = second;
-                bestVotes = count;
-            }
-        }
-        shown.append(best);
-    }
-    // Seconds unwrapped, and where they change.
-    const double cutMs = double(slices[0].end - slices[0].start);
-    QList<double> changesA, changesB;
-    int jumpAtCut = -1;
-    int previous = -1;
-    double previousMs = 0;
+    // Which second of the counting window each exported frame shows, and each recorded one.
+    RecordMetadata metadata;
+    ASSERT_TRUE(metadata.load(project));
+    DecodedVideo recording;
+    ASSERT_TRUE(recording.load(screenVideoPath(metadata), false));
+    QList<double> recordedTimes;
+    for (int i = 0; i < recording.frameCount(); ++i)
+        recordedTimes.append(recording.frameMs(i));
+    const QList<int> recordedSeconds = secondsShown(recording);
+    const QList<int> shown = secondsShown(file);
+    const int firstFast = int(std::ceil(30 * double(qint64(double(slices[0].end - slices[0].start))) / 1000.0));
+    ASSERT_LT(firstFast, file.frameCount());
+    looked.insert({0, firstFast - 1, firstFast, file.frameCount() - 1});
+
+    // Only the kept seconds, in order: each exported frame shows the second of a recorded
+    // picture next to its source time (the last one at or before it, or the next).
     int unknown = 0;
-    for (int f = 0; f < shown.size(); ++f) {
-        if (shown[f] < 0) {
+    int wrong = 0;
+    for (int f = 0; f < file.frameCount(); ++f) {
+        const int after = int(std::lower_bound(recordedTimes.begin(), recordedTimes.end(), sources[f]) - recordedTimes.begin());
+        const int before = after < recordedTimes.size() && recordedTimes[after] == sources[f] ? after : std::max(0, after - 1);
+        const QList<int> near = {recordedSeconds[before], recordedSeconds[std::min(after, int(recordedTimes.size()) - 1)]};
+        if (shown[f] < 0 || near.contains(-1)) {
             ++unknown;
             continue;
         }
-        if (previous >= 0) {
-            const int step = (shown[f] - previous + SecondsColours::kCount) % SecondsColours::kCount;
-            const double ms = file.frameMs(f);
-            if (previousMs < cutMs && ms >= cutMs) {
-                jumpAtCut = step;
-            } else {
-                EXPECT_LE(step, 1) << "frame " << f << ": a kept part runs on, one second after another";
-                if (step == 1)
-                    (ms < cutMs ? changesA : changesB).append(ms);
-            }
+        if (!near.contains(shown[f]) && ++wrong <= 5) {
+            ADD_FAILURE() << "frame " << f << " (recorded " << sources[f] << " ms) shows second " << shown[f]
+                          << ", the recording " << near[0] << " or " << near[1];
+            looked.insert(f);
         }
-        previous = shown[f];
-        previousMs = file.frameMs(f);
     }
-    EXPECT_LT(unknown, shown.size() / 10) << "frames whose second could not be told";
-    // Three recorded seconds removed, and the pause (not recorded) between them: the window
-    // counted on meanwhile.
-    EXPECT_NEAR(jumpAtCut, (3000 + pausedMs) / 1000, 1.0) << "paused for " << pausedMs << " ms";
+    EXPECT_EQ(wrong, 0) << "frames showing another second than the recording there";
+    EXPECT_LT(unknown, file.frameCount() / 10) << "frames whose second could not be told";
+    EXPECT_EQ(shown.first(), recordedSeconds.first()) << "the export starts on the recording's first second";
+
+    // The counting window's clock against recording time in each kept part, from the recording
+    // and from the export: the seconds run one a second, and the jump at the cut is the part
+    // removed, three recorded seconds and the pause.
+    const double frameGap = [&] {
+        double gap = frameMs;
+        for (int i = 1; i < recording.frameCount(); ++i) {
+            if (recordedTimes[i] <= slices[0].end || recordedTimes[i - 1] >= slices[1].start)
+                gap = std::max(gap, recordedTimes[i] - recordedTimes[i - 1]);
+        }
+        return gap;
+    }();
+    const auto inFirst = [&](double ms) { return ms <= slices[0].end; };
+    const auto inSecond = [&](double ms) { return ms >= slices[1].start; };
+    const ClockOffset recordedBefore = clockOffset(recordedTimes, recordedSeconds, inFirst);
+    const ClockOffset recordedAfter = clockOffset(recordedTimes, recordedSeconds, inSecond);
+    const ClockOffset exportedBefore = clockOffset(sources.mid(0, firstFast), shown.mid(0, firstFast), inFirst);
+    const ClockOffset exportedAfter = clockOffset(sources, shown, inSecond);
+    for (const ClockOffset* offset : {&recordedBefore, &recordedAfter, &exportedBefore, &exportedAfter})
+        EXPECT_GT(offset->changes, 0) << "a kept part shows its seconds change";
+    EXPECT_TRUE(recordedBefore.consistent() && recordedAfter.consistent())
+        << "the recording counts one second a second: " << recordedBefore.lo << ".." << recordedBefore.hi << ", "
+        << recordedAfter.lo << ".." << recordedAfter.hi;
+    EXPECT_TRUE(exportedBefore.agrees(recordedBefore)) << "the first kept part is the recording's";
+    EXPECT_TRUE(exportedAfter.agrees(recordedAfter)) << "the second kept part is the recording's";
+    // The second part's clock stands ahead by the pause: the window counted on meanwhile.
+    const double pauseLow = std::max(exportedAfter.lo, recordedAfter.lo) - std::min(exportedBefore.hi, recordedBefore.hi);
+    const double pauseHigh = std::min(exportedAfter.hi, recordedAfter.hi) - std::max(exportedBefore.lo, recordedBefore.lo);
+    EXPECT_GE(pausedMs, pauseLow - kClickLatencyMs) << "the jump at the cut: " << slices[1].start - slices[0].end
+                                                     << " ms recorded and a pause of " << pausedMs << " ms";
+    EXPECT_LE(pausedMs, pauseHigh + kClickLatencyMs) << "the jump at the cut: " << slices[1].start - slices[0].end
+                                                      << " ms recorded and a pause of " << pausedMs << " ms";
+    // The pace on screen: a second every second at 1x, every half second at 2x.
+    QList<double> changesA, changesB;
+    for (int f = 1; f < file.frameCount(); ++f) {
+        if (shown[f] >= 0 && shown[f - 1] >= 0 && shown[f] != shown[f - 1] && f != firstFast)
+            (f < firstFast ? changesA : changesB).append(file.frameMs(f));
+    }
+    const double paceSlack = frameMs + frameGap + kClockSlackMs;
     for (int i = 1; i < changesA.size(); ++i)
-        EXPECT_NEAR(changesA[i] - changesA[i - 1], 1000, 150) << "1x";
+        EXPECT_NEAR(changesA[i] - changesA[i - 1], 1000, paceSlack) << "1x";
     ASSERT_GE(changesB.size(), 2) << "the 2x part shows several seconds";
     for (int i = 1; i < changesB.size(); ++i)
-        EXPECT_NEAR(changesB[i] - changesB[i - 1], 500, 120) << "2x: twice the pace";
+        EXPECT_NEAR(changesB[i] - changesB[i - 1], 500, paceSlack / 2) << "2x: twice the pace";
+    for (const double ms : changesB)
+        looked.insert(int(std::lround(ms / frameMs)));
 
     // The camera at the top left, mirrored: its white band on the right.
     for (const int f : {5, file.frameCount() / 2, file.frameCount() - 5}) {
+        looked.insert(f);
         const QImage& picture = file.frame(f);
         double whiteX = 0, blueX = 0;
         int whites = 0, blues = 0;
@@ -665,6 +895,7 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
 
     // The background's colour in the padding.
     for (const int f : {0, file.frameCount() / 2, file.frameCount() - 1}) {
+        looked.insert(f);
         for (const QRectF& area : {QRectF(0.01, 0.5, 0.03, 0.05), QRectF(0.96, 0.5, 0.03, 0.05), QRectF(0.5, 0.95, 0.05, 0.03)}) {
             const QColor c = file.meanColour(f, area);
             EXPECT_NEAR(c.red(), backgroundColour.red(), 12) << "frame " << f;
@@ -706,15 +937,14 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
             }
         }
         if (veiled * 5 >= area.width() * area.height()) {
-            ++captioned;
+            if (++captioned == 1)
+                looked.insert(f);
             EXPECT_TRUE(inCue(file.frameMs(f), 40)) << "frame " << f << ": a caption outside every cue";
         }
     }
     EXPECT_GT(captioned, 0) << "captions were drawn";
 
     // The clicks of the computer's sound where the cuts and the speed put them.
-    RecordMetadata metadata;
-    ASSERT_TRUE(metadata.load(project));
     int channels = 0;
     const QList<float> recordedSound = MediaProbe::decodeAudio(metadata.audioPath(), &channels);
     ASSERT_GT(channels, 0);
@@ -734,6 +964,11 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
         EXPECT_LE(nearest, 40) << "a click expected at " << at << " ms";
     }
     EXPECT_EQ(exportedClicks.size(), expected.size()) << "no other clicks";
+
+    for (const int f : looked) {
+        if (f >= 0 && f < file.frameCount())
+            saveFrame(QStringLiteral("07-frame-%1").arg(f, 3, 10, QLatin1Char('0')), file.frame(f));
+    }
 
     if (m_editorPid > 0)
         ::kill(pid_t(m_editorPid), SIGTERM);

@@ -7,12 +7,17 @@ import KorvantaUtilsUI
 OkuWindowMenu {
     id: menu
 
-    required property QtObject systemMenu
+    // Null leaves only the host's own rows.
+    property QtObject systemMenu: null
+    // The host's own rows, above the entries.
+    property alias leadingRows: leadingColumn.data
     property bool languagesOpen: false
     readonly property int languageWidth: 160
+    property Item languageRow: null
+    readonly property real languageRowY: languageRow ? languageRow.y + languageRow.entryY : 0
 
     addSize: languagesOpen ? Qt.size(languageWidth + 4,
-                                     Math.max(0, languageRow.y + languagePanel.height - column.height))
+                                     Math.max(0, languageRowY + languagePanel.height - column.height))
                            : Qt.size(0, 0)
 
     // Closes the menu, then does what the row asks.
@@ -26,7 +31,8 @@ OkuWindowMenu {
     // otherwise.
     component Entry: OkuMenuItem {
         checkable: false
-        leftCheckedIconVisible: false
+        // Beside the host's check items the entries keep their check column, so the texts align.
+        leftCheckedIconVisible: leadingColumn.children.length > 0
         Layout.fillWidth: true
         Layout.minimumWidth: 180
         onHoveredChanged: {
@@ -38,41 +44,47 @@ OkuWindowMenu {
     ColumnLayout {
         id: column
         spacing: 0
-        Entry {
-            objectName: "historyEntry"
-            text: qsTranslate("QObject", "History project")
-            onClicked: menu.run(menu.systemMenu.showHistoryWindow)
+        ColumnLayout {
+            id: leadingColumn
+            spacing: 0
+            Layout.fillWidth: true
+            visible: children.length > 0
         }
-        OkuMenuSeparator {}
-        Entry {
-            objectName: "updateEntry"
-            text: qsTranslate("QObject", "Software Update")
-            onClicked: menu.run(menu.systemMenu.showCheckUpdateDialog)
+        OkuMenuSeparator {
+            visible: leadingColumn.children.length > 0 && entryRows.count > 0
         }
-        Entry {
-            objectName: "settingsEntry"
-            text: qsTranslate("QObject", "Settings")
-            onClicked: menu.run(menu.systemMenu.showSettingsWindow)
-        }
-        OkuMenuSeparator {}
-        Entry {
-            objectName: "aboutEntry"
-            text: qsTranslate("QObject", "About")
-            onClicked: menu.run(menu.systemMenu.showAboutWindow)
-        }
-        OkuMenuSeparator {}
-        Entry {
-            id: languageRow
-            objectName: "languageEntry"
-            text: qsTranslate("QObject", "Language")
-            enabledSubMenu: true
-            highlighted: menu.languagesOpen
-            onClicked: menu.languagesOpen = true
-        }
-        Entry {
-            objectName: "supportEntry"
-            text: qsTranslate("QObject", "Technical Support")
-            onClicked: menu.run(menu.systemMenu.openTechnicalSupport)
+        Repeater {
+            id: entryRows
+            model: menu.systemMenu ? menu.systemMenu.entries : []
+            delegate: ColumnLayout {
+                id: row
+                required property var modelData
+                required property int index
+                readonly property bool opensLanguages: modelData.run === ""
+                readonly property real entryY: entry.y
+                spacing: 0
+                Layout.fillWidth: true
+                OkuMenuSeparator {
+                    visible: row.modelData.separated && row.index > 0
+                }
+                Entry {
+                    id: entry
+                    objectName: row.modelData.name
+                    text: row.modelData.text
+                    enabledSubMenu: row.opensLanguages
+                    highlighted: row.opensLanguages && menu.languagesOpen
+                    onClicked: {
+                        if (row.opensLanguages)
+                            menu.languagesOpen = true
+                        else
+                            menu.run(() => menu.systemMenu.runEntry(row.modelData.name))
+                    }
+                }
+                Component.onCompleted: {
+                    if (opensLanguages)
+                        menu.languageRow = row
+                }
+            }
         }
     }
 
@@ -84,7 +96,7 @@ OkuWindowMenu {
         // Beside the panel, on the side the menu reserved for it.
         x: menu.isAlignLeft ? menu.width - menu.addSize.width + 4 - menu.layerMargins
                             : menu.layerMargins + menu.addSize.width - 4 - width
-        y: menu.layerMargins + menu.centerMargins + languageRow.y - menu.centerMargins
+        y: menu.layerMargins + menu.languageRowY
         width: menu.languageWidth
         height: languageColumn.implicitHeight + 2 * menu.centerMargins
         radius: menu.radius
@@ -98,7 +110,7 @@ OkuWindowMenu {
             anchors.margins: menu.centerMargins
             spacing: 0
             Repeater {
-                model: menu.systemMenu.languages
+                model: menu.systemMenu ? menu.systemMenu.languages : []
                 delegate: OkuMenuItem {
                     required property var modelData
                     objectName: "language_" + modelData.code

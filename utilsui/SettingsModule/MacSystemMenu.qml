@@ -32,6 +32,25 @@ QtObject {
         { name: "简体中文", code: "zh_cn" }
     ]
 
+    // The entries, in menu order, each written once: every menu that shows them (the native
+    // bar, the themed entries menu, the recorder's tray and settings menus) is made from this
+    // list. `run` names the function an entry calls; the languages' entry has none, it opens
+    // the language list. `separated` starts a group; `nativeMenu` is its menu in the native bar.
+    readonly property var entries: [
+        { name: "historyEntry", text: qsTranslate("QObject", "History project"), run: "showHistoryWindow",
+          separated: false, nativeMenu: "application" },
+        { name: "updateEntry", text: qsTranslate("QObject", "Software Update"), run: "showCheckUpdateDialog",
+          separated: true, nativeMenu: "application" },
+        { name: "settingsEntry", text: qsTranslate("QObject", "Settings"), run: "showSettingsWindow",
+          separated: false, nativeMenu: "application" },
+        { name: "aboutEntry", text: qsTranslate("QObject", "About"), run: "showAboutWindow",
+          separated: true, nativeMenu: "application" },
+        { name: "languageEntry", text: qsTranslate("QObject", "Language"), run: "",
+          separated: true, nativeMenu: "language" },
+        { name: "supportEntry", text: qsTranslate("QObject", "Technical Support"), run: "openTechnicalSupport",
+          separated: false, nativeMenu: "help" }
+    ]
+
     signal subWindowActivated()
 
     default property list<QtObject> resources
@@ -39,6 +58,20 @@ QtObject {
     function isCurrentLanguage(code) {
         return typeof gOkuSettings !== "undefined" && gOkuSettings !== null
                && String(gOkuSettings.currentLanguageCode).toLowerCase() === code.toLowerCase()
+    }
+
+    function entryText(name) {
+        const entry = entries.find(e => e.name === name)
+        return entry ? entry.text : ""
+    }
+
+    // Does what the named entry does; false for a name without a function of its own.
+    function runEntry(name) {
+        const entry = entries.find(e => e.name === name)
+        if (!entry || entry.run === "")
+            return false
+        root[entry.run]()
+        return true
     }
 
     function create(document, properties) {
@@ -125,37 +158,42 @@ QtObject {
         return entriesMenu.showBelow(targetItem)
     }
 
+    // The native bar's rows of one of its menus: the entries placed there, with a separator
+    // where an entry begins a group.
+    function nativeRows(place) {
+        const rows = []
+        for (const entry of entries) {
+            if (entry.nativeMenu !== place)
+                continue
+            if (entry.separated && rows.length > 0)
+                rows.push({ separator: true, name: "", text: "" })
+            rows.push({ separator: false, name: entry.name, text: entry.text })
+        }
+        return rows
+    }
+
     property Platform.MenuBar nativeBar: Platform.MenuBar {
         window: root.parentWindow
         Platform.Menu {
+            id: nativeApplication
             visible: root.isMacOS
-            Platform.MenuItem {
-                text: qsTranslate("QObject", "History project")
-                role: Platform.MenuItem.ApplicationSpecificRole
-                onTriggered: root.showHistoryWindow()
-            }
-            Platform.MenuSeparator { role: Platform.MenuItem.ApplicationSpecificRole }
-            Platform.MenuItem {
-                text: qsTranslate("QObject", "Software Update")
-                role: Platform.MenuItem.ApplicationSpecificRole
-                onTriggered: root.showCheckUpdateDialog()
-            }
-            Platform.MenuItem {
-                text: qsTranslate("QObject", "Settings")
-                role: Platform.MenuItem.ApplicationSpecificRole
-                onTriggered: root.showSettingsWindow()
-            }
-            Platform.MenuSeparator { role: Platform.MenuItem.ApplicationSpecificRole }
-            Platform.MenuItem {
-                text: qsTranslate("QObject", "About")
-                role: Platform.MenuItem.ApplicationSpecificRole
-                onTriggered: root.showAboutWindow()
+            Instantiator {
+                model: root.nativeRows("application")
+                delegate: Platform.MenuItem {
+                    required property var modelData
+                    separator: modelData.separator
+                    text: modelData.text
+                    role: Platform.MenuItem.ApplicationSpecificRole
+                    onTriggered: root.runEntry(modelData.name)
+                }
+                onObjectAdded: (index, object) => nativeApplication.insertItem(index, object)
+                onObjectRemoved: (index, object) => nativeApplication.removeItem(object)
             }
         }
         Platform.Menu {
             id: nativeLanguages
             visible: root.isMacOS
-            title: qsTranslate("QObject", "Language")
+            title: root.entryText("languageEntry")
             Instantiator {
                 model: root.languages
                 delegate: Platform.MenuItem {
@@ -170,11 +208,19 @@ QtObject {
             }
         }
         Platform.Menu {
+            id: nativeHelp
             visible: root.isMacOS
             title: qsTranslate("QObject", "Help")
-            Platform.MenuItem {
-                text: qsTranslate("QObject", "Technical Support")
-                onTriggered: root.openTechnicalSupport()
+            Instantiator {
+                model: root.nativeRows("help")
+                delegate: Platform.MenuItem {
+                    required property var modelData
+                    separator: modelData.separator
+                    text: modelData.text
+                    onTriggered: root.runEntry(modelData.name)
+                }
+                onObjectAdded: (index, object) => nativeHelp.insertItem(index, object)
+                onObjectRemoved: (index, object) => nativeHelp.removeItem(object)
             }
         }
     }

@@ -173,6 +173,12 @@ QString QmlHelper::getPathDir(const QString& path) const
     return QFileInfo(path).path();
 }
 
+QString QmlHelper::userCacheFolder() const
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return !folder.isEmpty() && QDir().mkpath(folder) ? folder : QString();
+}
+
 QString QmlHelper::getBaseName(const QString& path) const
 {
     return QFileInfo(path).baseName();

@@ -47,6 +47,8 @@ public:
     Q_INVOKABLE QString getExtension(const QString& path) const;
     Q_INVOKABLE void openDir(const QString& path = QString()) const;
     Q_INVOKABLE QString getPathDir(const QString& path) const;
+    // This user's own cache folder, made when missing; empty when it cannot be made.
+    Q_INVOKABLE QString userCacheFolder() const;
     Q_INVOKABLE QString getBaseName(const QString& path) const;
     Q_INVOKABLE QString getFileName(const QString& path) const;
     Q_INVOKABLE void locationFile(const QString& strFilePath) const;

@@ -1,5 +1,6 @@
 #include "capture/linux/PulseAppStreamFollower.h"
 
+#include "capture/WallClock.h"
 #include "capture/linux/PulseConnection.h"
 #include "capture/linux/PulseRecordStream.h"
 
@@ -9,18 +10,13 @@
 #include <pulse/rtclock.h>
 #include <pulse/subscribe.h>
 
-#include <algorithm>
-#include <limits>
+#include <utility>
 
 namespace {
 constexpr pa_usec_t kTickUsec = 20000;
-// Silence is emitted this far behind the wall clock, so sound arriving a little late still
-// finds its place.
-constexpr int kSilenceDelayMs = 100;
-// Playing streams that deliver nothing for this long are taken as paused.
-constexpr int kMaxStallMs = 300;
-// A stream running further ahead of the others than this is cut back.
-constexpr int kMaxQueueMs = 500;
+// The mix waits this long for a stream that has not delivered (one that stalls, or is
+// paused), then goes on with silence for it.
+constexpr int kDeadlineMs = 250;
 
 pa_sample_spec mixSampleSpec()
 {
@@ -31,10 +27,6 @@ pa_sample_spec mixSampleSpec()
     return sampleSpec;
 }
 
-int framesIn(int ms, const pa_sample_spec& sampleSpec)
-{
-    return int(std::int64_t(ms) * sampleSpec.rate / 1000);
-}
 } // namespace
 
 PulseAppStreamFollower::PulseAppStreamFollower(PulseConnection& connection, uint processId,
@@ -43,7 +35,7 @@ PulseAppStreamFollower::PulseAppStreamFollower(PulseConnection& connection, uint
     , m_processId(processId)
     , m_sampleSpec(mixSampleSpec())
     , m_handler(std::move(handler))
-    , m_mixer(m_sampleSpec.channels)
+    , m_mixer(int(m_sampleSpec.rate), m_sampleSpec.channels, kDeadlineMs)
 {
 }
 
@@ -106,9 +98,7 @@ bool PulseAppStreamFollower::start(const PulseServerSnapshot& snapshot, int time
         return false;
     }
     PulseConnection::Locker lock(m_connection);
-    m_clockStartUsec = pa_rtclock_now();
-    m_emittedFrames = 0;
-    m_timer = pa_context_rttime_new(m_connection.context(), m_clockStartUsec + kTickUsec,
+    m_timer = pa_context_rttime_new(m_connection.context(), pa_rtclock_now() + kTickUsec,
                                     &PulseAppStreamFollower::tickCallback, this);
     if (!m_timer) {
         if (error)
@@ -116,6 +106,12 @@ bool PulseAppStreamFollower::start(const PulseServerSnapshot& snapshot, int time
         return false;
     }
     return true;
+}
+
+void PulseAppStreamFollower::flush()
+{
+    emitBlock(m_mixer.take(AudioClockMixer::frameAt(WallClock::nowUsec(), int(m_sampleSpec.rate))));
+    emitBlock(m_mixer.takeAll());
 }
 
 void PulseAppStreamFollower::detach()
@@ -169,6 +165,7 @@ void PulseAppStreamFollower::subscribeCallback(pa_context* context, int type, st
         if (it != self->m_streams.end()) {
             it->second->detach();
             self->m_streams.erase(it);
+            self->m_mixer.endSource(index);
         }
         return;
     }
@@ -238,21 +235,26 @@ void PulseAppStreamFollower::follow(std::uint32_t sinkInputIndex, const QString&
     }
     auto stream = std::make_unique<PulseRecordStream>(
         m_connection, QStringLiteral("Korvanta application sound"), m_sampleSpec);
-    // The mix is made on its own clock; a stream's latency does not reach it.
+    // Each stream's sound goes where it plays; the mix goes out as soon as every stream has
+    // delivered it.
     stream->setDataHandler([this, sinkInputIndex](const void* data, std::size_t bytes,
-                                                  const pa_sample_spec& sampleSpec, qint64) {
+                                                  const pa_sample_spec& sampleSpec, qint64 endUsec) {
         if (sampleSpec.format != m_sampleSpec.format || sampleSpec.channels != m_sampleSpec.channels || sampleSpec.rate != m_sampleSpec.rate)
             return;
         const int frames = int(bytes / (sizeof(float) * m_sampleSpec.channels));
-        m_mixer.push(sinkInputIndex, static_cast<const float*>(data), frames);
+        const qint64 start = AudioClockMixer::frameAt(endUsec, int(m_sampleSpec.rate)) - frames;
+        m_mixer.push(sinkInputIndex, static_cast<const float*>(data), frames, start);
+        emitBlock(m_mixer.take(AudioClockMixer::frameAt(WallClock::nowUsec(), int(m_sampleSpec.rate))));
     });
     // A monitor ends with its sink-input, or when the sink-input moves; ask whether it is
     // still there, and follow it to its new sink if so.
     stream->setEndHandler([this, sinkInputIndex](bool, const QString&) { lookUpSinkInput(sinkInputIndex); });
     QString error;
-    if (!stream->connectSource(monitorSourceName, sinkInputIndex, &error))
+    if (!stream->connectSource(monitorSourceName, sinkInputIndex, &error)) {
+        m_mixer.endSource(sinkInputIndex);
         return;
-    m_mixer.addStream(sinkInputIndex);
+    }
+    m_mixer.addSource(sinkInputIndex);
     m_streams.emplace(sinkInputIndex, std::move(stream));
 }
 
@@ -264,18 +266,15 @@ void PulseAppStreamFollower::track(pa_operation* operation)
 
 void PulseAppStreamFollower::reap()
 {
+    // A stream that is gone still plays out what it delivered.
     for (auto it = m_streams.begin(); it != m_streams.end();) {
         if (it->second->hasEnded()) {
             it->second->detach();
+            m_mixer.endSource(it->first);
             it = m_streams.erase(it);
         } else {
             ++it;
         }
-    }
-    // A stream that is gone still plays out what it queued.
-    for (std::uint32_t key : m_mixer.streams()) {
-        if (m_streams.find(key) == m_streams.end() && m_mixer.queuedFrames(key) == 0)
-            m_mixer.removeStream(key);
     }
     for (qsizetype i = m_operations.size() - 1; i >= 0; --i) {
         if (pa_operation_get_state(m_operations[i]) != PA_OPERATION_RUNNING) {
@@ -294,28 +293,16 @@ void PulseAppStreamFollower::tickCallback(pa_mainloop_api*, pa_time_event*, cons
 void PulseAppStreamFollower::tick()
 {
     reap();
-    const pa_usec_t now = pa_rtclock_now();
-    // How far the output is behind the wall clock.
-    const std::int64_t lag = std::int64_t(now - m_clockStartUsec) * m_sampleSpec.rate / 1000000 - m_emittedFrames;
-    // While streams play, their own delivery paces the output, so their sound stays whole;
-    // silence keeps the pace when none plays, or when the playing ones stall too long.
-    bool playing = false;
-    std::int64_t frames = std::numeric_limits<std::int64_t>::max();
-    for (const auto& [index, stream] : m_streams) {
-        if (stream->hasEnded())
-            continue;
-        playing = true;
-        frames = std::min<std::int64_t>(frames, m_mixer.queuedFrames(index));
-    }
-    if (!playing || lag - frames > framesIn(kMaxStallMs, m_sampleSpec))
-        frames = lag - framesIn(kSilenceDelayMs, m_sampleSpec);
-    if (frames > 0) {
-        const QByteArray block = m_mixer.mix(int(frames));
-        m_emittedFrames += frames;
-        m_mixer.trim(framesIn(kMaxQueueMs, m_sampleSpec), framesIn(kSilenceDelayMs, m_sampleSpec));
-        if (m_handler)
-            m_handler(block, m_sampleSpec);
-    }
+    // Streams that deliver nothing hold the mix back until its deadline; with none playing,
+    // silence keeps the pace of the wall clock.
+    emitBlock(m_mixer.take(AudioClockMixer::frameAt(WallClock::nowUsec(), int(m_sampleSpec.rate))));
     if (m_timer)
-        pa_context_rttime_restart(m_connection.context(), m_timer, now + kTickUsec);
+        pa_context_rttime_restart(m_connection.context(), m_timer, pa_rtclock_now() + kTickUsec);
+}
+
+void PulseAppStreamFollower::emitBlock(const AudioClockMixer::Block& block)
+{
+    if (block.isEmpty() || !m_handler)
+        return;
+    m_handler(block.samples, m_sampleSpec, AudioClockMixer::usecAt(block.endFrame(), int(m_sampleSpec.rate)));
 }

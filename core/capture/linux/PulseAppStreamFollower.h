@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/AudioStreamMixer.h"
+#include "capture/AudioClockMixer.h"
 #include "capture/linux/PulseServerSnapshot.h"
 
 #include <QByteArray>
@@ -25,13 +25,17 @@ struct pa_time_event;
 struct pa_mainloop_api;
 
 // Records the sound of one process: a monitor stream per playback stream (sink-input) of the
-// process, new ones added as the process opens them or as its streams move, all mixed on a
-// steady clock into 32-bit float stereo blocks. Silence fills the time the process plays
-// nothing, so the blocks keep pace with the wall clock. Handlers run on the event thread.
+// process, new ones added as the process opens them or as its streams move, all mixed into
+// 32-bit float stereo blocks, each stream's sound placed by when it plays. Silence fills the
+// time the process plays nothing, so the blocks keep pace with the wall clock. Handlers run on
+// the event thread.
 class PulseAppStreamFollower
 {
 public:
-    using BlockHandler = std::function<void(const QByteArray& interleavedFloat, const pa_sample_spec& sampleSpec)>;
+    // endUsec: when the block's last sample plays, microseconds since the epoch; the blocks
+    // follow on from each other without gaps.
+    using BlockHandler = std::function<void(const QByteArray& interleavedFloat, const pa_sample_spec& sampleSpec,
+                                            qint64 endUsec)>;
 
     PulseAppStreamFollower(PulseConnection& connection, uint processId, BlockHandler handler);
     ~PulseAppStreamFollower();
@@ -45,6 +49,8 @@ public:
     // Records the process's streams in the snapshot and starts the clock. Without the lock.
     // Fails only when the process had streams and none of them could be recorded.
     bool start(const PulseServerSnapshot& snapshot, int timeoutMs, QString* error);
+    // Hands on what is mixed so far, as at the end. With the lock held.
+    void flush();
     // Stops everything; no handler runs after it. With the lock held. Idempotent.
     void detach();
 
@@ -66,19 +72,18 @@ private:
     void track(pa_operation* operation);
     void reap();
     void tick();
+    void emitBlock(const AudioClockMixer::Block& block);
 
     PulseConnection& m_connection;
     const uint m_processId;
     const pa_sample_spec m_sampleSpec;
     BlockHandler m_handler;
-    AudioStreamMixer m_mixer;
+    AudioClockMixer m_mixer;
     std::map<std::uint32_t, std::unique_ptr<PulseRecordStream>> m_streams;
     QHash<std::uint32_t, PulseServerSnapshot::Client> m_clients;
     // Sink-inputs of the process waiting for their sink's monitor name, by sink.
     QHash<std::uint32_t, QList<std::uint32_t>> m_waitingForSink;
     QList<pa_operation*> m_operations;
     pa_time_event* m_timer = nullptr;
-    std::uint64_t m_clockStartUsec = 0;
-    std::int64_t m_emittedFrames = 0;
     bool m_subscribed = false;
 };

@@ -6,7 +6,6 @@
 #include "capture/linux/PulseRecordStream.h"
 #include "capture/linux/PulseServerSnapshot.h"
 
-#include <QDateTime>
 #include <QDebug>
 
 #include <pulse/sample.h>
@@ -29,6 +28,11 @@ pa_sample_spec sampleSpecOf(pa_sample_format_t format)
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+qint64 msOf(qint64 usec)
+{
+    return (usec + 500) / 1000;
 }
 } // namespace
 
@@ -197,8 +201,8 @@ bool PulseAudioCapture::startSourceCapture(const SourcePlan& plan)
             *m_connection, plan.streamName, sampleSpecOf(plan.floatSamples ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE));
         m_stream->setDataHandler([this, fromMicrophone = plan.fromMicrophone](
                                      const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec,
-                                     qint64 recordedAtMs) {
-            processStreamData(data, bytes, sampleSpec, fromMicrophone, recordedAtMs);
+                                     qint64 endUsec) {
+            processStreamData(data, bytes, sampleSpec, fromMicrophone, msOf(endUsec));
         });
         m_stream->setEndHandler([this](bool failed, const QString& reason) {
             handleCaptureError(failed ? QStringLiteral("PulseAudio stream error: %1").arg(reason)
@@ -262,9 +266,8 @@ bool PulseAudioCapture::startProcessCapture(uint pid)
         return failStart(QStringLiteral("获取共享内容失败: %1").arg(error));
 
     m_follower = std::make_unique<PulseAppStreamFollower>(
-        *m_connection, pid, [this](const QByteArray& samples, const pa_sample_spec& sampleSpec) {
-            processStreamData(samples.constData(), std::size_t(samples.size()), sampleSpec, false,
-                              QDateTime::currentMSecsSinceEpoch());
+        *m_connection, pid, [this](const QByteArray& samples, const pa_sample_spec& sampleSpec, qint64 endUsec) {
+            processStreamData(samples.constData(), std::size_t(samples.size()), sampleSpec, false, msOf(endUsec));
         });
     // Subscribed before the snapshot, so a stream opened in between is still followed.
     PulseServerSnapshot server;
@@ -294,8 +297,11 @@ void PulseAudioCapture::cleanup()
             PulseConnection::Locker lock(*m_connection);
             if (m_stream)
                 m_stream->detach();
-            if (m_follower)
+            if (m_follower) {
+                // What the streams delivered is not lost with them.
+                m_follower->flush();
                 m_follower->detach();
+            }
             m_connection->setLostHandler(nullptr);
         }
         m_connection->disconnect();

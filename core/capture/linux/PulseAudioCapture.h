@@ -49,7 +49,7 @@ private:
     bool startSourceCapture(const SourcePlan& plan);
     bool failStart(const QString& message);
     void cleanup();
-    // recordedAtMs: when the block's last sample was recorded, ms since the epoch.
+    // recordedAtMs: when the block's last sample was recorded, or plays, ms since the epoch.
     void processStreamData(const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec,
                            bool fromMicrophone, qint64 recordedAtMs);
     void processAudioBuffers(std::span<const AudioBlockConverter::Buffer> buffers,

@@ -1,8 +1,7 @@
 #include "capture/linux/PulseRecordStream.h"
 
+#include "capture/WallClock.h"
 #include "capture/linux/PulseConnection.h"
-
-#include <QDateTime>
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -14,6 +13,8 @@
 namespace {
 // Small fragments keep the delay short and the blocks about 10 ms long.
 constexpr pa_usec_t kFragmentUsec = 10000;
+// Blocks wait this long at most for the server's first report on the running stream.
+constexpr qint64 kHoldUsec = 300000;
 }
 
 PulseRecordStream::PulseRecordStream(PulseConnection& connection, const QString& name,
@@ -81,6 +82,12 @@ void PulseRecordStream::detach()
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    if (m_timingOperation) {
+        pa_operation_cancel(m_timingOperation);
+        pa_operation_unref(m_timingOperation);
+        m_timingOperation = nullptr;
+    }
+    m_held.clear();
     const pa_stream_state_t state = pa_stream_get_state(m_stream);
     if (state == PA_STREAM_CREATING || state == PA_STREAM_READY)
         pa_stream_disconnect(m_stream);
@@ -120,18 +127,62 @@ void PulseRecordStream::readCallback(pa_stream* stream, std::size_t, void* userd
     if (!self->m_recording) {
         self->m_recording = true;
         pa_gettimeofday(&self->m_recordingSince);
-        if (pa_operation* operation = pa_stream_update_timing_info(stream, nullptr, nullptr))
-            pa_operation_unref(operation);
+        self->m_timingOperation = pa_stream_update_timing_info(stream, &PulseRecordStream::timingCallback, self);
     }
     for (;;) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
-        if (self->m_dataHandler)
-            self->m_dataHandler(data, bytes, *pa_stream_get_sample_spec(stream), self->recordedAtMs(stream, bytes));
+        self->m_readBytes += std::int64_t(bytes);
+        const qint64 now = WallClock::nowUsec();
+        const bool reported = self->recordingTiming(stream) != nullptr;
+        // Until then a block waits for the report, which tells when it was made, rather than
+        // going out stamped by its arrival.
+        if (!reported && (self->m_held.empty() || now - self->m_held.front().arrivedUsec < kHoldUsec)) {
+            HeldBlock held;
+            held.size = bytes;
+            held.endRead = self->m_readBytes;
+            held.arrivedUsec = now;
+            if (data)
+                held.bytes = QByteArray(static_cast<const char*>(data), qsizetype(bytes));
+            self->m_held.push_back(std::move(held));
+        } else {
+            self->deliverHeld(stream);
+            self->deliver(data, bytes, stream, reported ? self->endUsecOf(stream, self->m_readBytes) : now);
+        }
         pa_stream_drop(stream);
+        self->m_droppedBytes = self->m_readBytes;
     }
+}
+
+void PulseRecordStream::timingCallback(pa_stream* stream, int, void* userdata)
+{
+    auto* self = static_cast<PulseRecordStream*>(userdata);
+    if (self->m_timingOperation) {
+        pa_operation_unref(self->m_timingOperation);
+        self->m_timingOperation = nullptr;
+    }
+    if (self->recordingTiming(stream))
+        self->deliverHeld(stream);
+}
+
+void PulseRecordStream::deliver(const void* data, std::size_t bytes, pa_stream* stream, qint64 endUsec)
+{
+    if (m_dataHandler)
+        m_dataHandler(data, bytes, *pa_stream_get_sample_spec(stream), endUsec);
+}
+
+void PulseRecordStream::deliverHeld(pa_stream* stream)
+{
+    if (m_held.empty())
+        return;
+    const bool reported = recordingTiming(stream) != nullptr;
+    std::vector<HeldBlock> held;
+    held.swap(m_held);
+    for (const HeldBlock& block : held)
+        deliver(block.bytes.isEmpty() ? nullptr : block.bytes.constData(), block.size, stream,
+                reported ? endUsecOf(stream, block.endRead) : block.arrivedUsec);
 }
 
 const pa_timing_info* PulseRecordStream::recordingTiming(pa_stream* stream) const
@@ -143,25 +194,25 @@ const pa_timing_info* PulseRecordStream::recordingTiming(pa_stream* stream) cons
     return timing;
 }
 
-qint64 PulseRecordStream::recordedAtMs(pa_stream* stream, std::size_t bytes) const
+qint64 PulseRecordStream::endUsecOf(pa_stream* stream, std::int64_t endRead) const
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    // Until the server has reported on the running stream, the block's arrival is the best
-    // guess. The report made while the stream was set up carries the sink's latency from
-    // before our stream changed it (hundreds of milliseconds on an idle null sink), and
+    const qint64 now = WallClock::nowUsec();
+    // The report made while the stream was set up carries the sink's latency from before our
+    // stream changed it (hundreds of milliseconds on an idle null sink), and
     // pa_stream_get_latency() would hold such a figure for as long again, as its
     // interpolated clock never runs back; so the latency is taken from the report itself.
     const pa_timing_info* timing = recordingTiming(stream);
     if (!timing)
         return now;
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
+    const double bytesPerSecond = double(pa_bytes_per_second(pa_stream_get_sample_spec(stream)));
+    const auto usec = [bytesPerSecond](std::int64_t index) { return double(index) * 1e6 / bytesPerSecond; };
     // From the server's write index at the report, the recording has gone on for the report's
-    // age; the block starts at our read index (it is not dropped yet). A monitor's block is
-    // placed when its sink mixed it, as a frame is when the screen was captured; the way from
-    // there to the speaker (the sink's latency) is not added, like the display's.
-    const auto usec = [spec](std::int64_t index) { return double(pa_bytes_to_usec(std::uint64_t(index), spec)); };
-    const double recordedUsec = usec(timing->write_index) + double(pa_timeval_age(&timing->timestamp))
-        + double(timing->transport_usec) + double(timing->source_usec);
-    const double latencyUsec = recordedUsec - usec(timing->read_index) - double(pa_bytes_to_usec(bytes, spec));
-    return now - std::llround(latencyUsec / 1000.0);
+    // age. A monitor hands on what its sink mixed, which the sink plays its latency later
+    // (reported for monitors only): the sound is placed when it is heard, as a frame is when
+    // the screen shows it, and sound a sink renders far ahead still lands where it plays.
+    const double streamUsec = usec(timing->write_index) + double(pa_timeval_age(&timing->timestamp))
+        + double(timing->transport_usec) + double(timing->source_usec) - double(timing->sink_usec);
+    // The read index counts what was dropped; the blocks after it are not dropped yet.
+    const std::int64_t endIndex = timing->read_index + (endRead - m_droppedBytes);
+    return now - std::llround(streamUsec - usec(endIndex));
 }

@@ -2,6 +2,7 @@
 
 #include "capture/AsyncResult.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -12,8 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class PulseConnection;
+struct pa_operation;
 struct pa_stream;
 struct pa_timing_info;
 
@@ -24,11 +27,11 @@ class PulseRecordStream
 {
 public:
     // data is null for a gap the server reports; bytes of silence stand in for it.
-    // recordedAtMs: when the block's last sample was recorded (ms since the epoch), from the
-    // latency the server reports; the time of the call when the server reports none. From a
-    // monitor, when the sink mixed it.
+    // endUsec: when the block's last sample was recorded (microseconds since the epoch), from
+    // the latency the server reports, or, from a monitor, when the sink plays it; the time of
+    // the block's arrival when the server reports none.
     using DataHandler = std::function<void(const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec,
-                                           qint64 recordedAtMs)>;
+                                           qint64 endUsec)>;
     // failed: the stream broke (with the server's reason); otherwise the server ended it.
     using EndHandler = std::function<void(bool failed, const QString& error)>;
 
@@ -57,11 +60,24 @@ public:
     void detach();
 
 private:
+    // A block that came before the server reported on the running stream.
+    struct HeldBlock
+    {
+        QByteArray bytes; // empty for a gap
+        std::size_t size = 0;
+        std::int64_t endRead = 0; // m_readBytes after it
+        qint64 arrivedUsec = 0;
+    };
+
     static void stateCallback(pa_stream* stream, void* userdata);
     static void readCallback(pa_stream* stream, std::size_t bytes, void* userdata);
+    static void timingCallback(pa_stream* stream, int success, void* userdata);
     // The server's last timing report if it was made since the stream began recording.
     const pa_timing_info* recordingTiming(pa_stream* stream) const;
-    qint64 recordedAtMs(pa_stream* stream, std::size_t bytes) const;
+    // When the sample before read position endRead was recorded or plays.
+    qint64 endUsecOf(pa_stream* stream, std::int64_t endRead) const;
+    void deliver(const void* data, std::size_t bytes, pa_stream* stream, qint64 endUsec);
+    void deliverHeld(pa_stream* stream);
 
     PulseConnection& m_connection;
     pa_stream* m_stream = nullptr;
@@ -71,6 +87,10 @@ private:
     // Since the first block came; timing reported before then is not used.
     bool m_recording = false;
     timeval m_recordingSince{};
+    std::int64_t m_readBytes = 0; // taken from the stream so far, the current block included
+    std::int64_t m_droppedBytes = 0; // of them, dropped
+    pa_operation* m_timingOperation = nullptr;
+    std::vector<HeldBlock> m_held;
     // Empty when ready, else the reason it failed.
     AsyncResult<QString> m_ready;
     DataHandler m_dataHandler;

@@ -1,12 +1,12 @@
 #include "capture/linux/X11CaptureStream.h"
 
 #include "capture/PacedCaptureThread.h"
+#include "capture/WallClock.h"
 #include "capture/linux/X11FrameSource.h"
 #include "capture/linux/XRenderPainter.h"
 #include "capture/linux/XcbConnection.h"
 #include "capture/linux/XcbShmFramePool.h"
 
-#include <QDateTime>
 #include <QDebug>
 
 X11CaptureStream::X11CaptureStream(const QString& threadName, int fps, const QSize& outputSize,
@@ -66,6 +66,11 @@ void X11CaptureStream::setFrameRate(int fps)
     m_thread->setFps(fps);
 }
 
+void X11CaptureStream::alignFrames(std::chrono::steady_clock::time_point origin)
+{
+    m_thread->alignTo(origin);
+}
+
 bool X11CaptureStream::isStreamThread() const
 {
     return m_thread->isCurrent();
@@ -86,11 +91,13 @@ bool X11CaptureStream::tick()
         m_warnedBusy = true;
         return true;
     }
-    // The server reads the screen as it gets the request, so the picture is of this moment.
-    const qint64 capturedAtMs = QDateTime::currentMSecsSinceEpoch();
+    // The server reads the screen when it comes to the request, some time between its sending
+    // and the reply (later on a busy server): the picture is placed half way.
+    const qint64 sentUsec = WallClock::nowUsec();
     QString text;
     const X11FrameSource::DrawResult result = m_source->draw(m_pool->target(*frame), &text);
     const bool delivered = result == X11FrameSource::DrawResult::Drawn && m_pool->complete(*frame);
+    const qint64 capturedAtMs = (sentUsec + WallClock::nowUsec() + 1000) / 2000;
     if (m_connection->hasError() || result == X11FrameSource::DrawResult::Failed) {
         if (m_handlers.failed)
             m_handlers.failed(m_connection->hasError() ? QStringLiteral("connection to the X server lost") : text);

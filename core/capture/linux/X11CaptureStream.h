@@ -31,6 +31,7 @@ public:
     bool start(const Handlers& handlers, CaptureStreamError* error) override;
     void stop() override;
     void setFrameRate(int fps) override;
+    void alignFrames(std::chrono::steady_clock::time_point origin) override;
     bool isStreamThread() const override;
 
     bool usesSharedPixmaps() const;

@@ -66,6 +66,7 @@ public:
     quint64 nextStreamId = 1;
     QList<ScreenSnapshot> screens; // copied on the GUI thread
     int fps = 30;
+    std::optional<std::chrono::steady_clock::time_point> frameGridOrigin;
     int windowScreenIndex = -1;
 
     // The frame path reads these without the main lock, which workers hold for long.
@@ -199,6 +200,8 @@ public:
         }
         stream = std::move(created);
         streamId = id;
+        if (frameGridOrigin)
+            stream->alignFrames(*frameGridOrigin);
         return true;
     }
 
@@ -372,6 +375,12 @@ X11ScreenCapture::X11ScreenCapture(std::shared_ptr<CaptureStreamFactory> factory
         m_state->fps = captureFps();
         if (m_state->stream)
             m_state->stream->setFrameRate(m_state->fps);
+    });
+    connect(this, &ScreenCapture::frameGridOriginChanged, this, [this] {
+        std::lock_guard lock(m_state->mutex);
+        m_state->frameGridOrigin = frameGridOrigin();
+        if (m_state->stream && m_state->frameGridOrigin)
+            m_state->stream->alignFrames(*m_state->frameGridOrigin);
     });
 }
 

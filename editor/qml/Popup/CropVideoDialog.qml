@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Qt.labs.platform as Platform
 import KorvantaUtilsUI
 import KorvantaEditor 1.0
 import korvanta_core
@@ -153,8 +152,8 @@ Window {
     // The still goes to this user's own cache folder, never under a fixed name into the shared
     // temporary folder, where a planted link would redirect the write.
     function stillPath() {
-        return String(Platform.StandardPaths.writableLocation(Platform.StandardPaths.CacheLocation)).replace("file://", "")
-            + "/crop_preview.png"
+        const folder = QmlHelper.userCacheFolder()
+        return folder === "" ? "" : folder + "/Korvanta_crop_preview.png"
     }
 
     Timer {
@@ -163,8 +162,9 @@ Window {
         repeat: false
         onTriggered: cropOutput.grabToImage(function(result) {
             dialogWindow.screenshotImage = result.url
-            if (!result.saveToFile(dialogWindow.stillPath()))
-                console.warn("crop still not saved:", dialogWindow.stillPath())
+            const path = dialogWindow.stillPath()
+            if (path === "" || !result.saveToFile(path))
+                console.warn("crop still not saved:", path)
         })
     }
 

@@ -30,6 +30,9 @@ Column {
         property string srtPath: ""
         property string langName: ""
         property var captions: null
+        // The run whose callbacks count: a cancel moves it on, so that the failure the
+        // transcriber reports for the cancelled transcription leaves page 0 as it is.
+        property int runId: 0
 
         onPageStateChanged: progressValue = 0
 
@@ -69,16 +72,19 @@ Column {
             gOkuSettings.setValue("subtitleLang", key)
             gOkuSettings.setValue("subtitleModel", modelTabSelIndex)
             gen.modelStoragePath = gOkuSettings.aiModelDir
+            const run = ++runId
+            const current = () => run === varItem.runId
             gen.doGenerate(key, modelTabSelIndex, 0,
-                           progress => varItem.onProgress(progress),
-                           path => varItem.onSuccess(path),
-                           error => varItem.onFailure(error),
-                           (received, total) => varItem.onDownloadProgress(received, total),
-                           state => varItem.onStateChanged(state))
+                           progress => { if (current()) varItem.onProgress(progress) },
+                           path => { if (current()) varItem.onSuccess(path) },
+                           error => { if (current()) varItem.onFailure(error) },
+                           (received, total) => { if (current()) varItem.onDownloadProgress(received, total) },
+                           state => { if (current()) varItem.onStateChanged(state) })
         }
 
         function cancelGeneration() {
             InfoEdit.clickCancelGenerate()
+            ++runId
             pageState = 0
             const gen = generator()
             if (gen)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Window
+import QtQuick.Templates as T
 import KorvantaUtilsUI
 
 // The permission guide: the four permissions with their state and a way to each missing one;
@@ -24,7 +25,7 @@ OkuWindow {
     modality: Qt.NonModal
     width: 700 + 2 * margins
     height: 580 + 2 * margins
-    title: qsTr("Recording Permissions Disabled")
+    title: qsTranslate("QObject", "Recording Permissions Disabled")
 
     function open() {
         updateStatus()
@@ -117,7 +118,7 @@ OkuWindow {
             visible: row.status !== 0
             state: "Confirm"
             Layout.preferredHeight: 32
-            text: row.alwaysSettings || row.status === 1 ? qsTr("Open Settings") : qsTr("Grant Access")
+            text: row.alwaysSettings || row.status === 1 ? qsTranslate("QObject", "Open Settings") : qsTranslate("QObject", "Grant Access")
             onClicked: row.requested()
         }
         OkuFontText {
@@ -163,7 +164,7 @@ OkuWindow {
 
         OkuText {
             Layout.fillWidth: true
-            text: qsTr("Recording Permissions Disabled")
+            text: qsTranslate("QObject", "Recording Permissions Disabled")
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 20
             font.weight: Font.DemiBold
@@ -172,14 +173,14 @@ OkuWindow {
         }
         OkuText {
             Layout.fillWidth: true
-            text: qsTr("Due to the privacy policy of Linux, these permissions are required for Korvanta to work properly.")
+            text: qsTranslate("QObject", "Due to the privacy policy of Linux, these permissions are required for Korvanta to work properly.")
             font.pixelSize: 14
             color: OkuTheme.popupSubTextColor
             wrapMode: Text.WordWrap
         }
         OkuText {
             Layout.fillWidth: true
-            text: qsTr("If screen recording still fails after enabling the toggle, make sure the permission is granted to the current running app instance. Switching launch method or build output path may require granting permission again.")
+            text: qsTranslate("QObject", "If screen recording still fails after enabling the toggle, make sure the permission is granted to the current running app instance. Switching launch method or build output path may require granting permission again.")
             font.pixelSize: 13
             color: OkuTheme.popupSubTextColor
             wrapMode: Text.WordWrap
@@ -192,14 +193,14 @@ OkuWindow {
         PermissionRow {
             objectName: "microphoneRow"
             glyph: "\ue60d"
-            label: qsTr("Allow Korvanta to access the microphone")
+            label: qsTranslate("QObject", "Allow Korvanta to access the microphone")
             status: authWindow.micStatus
             onRequested: authWindow.requestPermission(0)
         }
         PermissionRow {
             objectName: "cameraRow"
             glyph: "\ue60b"
-            label: qsTr("Allow Korvanta to access the camera")
+            label: qsTranslate("QObject", "Allow Korvanta to access the camera")
             status: authWindow.camStatus
             onRequested: authWindow.requestPermission(1)
         }
@@ -207,7 +208,7 @@ OkuWindow {
             objectName: "screenRow"
             glyph: "\ue60c"
             glyphSize: 34
-            label: qsTr("Allow Korvanta to access screen recording and system audio")
+            label: qsTranslate("QObject", "Allow Korvanta to access screen recording and system audio")
             status: authWindow.scnStatus
             alwaysSettings: true
             onRequested: authWindow.requestPermission(2)
@@ -216,7 +217,7 @@ OkuWindow {
             objectName: "accessibilityRow"
             glyph: "\ue642"
             glyphSize: 32
-            label: qsTr("Allow Korvanta to capture shortcut key clicks during recording")
+            label: qsTranslate("QObject", "Allow Korvanta to capture shortcut key clicks during recording")
             status: authWindow.accStatus
             onRequested: authWindow.requestPermission(3)
         }
@@ -230,7 +231,7 @@ OkuWindow {
             Layout.preferredWidth: 120
             Layout.preferredHeight: 32
             state: "Confirm"
-            text: qsTr("OK")
+            text: qsTranslate("QObject", "OK")
             onClicked: authWindow.closeWindow()
         }
     }
@@ -238,14 +239,22 @@ OkuWindow {
     OkuMessageBoxPopup {
         id: restartBox
         objectName: "restartQuestion"
-        messageText: qsTr("Restart Korvanta")
-        subMessageText: qsTr("Please restart Korvanta to apply permissions to the current running app instance.")
-        acceptText: qsTr("Restart")
-        cancelText: qsTr("Later")
+        messageText: qsTranslate("QObject", "Restart Korvanta")
+        subMessageText: qsTranslate("QObject", "Please restart Korvanta to apply permissions to the current running app instance.")
+        acceptText: qsTranslate("QObject", "Restart")
+        cancelText: qsTranslate("QObject", "Later")
         onAccepted: {
             authWindow.close()
             gNativeEvent.restartApp()
         }
         onRejected: authWindow.close()
+        // The dimming lies over the guide's panel, not over the transparent margin around it.
+        T.Overlay.modal: Item {
+            OkuOverlayRect {
+                anchors.fill: parent
+                anchors.margins: authWindow.margins
+                radius: authWindow.radius
+            }
+        }
     }
 }

@@ -92,4 +92,6 @@ Window {
             x: border.areaX + border.areaW - borderHeight / 2; y: border.areaY; height: border.areaH
         }
     }
+
+    FloatingWindowHints {}
 }

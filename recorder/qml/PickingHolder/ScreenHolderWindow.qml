@@ -449,4 +449,6 @@ Window {
             holder.autoPickingAreaFinished(holder)
         }
     }
+
+    FloatingWindowHints {}
 }

@@ -18,7 +18,8 @@ DeviceIconButton {
     signal cameraAccessBlocked()
 
     iconFontText: currentWebcamDeviceId === "" ? "\ue63e" : "\ue60b"
-    text: currentWebcamDeviceName !== "" ? currentWebcamDeviceName : qsTr("Camera")
+    text: currentWebcamDeviceName !== "" ? currentWebcamDeviceName
+                                         : qsTranslate("QObject", "Camera")
     enableButton: true
 
     function closePreview() {
@@ -123,7 +124,7 @@ DeviceIconButton {
         }
         OkuMenuItem {
             objectName: "noCamera"
-            text: qsTr("Don't record Camera")
+            text: qsTranslate("QObject", "Don't record Camera")
             checkable: false
             leftCheckedIconVisible: true
             customChecked: cameraButton.currentWebcamDeviceId === ""

@@ -16,7 +16,8 @@ DeviceIconButton {
     signal permissionRequired()
 
     iconFontText: currentMicrophoneId === "" ? "\ue63f" : "\ue60d"
-    text: currentMicrophoneName !== "" ? currentMicrophoneName : qsTr("Microphone")
+    text: currentMicrophoneName !== "" ? currentMicrophoneName
+                                       : qsTranslate("QObject", "Microphone")
     enableButton: true
 
     function hasMicrophonePermission() {
@@ -123,7 +124,7 @@ DeviceIconButton {
         }
         OkuMenuItem {
             objectName: "noMicrophone"
-            text: qsTr("Don't record Microphone")
+            text: qsTranslate("QObject", "Don't record Microphone")
             checkable: false
             leftCheckedIconVisible: true
             customChecked: !KorvantaEngine.microphoneEnabled

@@ -22,7 +22,8 @@ DeviceIconButton {
     signal permissionRequired()
 
     iconFontText: KorvantaEngine.systemAudioEnabled ? "\ue60c" : "\ue640"
-    text: currentAudioOutputDeviceName !== "" ? currentAudioOutputDeviceName : qsTr("System Sound")
+    text: currentAudioOutputDeviceName !== "" ? currentAudioOutputDeviceName
+                                              : qsTranslate("QObject", "System Sound")
     enableButton: outputDeviceCount > 0
 
     function updateCounts() {
@@ -99,7 +100,7 @@ DeviceIconButton {
             return
         }
         currentAudioOutputDeviceId = "None"
-        currentAudioOutputDeviceName = qsTr("From app audio")
+        currentAudioOutputDeviceName = qsTranslate("QObject", "From app audio")
         KorvantaEngine.audioSourceMode = KorvantaEngine.AudioSourceMode_App
         KorvantaEngine.systemAudioEnabled = true
         appSources.setSelected(row, !selected)
@@ -166,7 +167,7 @@ DeviceIconButton {
         OkuMenuItem {
             id: appsEntry
             objectName: "appsEntry"
-            text: qsTr("Select apps to record audio")
+            text: qsTranslate("QObject", "Select apps to record audio")
             visible: soundButton.appCount > 0
             checkable: false
             leftCheckedIconVisible: true
@@ -176,7 +177,7 @@ DeviceIconButton {
         }
         OkuMenuItem {
             objectName: "noSystemSound"
-            text: qsTr("Don't record System Sound")
+            text: qsTranslate("QObject", "Don't record System Sound")
             checkable: false
             leftCheckedIconVisible: true
             customChecked: !KorvantaEngine.systemAudioEnabled

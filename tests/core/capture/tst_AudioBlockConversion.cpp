@@ -1,6 +1,5 @@
-// Turning delivered sound buffers into blocks, mixing streams, and reading stream formats.
+// Turning delivered sound buffers into blocks, and reading stream formats.
 #include "capture/AudioBlockConverter.h"
-#include "capture/AudioStreamMixer.h"
 #include "capture/linux/PulseAudioCapture.h"
 
 #include <pulse/sample.h>
@@ -118,39 +117,6 @@ TEST(PulseAudioCapture, StreamFormatsMapToAudioFormats)
         EXPECT_EQ(PulseAudioCapture::audioFormatFromSampleSpec(&sampleSpec), c.expected) << int(c.format);
     }
     EXPECT_EQ(PulseAudioCapture::audioFormatFromSampleSpec(nullptr), AudioFormat());
-}
-
-TEST(AudioStreamMixer, SumsStreamsClampsAndFillsWhatIsMissingWithSilence)
-{
-    AudioStreamMixer mixer(2);
-    const std::vector<float> a = {0.25f, 0.5f, 0.25f, 0.5f, 0.75f, 0.75f};
-    const std::vector<float> b = {0.5f, 0.75f};
-    mixer.push(1, a.data(), 3);
-    mixer.push(2, b.data(), 1);
-    mixer.addStream(3);
-
-    EXPECT_EQ(floats(mixer.mix(2)), (std::vector<float>{0.75f, 1.0f, 0.25f, 0.5f}));
-    EXPECT_EQ(floats(mixer.mix(2)), (std::vector<float>{0.75f, 0.75f, 0.0f, 0.0f}));
-    EXPECT_EQ(mixer.queuedFrames(1), 0);
-    EXPECT_EQ(mixer.streams().size(), 3);
-
-    mixer.push(1, nullptr, 2);
-    EXPECT_EQ(mixer.queuedFrames(1), 2);
-    EXPECT_EQ(floats(mixer.mix(2)), (std::vector<float>(4, 0.0f)));
-}
-
-TEST(AudioStreamMixer, TrimDropsTheOldestFramesOfAQueueThatRanAhead)
-{
-    AudioStreamMixer mixer(1);
-    std::vector<float> ramp(10);
-    for (int i = 0; i < 10; ++i)
-        ramp[std::size_t(i)] = float(i) / 10.0f;
-    mixer.push(7, ramp.data(), 10);
-    mixer.push(8, ramp.data(), 4);
-    mixer.trim(5, 3);
-    EXPECT_EQ(mixer.queuedFrames(7), 3);
-    EXPECT_EQ(mixer.queuedFrames(8), 4);
-    EXPECT_EQ(floats(mixer.mix(1)), (std::vector<float>{0.7f + 0.0f}));
 }
 
 } // namespace

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -80,9 +82,11 @@ public:
     void stop() override;
     bool isStreamThread() const override { return false; }
     void setFrameRate(int fps) override { frameRate = fps; }
+    void alignFrames(std::chrono::steady_clock::time_point origin) override;
 
     Handlers handlers;
     int frameRate = 0;
+    std::optional<std::chrono::steady_clock::time_point> alignedTo;
 
 private:
     FakeFactory& m_factory;
@@ -116,6 +120,12 @@ public:
     {
         std::lock_guard lock(mutex);
         return latest;
+    }
+    // The grid origin the running stream was given (the workers give it).
+    std::optional<std::chrono::steady_clock::time_point> runningAlignment()
+    {
+        std::lock_guard lock(mutex);
+        return latest ? latest->alignedTo : std::nullopt;
     }
 
     Gate startGate;
@@ -158,6 +168,12 @@ bool FakeStream::start(const Handlers& h, CaptureStreamError* error)
     std::lock_guard lock(m_factory.mutex);
     m_factory.latest = this;
     return true;
+}
+
+void FakeStream::alignFrames(std::chrono::steady_clock::time_point origin)
+{
+    std::lock_guard lock(m_factory.mutex);
+    alignedTo = origin;
 }
 
 void FakeStream::stop()
@@ -333,6 +349,23 @@ TEST(ScreenCaptureStateMachine, RunningStreamTakesANewRate)
     ASSERT_TRUE(f.factory->running());
     EXPECT_EQ(f.factory->running()->frameRate, 30);
     EXPECT_EQ(f.factory->created, 1);
+}
+
+// A recording puts the frames on its clock's grid: the running stream is phased to it, and so
+// is a stream brought up again later (the registry rebuilds display streams).
+TEST(ScreenCaptureStateMachine, StreamsTakeTheRecordingsFrameGrid)
+{
+    Fixture f;
+    ASSERT_TRUE(f.capture->start(0, QRect(), QStringLiteral("layer_1")));
+    ASSERT_TRUE(f.factory->running());
+    EXPECT_FALSE(f.factory->runningAlignment());
+    const auto origin = std::chrono::steady_clock::now() - std::chrono::milliseconds(1234);
+    f.capture->alignFrameGrid(origin);
+    EXPECT_EQ(f.factory->runningAlignment(), origin);
+    CaptureExclusionRegistry::addWindow(931);
+    EXPECT_TRUE(TestEnvironment::waitFor(
+        [&] { return f.factory->created >= 2 && f.factory->runningAlignment() == origin; }, 3000));
+    CaptureExclusionRegistry::removeWindow(931);
 }
 
 TEST(ScreenCaptureStateMachine, FramesOnlyWhileSomeoneTakesThem)

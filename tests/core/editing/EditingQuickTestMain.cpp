@@ -23,20 +23,25 @@ namespace {
 // Four quadrants of known colours, so a picture upside down or mirrored reads differently.
 const QColor kQuadrants[4] = {QColor(230, 30, 30), QColor(30, 200, 60), QColor(40, 60, 220), QColor(240, 220, 40)};
 
-QColor quadrantAt(int x, int y, int width, int height)
+// Turned by a quarter for each step: the colour of quadrant i moves to quadrant i + 1.
+QColor turnedQuadrant(int index, int turns)
 {
-    return kQuadrants[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
+    return kQuadrants[(index + 4 - turns % 4) % 4];
 }
 
-PixelBuffer* quadrantPicture(int width, int height, bool nv12)
+QColor quadrantAt(int x, int y, int width, int height, int turns)
 {
-    PixelBuffer* buffer = PixelBuffer::create(nv12 ? PixelBuffer::Format::NV12FullRange : PixelBuffer::Format::BGRA8,
-                                              width, height);
-    if (!buffer)
-        return nullptr;
+    return turnedQuadrant((y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1), turns);
+}
+
+void paintQuadrants(PixelBuffer* buffer, int turn)
+{
+    const int width = buffer->width();
+    const int height = buffer->height();
+    const bool nv12 = buffer->format() != PixelBuffer::Format::BGRA8;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const QColor c = quadrantAt(x, y, width, height);
+            const QColor c = quadrantAt(x, y, width, height, turn);
             if (!nv12) {
                 std::uint8_t* p = buffer->planeData(0) + qsizetype(y) * buffer->planeStride(0) + x * 4;
                 p[0] = std::uint8_t(c.blue());
@@ -56,8 +61,52 @@ PixelBuffer* quadrantPicture(int width, int height, bool nv12)
             }
         }
     }
+}
+
+PixelBuffer* quadrantPicture(int width, int height, bool nv12)
+{
+    PixelBuffer* buffer = PixelBuffer::create(nv12 ? PixelBuffer::Format::NV12FullRange : PixelBuffer::Format::BGRA8,
+                                              width, height);
+    if (buffer)
+        paintQuadrants(buffer, 0);
     return buffer;
 }
+
+// One picture buffer shown again and again, as a pool hands out its buffers: each frame()
+// carries it, and turn() paints it anew in place.
+class ReusablePicture : public QObject
+{
+    Q_OBJECT
+public:
+    ReusablePicture(int width, int height, bool nv12, QObject* parent)
+        : QObject(parent)
+        , m_buffer(quadrantPicture(width, height, nv12))
+    {
+    }
+    ~ReusablePicture() override
+    {
+        if (m_buffer)
+            m_buffer->release();
+    }
+
+    Q_INVOKABLE QObject* frame()
+    {
+        auto* data = new PixelFrameData(m_buffer, this);
+        data->setSize(m_buffer ? m_buffer->size() : QSize());
+        QQmlEngine::setObjectOwnership(data, QQmlEngine::CppOwnership);
+        return data;
+    }
+    // Paints the quadrants turned by another quarter.
+    Q_INVOKABLE void turn()
+    {
+        if (m_buffer)
+            paintQuadrants(m_buffer, ++m_turn);
+    }
+
+private:
+    PixelBuffer* m_buffer;
+    int m_turn = 0;
+};
 
 class EditingFixture : public QObject
 {
@@ -75,15 +124,27 @@ public:
         return data;
     }
 
+    Q_INVOKABLE QObject* reusablePicture(int width, int height, bool nv12)
+    {
+        auto* picture = new ReusablePicture(width, height, nv12, this);
+        QQmlEngine::setObjectOwnership(picture, QQmlEngine::CppOwnership);
+        return picture;
+    }
+
     Q_INVOKABLE QColor quadrantColor(int index) const { return kQuadrants[index]; }
+    // The colour quadrant index shows after that many turns.
+    Q_INVOKABLE QColor turnedQuadrantColor(int index, int turns) const { return turnedQuadrant(index, turns); }
+    Q_INVOKABLE bool softwareBackend() const
+    {
+        return qEnvironmentVariable("QT_QUICK_BACKEND") == QStringLiteral("software");
+    }
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const
     {
         const QString folder = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/tests/screenshots");
         QDir().mkpath(folder);
         return folder + QLatin1Char('/') + name + QLatin1Char('-')
-               + (qEnvironmentVariable("QT_QUICK_BACKEND") == QStringLiteral("software") ? QStringLiteral("software")
-                                                                                          : QStringLiteral("opengl"))
+               + (softwareBackend() ? QStringLiteral("software") : QStringLiteral("opengl"))
                + QStringLiteral(".png");
     }
 

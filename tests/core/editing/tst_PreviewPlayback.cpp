@@ -43,18 +43,34 @@ public:
         AudioPlayerConfig config;
         config.sampleFormat = AV_SAMPLE_FMT_S16;
         config.backend = AudioPlayerConfig::Backend::Pumped;
-        config.callback = [this](void* out, unsigned frames) { playback.onRequeseAudioData(out, frames); };
+        config.callback = [this](void* out, unsigned frames) {
+            playback.onRequeseAudioData(out, frames, player.latencyMs());
+        };
         EXPECT_TRUE(player.init(config));
         EXPECT_TRUE(player.start());
     }
 
-    // One device request; its sound is appended to output.
-    void pump()
+    // One device request; its sound is appended to output. A stall holds the request back by
+    // that many ms.
+    void pump(int stallMs = 0)
     {
-        nowMs += 10;
+        nowMs += 10 + stallMs;
         std::vector<qint16> buffer(kPeriodFrames * 2, 0);
-        player.pump(buffer.data(), kPeriodFrames);
+        const qsizetype before = positions.size();
+        player.pump(buffer.data(), kPeriodFrames, latencyMs);
         output.insert(output.end(), buffer.begin(), buffer.end());
+        requestPositions.push_back(positions.size() > before ? positions.last() : -1);
+    }
+
+    // Where the picture stands when a frame of the output is heard: the clock at its request,
+    // moved on by the frame's place in the buffer and the device's latency; -1 when the request
+    // played nothing.
+    double pictureWhenHeard(double outputMs) const
+    {
+        const size_t request = size_t(outputMs * 48) / kPeriodFrames;
+        if (request >= requestPositions.size() || requestPositions[request] < 0)
+            return -1;
+        return double(requestPositions[request]) + outputMs - double(request) * 10.0 + latencyMs;
     }
 
     PreviewPlayback::Hooks hooks()
@@ -68,7 +84,9 @@ public:
     }
 
     std::atomic<qint64> nowMs{1000000};
+    double latencyMs = 0; // the device's, as it reports it
     QList<qint64> positions;
+    std::vector<qint64> requestPositions; // the clock's timeline position at each request
     QList<QPair<qint64, qint64>> renders;
     QList<qint64> videoSeeks;
     int ends = 0;
@@ -192,11 +210,12 @@ protected:
         return p;
     }
 
-    // Pumps n periods at about four times real time, so the decoders keep ahead.
-    static void play(Pumped& p, int periods)
+    // Pumps n periods at about four times real time, so the decoders keep ahead; the device
+    // may stall once before one of them.
+    static void play(Pumped& p, int periods, int stallBefore = -1, int stallMs = 0)
     {
         for (int i = 0; i < periods; ++i) {
-            p.pump();
+            p.pump(i == stallBefore ? stallMs : 0);
             if (i % 4 == 0)
                 QThread::msleep(10);
         }
@@ -218,20 +237,32 @@ protected:
 
 TEST_F(PreviewPlaybackSound, ClicksSoundAtTheirTimelineTimes)
 {
-    auto p = start();
-    p->playback.seekToFrameByMs(0);
-    QThread::msleep(50);
-    p->playback.togglePause();
-    play(*p, 560);
-    EXPECT_EQ(p->ends, 1);
-    // Kept clicks land within one period of their timeline time (a little more in the slice at
-    // speed 2, where the stretcher smears the onset); none from the cuts.
-    const QList<double> heard = onsets(p->output);
-    const QList<double> expected{300, 700, 1200, 1500 + 300, 1500 + 550, 2250 + 400, 2250 + 1000};
-    ASSERT_EQ(heard.size(), expected.size()) << QDebug::toString(heard).toStdString();
-    for (int i = 0; i < heard.size(); ++i) {
-        const bool stretched = expected[i] > 1500 && expected[i] < 2250;
-        EXPECT_NEAR(heard[i], expected[i], stretched ? 15.0 : 10.0) << i;
+    // Each kept click is heard while the picture shows its timeline time, within one period
+    // (more in the slice at speed 2, where the stretcher hands sound over in batches of 32 ms
+    // and blends them, which moves and smears an onset); none from the cuts. The device's
+    // latency is made up for, and so is a stall of the device (here 50 ms, about 350 ms before
+    // the click at 700).
+    struct Case {
+        double latencyMs;
+        int stallBefore;
+        int stallMs;
+    };
+    for (const Case& c : {Case{0, -1, 0}, Case{30, -1, 0}, Case{25, 30, 50}}) {
+        SCOPED_TRACE(testing::Message() << "latency " << c.latencyMs << " ms, stall " << c.stallMs << " ms");
+        auto p = start();
+        p->latencyMs = c.latencyMs;
+        p->playback.seekToFrameByMs(0);
+        QThread::msleep(50);
+        p->playback.togglePause();
+        play(*p, 560, c.stallBefore, c.stallMs);
+        EXPECT_EQ(p->ends, 1);
+        const QList<double> heard = onsets(p->output);
+        const QList<double> expected{300, 700, 1200, 1500 + 300, 1500 + 550, 2250 + 400, 2250 + 1000};
+        ASSERT_EQ(heard.size(), expected.size()) << QDebug::toString(heard).toStdString();
+        for (int i = 0; i < heard.size(); ++i) {
+            const bool stretched = expected[i] > 1500 && expected[i] < 2250;
+            EXPECT_NEAR(p->pictureWhenHeard(heard[i]), expected[i], stretched ? 25.0 : 10.0) << i;
+        }
     }
 }
 

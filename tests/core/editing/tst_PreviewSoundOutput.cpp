@@ -1,4 +1,3 @@
-#include "capture/linux/PulseAudioCapture.h"
 #include "compose/AudioDecoder.h"
 #include "editing/AudioPlayer.h"
 #include "editing/MiniaudioFormat.h"
@@ -6,10 +5,10 @@
 #include "editing/PreviewSound.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClip.h"
-#include "AudioCaptureLog.h"
 #include "BarcodeProject.h"
 #include "CapturedMessages.h"
 #include "EditSlices.h"
+#include "SinkListener.h"
 #include "TestEnvironment.h"
 
 #include <QDateTime>
@@ -23,6 +22,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -76,51 +77,38 @@ TEST(AudioPlayer, NullDeviceAsksAtTheRealRateWithSilence)
     EXPECT_TRUE(silentOnEntry.load());
 }
 
-// How long the sound server holds what our stream wrote before its sink mixes it (the sink's
-// monitor hears the mix; the sink's own latency lies after it), in ms; -1 when the stream is
-// not listed.
-double serverLatencyMs()
-{
-    QByteArray out;
-    if (TestEnvironment::run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")}, &out,
-                             5000)
-        != 0)
-        return -1;
-    for (const QByteArray& input : out.split('#')) {
-        if (!input.contains("application.name = \"Korvanta\""))
-            continue;
-        for (const QByteArray& line : input.split('\n')) {
-            const QByteArray trimmed = line.trimmed();
-            constexpr char kKey[] = "Buffer Latency:";
-            if (trimmed.startsWith(kKey))
-                return trimmed.mid(qsizetype(strlen(kKey))).trimmed().split(' ').value(0).toDouble() / 1000.0;
-        }
-        return -1;
-    }
-    return -1;
-}
-
-// One play of the fixture's edit through PulseAudio into the test server's null sink, its
-// monitor recorded by our own capture: each expected click's offset from its time, in ms
-// after the play started, with the output's reported latency taken off.
+// One play of the fixture's edit through PulseAudio into the test server's null sink, heard
+// through its monitor by our own capture: where the picture stood (the clock moves by wall
+// time from each device request) when each expected click was heard.
 struct HeardClicks
 {
-    QList<double> offsets;
-    QList<double> latencies; // the output's, as reported while each click played
-    QList<double> onsets; // every onset heard, on the same scale
-    // The longest the device went without asking for sound beyond what it was last given.
+    QList<double> offsets; // picture minus sound, ms
+    QList<double> onsets; // every onset heard, in the picture's timeline ms
+    QList<double> deviceLatencies; // as the output reported them at its requests
+    QList<double> serverLatencies; // the stream's buffer and the sink's, as the server lists them
+    // The longest the device went without asking for sound beyond what it was last given,
+    // besides the stall the test makes.
     double longestStarveMs = 0;
 };
 
 const QList<double> kExpectedClicksMs{300, 700, 1200, 1800, 2050, 2650, 3250};
 
-void playAndListen(const BarcodeProject& project, HeardClicks& result)
+// stallAtMs >= 0: the device's thread stops for stallMs once the picture passes that time.
+void playAndListen(const BarcodeProject& project, qint64 stallAtMs, int stallMs, HeardClicks& result)
 {
     RecordMetadata metadata;
     ASSERT_TRUE(metadata.load(project.projectPath()));
     auto edit = std::make_shared<PreviewEdit>();
     edit->timeline = PlaybackTimeline(PlaybackTimeline::getPlaybackClips(EditSlices::slicesOf(project.options().slices)));
-    PreviewPlayback playback({}, {});
+    // The clock's position at each request, with its wall time.
+    std::mutex requestsMutex;
+    QList<QPair<qint64, qint64>> requests;
+    PreviewPlayback::Hooks hooks;
+    hooks.positionChanged = [&](qint64 timelineMs) {
+        std::lock_guard lock(requestsMutex);
+        requests.append({QDateTime::currentMSecsSinceEpoch(), timelineMs});
+    };
+    PreviewPlayback playback({}, hooks);
     playback.setEdit(edit);
     auto system = std::make_shared<AudioDecoder>();
     auto microphone = std::make_shared<AudioDecoder>();
@@ -138,76 +126,62 @@ void playAndListen(const BarcodeProject& project, HeardClicks& result)
     std::atomic<double> givenMs{0};
     std::atomic<double> longestStarveMs{0};
     std::atomic<bool> playing{false};
+    bool stalled = false;
+    std::vector<double> deviceLatencies;
+    deviceLatencies.reserve(4096);
     config.callback = [&](void* out, unsigned count) {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (playing && lastRequestMs > 0)
+        if (playing && stallAtMs >= 0 && !stalled && playback.timelinePosition() >= stallAtMs) {
+            stalled = true;
+            QThread::msleep(stallMs);
+        } else if (playing && lastRequestMs > 0) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
             longestStarveMs = std::max(longestStarveMs.load(), double(now - lastRequestMs) - givenMs);
-        lastRequestMs = now;
+        }
+        lastRequestMs = QDateTime::currentMSecsSinceEpoch();
         givenMs = count / 48.0;
-        playback.onRequeseAudioData(out, count);
+        const double latency = player.latencyMs();
+        if (playing && deviceLatencies.size() < deviceLatencies.capacity())
+            deviceLatencies.push_back(latency);
+        playback.onRequeseAudioData(out, count, latency);
     };
     ASSERT_TRUE(player.init(config));
     EXPECT_EQ(player.backendName(), QStringLiteral("PulseAudio"));
 
-    PulseAudioCapture capture(AudioCapture::SystemAudio);
-    AudioCaptureLog heard(&capture);
-    ASSERT_TRUE(capture.start(QStringLiteral("default")));
-    ASSERT_TRUE(heard.waitForMoreFrames(4800, 5000));
+    SinkListener listener(QStringLiteral("Korvanta"));
+    ASSERT_TRUE(listener.start());
     ASSERT_TRUE(player.start());
     QThread::msleep(300);
 
     playback.seekToFrameByMs(0);
     QThread::msleep(50);
-    const qint64 playStart = QDateTime::currentMSecsSinceEpoch();
     playing = true;
     playback.togglePause();
-    // The server's latency as it was while each part played, with when it was asked.
-    QList<QPair<qint64, double>> latencies;
     QElapsedTimer elapsed;
     elapsed.start();
     while (!playback.reachedEnd() && elapsed.elapsed() < 10000) {
-        const qint64 askedAt = QDateTime::currentMSecsSinceEpoch();
-        if (const double latency = serverLatencyMs(); latency >= 0)
-            latencies.append({askedAt, latency});
+        listener.noteLatencies();
         TestEnvironment::waitFor([] { return false; }, 200);
     }
     ASSERT_TRUE(playback.reachedEnd());
-    ASSERT_FALSE(latencies.isEmpty());
+    playing = false;
     result.longestStarveMs = longestStarveMs;
-    TestEnvironment::waitFor([] { return false; }, 400);
-    capture.stop();
+    const QList<double> heard = listener.stop();
+    result.deviceLatencies = QList<double>(deviceLatencies.begin(), deviceLatencies.end());
+    for (qsizetype i = 0; i < listener.bufferLatencies().size(); ++i)
+        result.serverLatencies.append(listener.bufferLatencies()[i] + listener.sinkLatencies()[i]);
 
-    // Each block carries when its last sample was heard; a click is placed from its own block.
-    QList<float> samples;
-    QList<qint64> blockEnds;
-    QList<qint64> blockStamps;
-    for (const AudioData& block : heard.blocks) {
-        ASSERT_EQ(block.sampleRate, 48000);
-        const auto* f = reinterpret_cast<const float*>(block.data.constData());
-        for (qsizetype i = 0; i < qsizetype(block.sampleCount) * block.channels; ++i)
-            samples.append(f[i]);
-        blockEnds.append(samples.size() / block.channels);
-        blockStamps.append(block.timestampMs);
-    }
-    const auto heardAtMs = [&](double onsetMs) {
-        const qint64 frame = std::llround(onsetMs * 48.0);
-        const qsizetype b = std::upper_bound(blockEnds.begin(), blockEnds.end(), frame) - blockEnds.begin();
-        return double(blockStamps.value(b, blockStamps.last())) - double(blockEnds.value(b, blockEnds.last()) - frame) / 48.0;
+    // The picture moves by wall time from the clock's last request.
+    std::lock_guard lock(requestsMutex);
+    ASSERT_FALSE(requests.isEmpty());
+    const auto pictureAt = [&](double wallMs) {
+        QPair<qint64, qint64> last = requests.first();
+        for (const auto& request : requests)
+            if (double(request.first) <= wallMs)
+                last = request;
+        return double(last.second) + wallMs - double(last.first);
     };
-    // The latency reported last before a click was heard.
-    const auto latencyAtMs = [&](double heardMs) {
-        double latency = latencies.first().second;
-        for (const auto& [askedAt, value] : latencies)
-            if (double(askedAt) <= heardMs)
-                latency = value;
-        return latency;
-    };
-    QList<double> onsetLatencies;
-    for (double t : BarcodeProject::clickOnsetsMs(samples, 2, 48000)) {
-        const double at = heardAtMs(t);
-        onsetLatencies.append(latencyAtMs(at));
-        result.onsets.append(at - onsetLatencies.last() - double(playStart));
-    }
+    for (double at : heard)
+        result.onsets.append(pictureAt(at));
     // Each click against the nearest onset: a late device request can cut a click in two,
     // which adds an onset but moves none.
     ASSERT_GE(result.onsets.size(), kExpectedClicksMs.size()) << QDebug::toString(result.onsets).toStdString();
@@ -217,42 +191,72 @@ void playAndListen(const BarcodeProject& project, HeardClicks& result)
             if (std::abs(result.onsets[i] - expected) < std::abs(result.onsets[nearest] - expected))
                 nearest = i;
         result.offsets.append(result.onsets[nearest] - expected);
-        result.latencies.append(onsetLatencies[nearest]);
     }
 }
 
-// The sink's monitor hears each kept click at its time, once the output's reported latency
-// is taken off.
-TEST(PreviewSoundOutput, ClicksReachTheSoundServerOnTime)
+QString summary(const QList<double>& values)
+{
+    if (values.isEmpty())
+        return QStringLiteral("none");
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return QStringLiteral("%1 to %2, mean %3").arg(*low, 0, 'f', 1).arg(*high, 0, 'f', 1).arg(sum / double(values.size()), 0, 'f', 1);
+}
+
+// What the speaker plays of each kept click comes while the picture shows the click's time
+// (in the slice at speed 2 within the stretcher's batches): the output's latency is made up
+// for, and so is a stall of the device (then from 100 ms after it).
+TEST(PreviewSoundOutput, ClicksAreHeardWithTheirPicture)
 {
     QTemporaryDir dir;
     BarcodeProject project;
     ASSERT_TRUE(project.create(dir.path()));
 
-    constexpr double kToleranceMs = 40;
-    // The clock follows wall time, so sound the device asked for late stays late until the
-    // next seek. A run on a machine so loaded that the device's requests stalled past its
-    // buffer says nothing about the timing; play again then, a few times at most.
-    constexpr double kStarvedMs = 15;
-    HeardClicks heard;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        heard = {};
-        playAndListen(project, heard);
-        if (HasFatalFailure())
-            return;
-        std::printf("click offsets %s ms, playback latencies %s ms, longest starve %.1f ms\n",
-                    QDebug::toString(heard.offsets).toStdString().c_str(),
-                    QDebug::toString(heard.latencies).toStdString().c_str(), heard.longestStarveMs);
-        const bool onTime = std::all_of(heard.offsets.begin(), heard.offsets.end(),
-                                        [&](double offset) { return std::abs(offset) <= kToleranceMs; });
-        if (onTime || heard.longestStarveMs <= kStarvedMs)
-            break;
+    constexpr double kToleranceMs = 10;
+    // At speed 2 the stretcher's batches place a sound some 15 to 45 ms late here (the pumped
+    // playback test pins that down without a device).
+    constexpr double kStretchedToleranceMs = 50;
+    // The fixture's slice at speed 2 plays from 1500 to 2250 ms.
+    const auto toleranceAt = [&](double clickMs) {
+        return clickMs > 1500 && clickMs < 2250 ? kStretchedToleranceMs : kToleranceMs;
+    };
+    struct Case {
+        qint64 stallAtMs;
+        int stallMs;
+    };
+    for (const Case& c : {Case{-1, 0}, Case{450, 60}}) {
+        SCOPED_TRACE(testing::Message() << "stall " << c.stallMs << " ms at " << c.stallAtMs << " ms");
+        // A run on a machine so loaded that the device's requests stalled past its buffer
+        // besides the stall made here says nothing about the timing; play again then, a few
+        // times at most.
+        constexpr double kStarvedMs = 15;
+        HeardClicks heard;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            heard = {};
+            playAndListen(project, c.stallAtMs, c.stallMs, heard);
+            if (HasFatalFailure())
+                return;
+            std::printf("click offsets %s ms; output latency %s ms, server's %s ms; longest starve %.1f ms\n",
+                        QDebug::toString(heard.offsets).toStdString().c_str(),
+                        summary(heard.deviceLatencies).toStdString().c_str(),
+                        summary(heard.serverLatencies).toStdString().c_str(), heard.longestStarveMs);
+            bool onTime = true;
+            for (int i = 0; i < heard.offsets.size(); ++i)
+                onTime = onTime && std::abs(heard.offsets[i]) <= toleranceAt(kExpectedClicksMs[i]);
+            if (onTime || heard.longestStarveMs <= kStarvedMs)
+                break;
+        }
+        for (int i = 0; i < heard.offsets.size(); ++i) {
+            if (c.stallAtMs >= 0 && kExpectedClicksMs[i] > double(c.stallAtMs)
+                && kExpectedClicksMs[i] < double(c.stallAtMs + c.stallMs + 100))
+                continue;
+            EXPECT_NEAR(heard.offsets[i], 0.0, toleranceAt(kExpectedClicksMs[i]))
+                << "click at " << kExpectedClicksMs[i] << " ms, device starved up to " << heard.longestStarveMs
+                << " ms; onsets " << QDebug::toString(heard.onsets).toStdString();
+        }
     }
-    for (int i = 0; i < heard.offsets.size(); ++i)
-        EXPECT_NEAR(heard.offsets[i], 0.0, kToleranceMs)
-            << "click at " << kExpectedClicksMs[i] << " ms, playback latency " << heard.latencies[i]
-            << " ms, device starved up to " << heard.longestStarveMs << " ms; onsets "
-            << QDebug::toString(heard.onsets).toStdString();
 }
 
 } // namespace

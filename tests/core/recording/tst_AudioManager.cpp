@@ -4,6 +4,7 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,13 @@
 using namespace AudioTestData;
 
 namespace {
+
+// The block with its last sample made at endMs.
+AudioData endingAt(AudioData block, qint64 endMs)
+{
+    block.timestampMs = endMs;
+    return block;
+}
 
 constexpr int kChunkFrames = 960;
 
@@ -182,10 +190,12 @@ TEST(AudioManager, SeveralApplicationsAreMixedInStartOrder)
     EXPECT_TRUE(rig.manager->isSystemAudioInputFormatEstablished()) << "the mix format is fixed at its start";
     EXPECT_EQ(rig.manager->currentAudioFormat(), int16Stereo());
 
-    // The captures emit from their own threads; the blocks arrive queued.
+    // The captures emit from their own threads; the blocks arrive queued, stamped when their
+    // sound was made.
+    const qint64 madeAt = QDateTime::currentMSecsSinceEpoch() - 200;
     std::thread producer([&] {
-        apps[0]->deliver(int16Block(1000, kChunkFrames));
-        apps[1]->deliver(int16Block(500, kChunkFrames));
+        apps[0]->deliver(endingAt(int16Block(1000, kChunkFrames), madeAt));
+        apps[1]->deliver(endingAt(int16Block(500, kChunkFrames), madeAt));
     });
     producer.join();
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return rig.systemSound->size() > 0; }, 5000));
@@ -195,7 +205,7 @@ TEST(AudioManager, SeveralApplicationsAreMixedInStartOrder)
     EXPECT_EQ(mixed.channels, 2);
     EXPECT_EQ(mixed.bitsPerSample, 16);
     EXPECT_FALSE(mixed.isFloat);
-    EXPECT_GT(mixed.timestampMs, 0);
+    EXPECT_EQ(mixed.timestampMs, madeAt) << "stamped by its place on the clock, not when it went out";
     for (const qint16 sample : samplesOf<qint16>(mixed.data))
         ASSERT_EQ(sample, 1500);
 }
@@ -208,8 +218,9 @@ TEST(AudioManager, ApplicationSoundIsConvertedToTheFirstCapturesFormat)
     EXPECT_EQ(rig.manager->currentAudioFormat(), floatStereo());
     const QList<QPointer<FakeAudioCapture>> apps = rig.factory.applicationCaptures();
     ASSERT_EQ(apps.size(), 2);
-    apps[0]->deliver(floatBlock(0.25f, kChunkFrames));
-    apps[1]->deliver(int16Block(8192, kChunkFrames, 1)); // mono 16-bit: 0.25 on both channels
+    const qint64 madeAt = QDateTime::currentMSecsSinceEpoch();
+    apps[0]->deliver(endingAt(floatBlock(0.25f, kChunkFrames), madeAt));
+    apps[1]->deliver(endingAt(int16Block(8192, kChunkFrames, 1), madeAt)); // mono 16-bit: 0.25 on both channels
     rig.manager->processMixedAudio();
     ASSERT_EQ(rig.systemSound->size(), 1);
     const AudioData mixed = rig.systemBlock(0);
@@ -229,17 +240,20 @@ TEST(AudioManager, StopMixesWhatIsLeftAndLeavesNothingRunning)
     QPointer<QTimer> timer = rig.manager->findChild<QTimer*>();
     ASSERT_TRUE(timer && timer->isActive());
     const QList<QPointer<FakeAudioCapture>> apps = rig.factory.applicationCaptures();
-    apps[0]->deliver(int16Block(7, 250));
-    apps[1]->deliver(int16Block(3, 150));
+    const qint64 t = QDateTime::currentMSecsSinceEpoch();
+    apps[0]->deliver(endingAt(int16Block(7, 240), t + 5)); // 0 … 5 ms
+    apps[1]->deliver(endingAt(int16Block(3, 144), t + 3)); // 0 … 3 ms
     rig.manager->processMixedAudio();
-    EXPECT_EQ(rig.systemSound->size(), 0) << "no whole chunk yet";
+    ASSERT_EQ(rig.systemSound->size(), 1) << "what both have delivered";
+    EXPECT_EQ(rig.systemBlock(0).sampleCount, 144);
+    EXPECT_EQ(samplesOf<qint16>(rig.systemBlock(0).data).back(), 10);
 
     rig.manager->stopAudioCapture();
-    ASSERT_EQ(rig.systemSound->size(), 1);
-    const std::vector<qint16> last = samplesOf<qint16>(rig.systemBlock(0).data);
-    ASSERT_EQ(last.size(), 500u);
-    EXPECT_EQ(last.front(), 10);
-    EXPECT_EQ(last.back(), 7);
+    ASSERT_EQ(rig.systemSound->size(), 2);
+    const AudioData last = rig.systemBlock(1);
+    EXPECT_EQ(last.sampleCount, 96);
+    EXPECT_EQ(last.timestampMs, t + 5);
+    EXPECT_EQ(samplesOf<qint16>(last.data).front(), 7);
     EXPECT_FALSE(timer->isActive());
     EXPECT_TRUE(apps[0].isNull() && apps[1].isNull()) << "application captures are deleted";
     EXPECT_FALSE(rig.manager->hasActiveAudioCapture());
@@ -249,10 +263,10 @@ TEST(AudioManager, StopMixesWhatIsLeftAndLeavesNothingRunning)
     EXPECT_TRUE(timerLine >= 0 && timerLine < buffersLine && buffersLine < capturesLine);
 
     rig.manager->stopAudioCapture();
-    EXPECT_EQ(rig.systemSound->size(), 1) << "a second stop emits nothing";
+    EXPECT_EQ(rig.systemSound->size(), 2) << "a second stop emits nothing";
 }
 
-TEST(AudioManager, BlocksLeftOverFromAnEarlierMixAreIgnored)
+TEST(AudioManager, BlocksOnTheirWayAtTheStopEndTheirOwnMixAndNoOther)
 {
     Rig rig;
     rig.startApplications({11, 22});
@@ -260,23 +274,32 @@ TEST(AudioManager, BlocksLeftOverFromAnEarlierMixAreIgnored)
     std::thread producer([&] { old->deliver(int16Block(9, kChunkFrames)); });
     producer.join(); // queued, not yet delivered
     rig.manager->stopAudioCapture();
+    ASSERT_EQ(rig.systemSound->size(), 1) << "the stop takes in what was on its way";
+    EXPECT_EQ(samplesOf<qint16>(rig.systemBlock(0).data).front(), 9);
     rig.startApplications({11, 22});
     QTest::qWait(100);
     rig.manager->stopAudioCapture();
-    EXPECT_EQ(rig.systemSound->size(), 0);
+    EXPECT_EQ(rig.systemSound->size(), 1);
 }
 
-TEST(AudioManager, ABufferAtItsCapIsMixedAtOnce)
+TEST(AudioManager, AnApplicationThatSendsNothingHoldsTheMixBackOnlyUntilTheDeadline)
 {
     Rig rig;
     rig.startApplications({11, 22});
-    rig.manager->findChild<QTimer*>()->stop(); // no tick may help
     const QList<QPointer<FakeAudioCapture>> apps = rig.factory.applicationCaptures();
-    apps[0]->deliver(int16Block(5, 48000)); // exactly the cap: kept
-    EXPECT_EQ(rig.systemSound->size(), 0);
-    apps[0]->deliver(int16Block(5, 100));
-    ASSERT_EQ(rig.systemSound->size(), 1);
-    EXPECT_EQ(rig.systemBlock(0).sampleCount, 48100 - 48100 % kChunkFrames);
+    const qint64 madeAt = QDateTime::currentMSecsSinceEpoch();
+    apps[0]->deliver(endingAt(int16Block(5, kChunkFrames), madeAt));
+    rig.manager->processMixedAudio();
+    EXPECT_EQ(rig.systemSound->size(), 0) << "application 22 may still send";
+    // The mix timer goes on; a deadline later the silent one is silence.
+    const auto mixedFrames = [&] {
+        qint64 frames = 0;
+        for (int i = 0; i < rig.systemSound->size(); ++i)
+            frames += rig.systemBlock(i).sampleCount;
+        return frames;
+    };
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return mixedFrames() >= kChunkFrames; }, 5000));
+    EXPECT_EQ(samplesOf<qint16>(rig.systemBlock(0).data).front(), 5) << "the mix begins with the first sound";
 }
 
 TEST(AudioManager, MicrophoneFollowsItsListAndPassesBlocksThrough)

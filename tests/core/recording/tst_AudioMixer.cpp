@@ -10,6 +10,7 @@ using namespace AudioTestData;
 namespace {
 
 constexpr int kChunkFrames = 960; // 20 ms at 48000 Hz
+constexpr qint64 kNowMs = 1'767'000'000'000; // the clock's reading when nothing else is said
 
 AudioMixer mixerOf(const AudioFormat& format, int sources)
 {
@@ -17,6 +18,13 @@ AudioMixer mixerOf(const AudioFormat& format, int sources)
     mixer.reset(sources);
     mixer.setFormat(format);
     return mixer;
+}
+
+// The block with its last sample made at endMs.
+AudioData endingAt(AudioData block, qint64 endMs)
+{
+    block.timestampMs = endMs;
+    return block;
 }
 
 } // namespace
@@ -28,66 +36,66 @@ TEST(AudioMixer, SumsSaturateInBothMixFormats)
     };
     for (const Case& c : {Case{30000, 10000, 32767}, Case{-30000, -10000, -32768}, Case{1000, -250, 750}}) {
         AudioMixer mixer = mixerOf(int16Stereo(), 2);
-        mixer.append(0, int16Block(qint16(c.a), kChunkFrames));
-        mixer.append(1, int16Block(qint16(c.b), kChunkFrames));
-        const std::vector<qint16> mixed = samplesOf<qint16>(mixer.mixReady());
+        mixer.append(0, int16Block(qint16(c.a), kChunkFrames), kNowMs);
+        mixer.append(1, int16Block(qint16(c.b), kChunkFrames), kNowMs);
+        const std::vector<qint16> mixed = samplesOf<qint16>(mixer.mixDue(kNowMs).data);
         ASSERT_EQ(mixed.size(), std::size_t(kChunkFrames * 2));
         for (const qint16 sample : mixed)
             ASSERT_EQ(sample, qint16(c.expected)) << c.a << " + " << c.b;
     }
     for (const Case& c : {Case{0.75, 0.5, 1.0}, Case{-0.75, -0.5, -1.0}, Case{0.25, 0.125, 0.375}}) {
         AudioMixer mixer = mixerOf(floatStereo(), 2);
-        mixer.append(0, floatBlock(float(c.a), kChunkFrames));
-        mixer.append(1, floatBlock(float(c.b), kChunkFrames));
-        const std::vector<float> mixed = samplesOf<float>(mixer.mixReady());
+        mixer.append(0, floatBlock(float(c.a), kChunkFrames), kNowMs);
+        mixer.append(1, floatBlock(float(c.b), kChunkFrames), kNowMs);
+        const std::vector<float> mixed = samplesOf<float>(mixer.mixDue(kNowMs).data);
         ASSERT_EQ(mixed.size(), std::size_t(kChunkFrames * 2));
         for (const float sample : mixed)
             ASSERT_EQ(sample, float(c.expected)) << c.a << " + " << c.b;
     }
 }
 
-TEST(AudioMixer, MixesAtThePaceOfTheSmallestBufferAndOnlyWholeChunks)
+TEST(AudioMixer, MixesOnTheClockOnceEveryApplicationHasDeliveredOrAtTheDeadline)
 {
     AudioMixer mixer = mixerOf(int16Stereo(), 3);
-    EXPECT_EQ(mixer.chunkBytes(), 3840);
-    mixer.append(0, int16Block(100, 1250)); // 5000 bytes
-    mixer.append(1, int16Block(20, 300));   // 1200 bytes
-    // Buffer 2 never receives anything and holds nobody back.
-    const std::vector<qint16> mixed = samplesOf<qint16>(mixer.mixReady());
-    ASSERT_EQ(mixed.size(), 600u) << "one block of 300 frames";
-    for (const qint16 sample : mixed)
-        ASSERT_EQ(sample, 120);
-    EXPECT_EQ(mixer.bufferedBytes(0), 3800);
-    EXPECT_EQ(mixer.bufferedBytes(1), 0);
+    const qint64 t = kNowMs;
+    // 0 … 40 ms and 0 … 20 ms of application 0 and 1; application 2 sends nothing yet.
+    mixer.append(0, endingAt(int16Block(100, 2 * kChunkFrames), t + 40), t + 40);
+    mixer.append(1, endingAt(int16Block(20, kChunkFrames), t + 20), t + 40);
+    EXPECT_EQ(mixer.mixDue(t + 40).sampleCount, 0) << "application 2 may still send";
+    EXPECT_TRUE(mixer.hasData(0) && mixer.hasData(1));
     EXPECT_FALSE(mixer.hasData(2));
 
-    // No buffer holds a chunk: nothing is mixed.
-    EXPECT_TRUE(mixer.mixReady().isEmpty());
-    EXPECT_EQ(mixer.bufferedBytes(0), 3800);
+    // A deadline later it counts as silence, up to the deadline.
+    const AudioData due = mixer.mixDue(t + 25 + AudioMixer::kDeadlineMs);
+    ASSERT_EQ(due.sampleCount, 1200) << "0 … 25 ms";
+    EXPECT_EQ(due.timestampMs, t + 25) << "stamped by where it lies on the clock";
+    const std::vector<qint16> samples = samplesOf<qint16>(due.data);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(samples[i], i < 2 * kChunkFrames ? 120 : 100) << "sample " << i;
 
-    // A late tick mixes every chunk that is ready, not just one.
-    mixer.append(0, int16Block(100, 3 * kChunkFrames));
-    mixer.append(1, int16Block(20, 3 * kChunkFrames));
-    const std::vector<qint16> late = samplesOf<qint16>(mixer.mixReady());
-    ASSERT_EQ(late.size(), std::size_t(3 * kChunkFrames * 2));
-    for (const qint16 sample : late)
-        ASSERT_EQ(sample, 120);
-    EXPECT_EQ(mixer.bufferedBytes(0), 3800);
-    EXPECT_EQ(mixer.bufferedBytes(1), 0);
+    // What it sends for that time now is late; its sound after it is mixed in its place, and
+    // once all three have delivered the mix goes out at once.
+    mixer.append(2, endingAt(int16Block(3, kChunkFrames), t + 30), t + 30);
+    mixer.append(1, endingAt(int16Block(20, kChunkFrames), t + 40), t + 40);
+    const AudioData next = mixer.mixDue(t + 40);
+    ASSERT_EQ(next.sampleCount, 240) << "25 … 30 ms: application 2 has delivered no further";
+    EXPECT_EQ(next.timestampMs, t + 30);
+    for (const qint16 sample : samplesOf<qint16>(next.data))
+        ASSERT_EQ(sample, 123);
 }
 
-TEST(AudioMixer, MixAllTakesTheLastPartialChunks)
+TEST(AudioMixer, MixAllTakesWhatIsLeft)
 {
     AudioMixer mixer = mixerOf(int16Stereo(), 2);
-    mixer.append(0, int16Block(7, 250)); // 1000 bytes
-    mixer.append(1, int16Block(3, 150)); // 600 bytes
-    EXPECT_TRUE(mixer.mixReady().isEmpty());
-    const std::vector<qint16> mixed = samplesOf<qint16>(mixer.mixAll());
-    ASSERT_EQ(mixed.size(), 500u);
+    mixer.append(0, endingAt(int16Block(7, 240), kNowMs + 5), kNowMs); // 5 ms
+    mixer.append(1, endingAt(int16Block(3, 144), kNowMs + 3), kNowMs); // 3 ms
+    const AudioData last = mixer.mixAll();
+    EXPECT_EQ(last.timestampMs, kNowMs + 5);
+    const std::vector<qint16> mixed = samplesOf<qint16>(last.data);
+    ASSERT_EQ(mixed.size(), 480u);
     for (std::size_t i = 0; i < mixed.size(); ++i)
-        ASSERT_EQ(mixed[i], i < 300 ? 10 : 7) << "sample " << i;
-    EXPECT_EQ(mixer.bufferedBytes(0), 0);
-    EXPECT_EQ(mixer.bufferedBytes(1), 0);
+        ASSERT_EQ(mixed[i], i < 288 ? 10 : 7) << "sample " << i;
+    EXPECT_EQ(mixer.mixAll().sampleCount, 0);
 }
 
 TEST(AudioMixer, ConvertsEveryBlockToTheMixFormatOnArrival)
@@ -118,44 +126,38 @@ TEST(AudioMixer, ConvertsEveryBlockToTheMixFormatOnArrival)
     };
     for (const Case& c : cases) {
         AudioMixer mixer = mixerOf(int16Stereo(), 1);
-        mixer.append(0, c.block);
-        EXPECT_EQ(samplesOf<qint16>(mixer.mixAll()), c.expected) << c.name;
+        mixer.append(0, c.block, kNowMs);
+        EXPECT_EQ(samplesOf<qint16>(mixer.mixAll().data), c.expected) << c.name;
     }
 
     // Into a float mix.
     AudioMixer mixer = mixerOf(floatStereo(), 2);
-    mixer.append(0, block(bytesOf<qint16>({16384, -8192}), 48000, 2, 16, false));
-    mixer.append(1, block(bytesOf<float>({0.25f, 0.25f}), 48000, 2, 32, true));
-    EXPECT_EQ(samplesOf<float>(mixer.mixAll()), (std::vector<float>{0.75f, 0.0f}));
+    mixer.append(0, block(bytesOf<qint16>({16384, -8192}), 48000, 2, 16, false), kNowMs);
+    mixer.append(1, block(bytesOf<float>({0.25f, 0.25f}), 48000, 2, 32, true), kNowMs);
+    const AudioData mixed = mixer.mixAll();
+    EXPECT_TRUE(mixed.isFloat);
+    EXPECT_EQ(samplesOf<float>(mixed.data), (std::vector<float>{0.75f, 0.0f}));
 }
 
 TEST(AudioMixer, ResamplesOtherRatesKeepingTheLength)
 {
     AudioMixer mixer = mixerOf(int16Stereo(), 1);
-    for (int i = 0; i < 10; ++i)
-        mixer.append(0, floatBlock(0.5f, 240, 2, 24000)); // 10 x 10 ms
-    const std::vector<qint16> mixed = samplesOf<qint16>(mixer.mixAll());
+    for (int i = 0; i < 10; ++i) // 10 x 10 ms, one after the other
+        mixer.append(0, endingAt(floatBlock(0.5f, 240, 2, 24000), kNowMs + 10 * (i + 1)), kNowMs);
+    const std::vector<qint16> mixed = samplesOf<qint16>(mixer.mixAll().data);
     const int frames = int(mixed.size() / 2);
     EXPECT_NEAR(frames, 4800, 2) << "100 ms at 48000 Hz";
     for (int i = 100; i < frames - 100; ++i)
         ASSERT_NEAR(mixed[std::size_t(i) * 2], 16384, 2) << "frame " << i;
 }
 
-TEST(AudioMixer, DropsBlocksThatCannotBeReadAndReportsACapOverflow)
+TEST(AudioMixer, DropsBlocksThatCannotBeRead)
 {
     AudioMixer mixer = mixerOf(int16Stereo(), 2);
     for (const AudioData& bad : {block(QByteArray(12, 0), 48000, 2, 12, false),
                                  block(QByteArray(12, 0), 48000, 0, 16, false),
-                                 block(QByteArray(10, 0), 48000, 2, 16, false, true)}) {
-        EXPECT_FALSE(mixer.append(0, bad));
-        EXPECT_EQ(mixer.bufferedBytes(0), 0);
-    }
-    EXPECT_FALSE(mixer.append(5, int16Block(1, 10))) << "an index without buffer is ignored";
-
-    const int capFrames = int(mixer.capBytes() / 4);
-    EXPECT_EQ(capFrames, 48000);
-    EXPECT_FALSE(mixer.append(1, int16Block(1, capFrames)));
-    EXPECT_TRUE(mixer.append(1, int16Block(1, 1)));
-    EXPECT_FALSE(mixer.mixReady().isEmpty());
-    EXPECT_LT(mixer.bufferedBytes(1), mixer.chunkBytes());
+                                 block(QByteArray(10, 0), 48000, 2, 16, false, true)})
+        EXPECT_FALSE(mixer.append(0, bad, kNowMs));
+    EXPECT_FALSE(mixer.append(5, int16Block(1, 10), kNowMs)) << "an index without a source is ignored";
+    EXPECT_EQ(mixer.mixAll().sampleCount, 0);
 }

@@ -7,16 +7,20 @@
 #include "capture/FrameData.h"
 #include "project/HistoryListModel.h"
 #include "JsCallbacks.h"
+#include "MediaProbe.h"
 #include "sources/LayerManager.h"
 #include "recording/RecordController.h"
 #include "project/RecordMetadata.h"
 #include "recording/RecordSession.h"
 #include "recording/RecordingCanvasSize.h"
 #include "recording/SystemController.h"
+#include "SyntheticSound.h"
 #include "TestEnvironment.h"
+#include "ToneAnalysis.h"
 #include "recording/ZoomEventTracker.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -449,4 +453,57 @@ TEST(RecordController, SystemSoundEncoderWaitsForTheInputFormat)
         const QString saved = r.controller.lastMetadataPath();
         EXPECT_EQ(readJson(saved).value(QStringLiteral("audioPath")).toString().isEmpty(), when == When::AfterStop);
     }
+}
+
+// The countdown attaches the sound ahead of the start: the start takes the running captures
+// over, and nothing made before the recording's clock started gets into its file.
+TEST(RecordController, SoundAttachedAheadIsTakenOverAndKeptOutUntilTheStart)
+{
+    Rig r;
+    ASSERT_TRUE(r.addScreen());
+    ASSERT_TRUE(r.controller.prepareSound());
+    EXPECT_TRUE(r.systemCapture()->isCapturing());
+    EXPECT_TRUE(r.microphoneCapture()->isCapturing());
+    r.controller.releasePreparedSound();
+    EXPECT_FALSE(r.systemCapture()->isCapturing()) << "a cancelled countdown lets it go";
+    EXPECT_FALSE(r.microphoneCapture()->isCapturing());
+
+    ASSERT_TRUE(r.controller.prepareSound());
+    ASSERT_TRUE(r.controller.prepareSound()) << "once is enough";
+    r.systemCapture()->established = true;
+    emit r.systemCapture()->inputFormatEstablished();
+    const AudioFormat format;
+    const qint64 beforeStart = QDateTime::currentMSecsSinceEpoch();
+    AudioData early = SyntheticSound::toneBlock(format, 0, 9600, 440, 0.5);
+    early.timestampMs = beforeStart;
+    r.systemCapture()->deliver(early);
+    QTest::qWait(50);
+    ASSERT_TRUE(r.start());
+    const QStringList started = {QStringLiteral("start:"), QStringLiteral("stop"), QStringLiteral("start:")};
+    EXPECT_EQ(r.systemCapture()->calls, started) << "taken over, not started again";
+    EXPECT_EQ(r.microphoneCapture()->calls, started);
+    EXPECT_FALSE(r.controller.prepareSound()) << "not while recording";
+    // Made before the start, handed over after it: not the recording's.
+    r.systemCapture()->deliver(early);
+    QElapsedTimer wall;
+    wall.start();
+    qint64 frames = 0;
+    while (wall.elapsed() < 1000) {
+        const qint64 owed = wall.elapsed() * 48 - frames;
+        if (owed > 480) {
+            AudioData block = SyntheticSound::toneBlock(format, frames, int(owed), 1000, 0.5);
+            block.timestampMs = QDateTime::currentMSecsSinceEpoch();
+            r.systemCapture()->deliver(block);
+            frames += owed;
+        }
+        QTest::qWait(5);
+    }
+    r.controller.stopRecord();
+    const QString path = readJson(r.controller.lastMetadataPath()).value(QStringLiteral("audioPath")).toString();
+    int channels = 0;
+    const QList<float> samples = MediaProbe::decodeAudio(path, &channels);
+    const std::vector<double> mono = ToneAnalysis::monoSamples(samples, channels);
+    ASSERT_GT(mono.size(), 24000u) << path.toStdString();
+    EXPECT_GT(ToneAnalysis::windowedAmplitudeAt(mono, 1000, 48000), 0.3);
+    EXPECT_LT(ToneAnalysis::windowedAmplitudeAt(mono, 440, 48000, 0.99), 0.05);
 }

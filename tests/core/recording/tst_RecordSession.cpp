@@ -13,6 +13,7 @@
 #include "recording/VideoEncoder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -290,6 +291,62 @@ TEST(RecordSessionFiles, LayerAndBothSoundsFollowTheRecordingClockThroughAPause)
     EXPECT_LT(toneIn(system, kMicrophoneToneHz), 0.05);
     EXPECT_GT(toneIn(mic, kMicrophoneToneHz), 0.3);
     EXPECT_LT(toneIn(mic, kSystemToneHz), 0.05);
+}
+
+// Sound comes stamped when it was made, and late: what was made while the clock ran is kept
+// when it comes during the pause that ends the recording (the captures hand over their last
+// sound as they stop), what was made after that pause is not.
+TEST(RecordSessionFiles, SoundOnItsWayWhenTheRecordingEndsIsKept)
+{
+    QTemporaryDir tmp;
+    const QSize size(320, 240);
+    Canvas canvas;
+    canvas.add(QStringLiteral("layer_1"), LayerType_Screen, size);
+    RecordSession session;
+    session.setLayerListModel(&canvas.model);
+    session.setSystemAudioEnabled(true);
+    ASSERT_TRUE(session.initialize(tmp.path(), size, 30));
+    ASSERT_TRUE(session.initializeAudioEncoder(kSystemFormat));
+    const QString path = QDir(session.assetsDir()).filePath(QStringLiteral("system_audio.m4a"));
+    ASSERT_TRUE(session.start());
+
+    constexpr qint64 kLateMs = 150;
+    const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
+    qint64 frames = 0;
+    const auto deliverUpTo = [&](qint64 madeUntilMs, double hz) {
+        const qint64 until = (madeUntilMs - startMs) * 48;
+        if (until <= frames)
+            return;
+        AudioData block = SyntheticSound::toneBlock(kSystemFormat, frames, int(until - frames), hz, 0.5);
+        block.timestampMs = madeUntilMs;
+        session.submitAudioData(block);
+        frames = until;
+    };
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < 1500) {
+        deliverUpTo(QDateTime::currentMSecsSinceEpoch() - kLateMs, kSystemToneHz);
+        QThread::msleep(10);
+    }
+    session.pause();
+    const qint64 pausedAt = QDateTime::currentMSecsSinceEpoch();
+    const qint64 clock = session.recordingDuration();
+    QThread::msleep(200);
+    deliverUpTo(pausedAt, kSystemToneHz);
+    deliverUpTo(pausedAt + 150, kMicrophoneToneHz); // made after the end
+    EXPECT_TRUE(session.stop());
+
+    const MediaProbe sound = MediaProbe::probe(path);
+    ASSERT_TRUE(sound.ok);
+    EXPECT_NEAR(sound.duration, clock / 1000.0, 0.04) << "nothing of the last 150 ms is lost";
+    int channels = 0;
+    const QList<float> samples = MediaProbe::decodeAudio(path, &channels);
+    ASSERT_GT(channels, 0);
+    const std::vector<double> mono = ToneAnalysis::monoSamples(samples, channels);
+    const std::vector<double> end(mono.end() - std::min<std::ptrdiff_t>(mono.size(), 9600) + 2400, mono.end() - 2400);
+    EXPECT_GT(ToneAnalysis::amplitudeAt(end, kSystemToneHz, 48000), 0.3) << "the last sound made";
+    EXPECT_LT(ToneAnalysis::windowedAmplitudeAt(mono, kMicrophoneToneHz, 48000, 0.99), 0.05)
+        << "nothing made after the end";
 }
 
 TEST(RecordSessionFiles, UnsavableProjectFailsTheStopAndKeepsTheMedia)

@@ -42,10 +42,11 @@ TEST(RecordingClock, LeavesPausesOutAndStandsStillWhilePaused)
 }
 
 namespace {
-// Frames captured at captureFps for ten seconds, each late by up to jitterMs (a fixed
-// pseudo-random sequence), placed by a limiter of limitFps: how many a second pass, how far
-// two placed frames lie from a whole number of intervals apart, and how far the placed
-// frames of the last second lie from their capture times on average.
+// Frames captured at captureFps for ten seconds, the first at phaseMs on the recording clock,
+// each late by up to jitterMs (a fixed pseudo-random sequence), placed by a limiter of
+// limitFps: how many a second pass, how far two placed frames lie from a whole number of
+// intervals apart, and how far the placed frames of the last second lie from their capture
+// times on average.
 struct Placement
 {
     double perSecond = 0;
@@ -53,7 +54,7 @@ struct Placement
     double lastSecondOffsetMs = 0;
 };
 
-Placement placeFrames(int captureFps, int jitterMs, int limitFps, int firstLateMs = 0)
+Placement placeFrames(int captureFps, int jitterMs, int limitFps, double phaseMs)
 {
     FrameRateLimiter limiter(limitFps);
     const double interval = 1000.0 / limitFps;
@@ -64,8 +65,8 @@ Placement placeFrames(int captureFps, int jitterMs, int limitFps, int firstLateM
     std::optional<qint64> last;
     for (int frame = 0; frame < captureFps * 10; ++frame) {
         seed = seed * 1103515245u + 12345u;
-        const qint64 late = frame == 0 ? firstLateMs : jitterMs ? qint64((seed >> 16) % quint32(jitterMs + 1)) : 0;
-        const qint64 taken = qint64(frame) * 1000 / captureFps + late;
+        const qint64 late = jitterMs ? qint64((seed >> 16) % quint32(jitterMs + 1)) : 0;
+        const qint64 taken = qint64(std::llround(phaseMs + frame * 1000.0 / captureFps)) + late;
         const std::optional<qint64> placed = limiter.place(taken);
         if (!placed)
             continue;
@@ -87,47 +88,63 @@ Placement placeFrames(int captureFps, int jitterMs, int limitFps, int firstLateM
 }
 } // namespace
 
-TEST(FrameRateLimiter, PlacesFramesOnTheGridOfTheFrameRate)
+TEST(FrameRateLimiter, KeepsOneFrameASlotOfTheClocksGridEvenlySpacedWhereTheyWereTaken)
 {
     struct Interval { int fps; int ms; };
     for (const Interval c : {Interval{30, 33}, Interval{60, 16}, Interval{1, 1000}, Interval{1000, 1},
                              Interval{2000, 1}, Interval{0, 1000}})
         EXPECT_EQ(FrameRateLimiter::intervalMs(c.fps), c.ms) << c.fps << " fps";
 
-    // (Slots lie on whole milliseconds: times within 1 ms.)
+    // Slots at 0, 33.3, 66.7, 100 … ms of the recording clock; a frame goes to its slot plus
+    // the frames' lateness so far, about 2 ms here.
     FrameRateLimiter limiter(30);
     auto near = [](std::optional<qint64> placed, qint64 expected) { return placed && std::abs(*placed - expected) <= 1; };
-    EXPECT_EQ(limiter.place(1000), 1000) << "the first frame sets the grid";
-    EXPECT_EQ(limiter.place(1012), std::nullopt) << "nearest slot is the first one's";
-    EXPECT_TRUE(near(limiter.place(1038), 1033)) << "late by a few ms: its slot";
-    EXPECT_TRUE(near(limiter.place(1060), 1067)) << "early by a few ms: its slot";
-    EXPECT_EQ(limiter.place(1070), std::nullopt) << "that slot is taken";
-    EXPECT_TRUE(near(limiter.place(1120), 1100)) << "late by 20 ms: the free slot after the last one";
-    EXPECT_TRUE(near(limiter.place(1130), 1133));
-    EXPECT_TRUE(near(limiter.place(1200), 1200)) << "late by a whole slot: that one stays empty";
-    EXPECT_EQ(limiter.place(1201), std::nullopt) << "not later than the last one placed";
-    limiter.restartPhase();
-    EXPECT_EQ(limiter.place(1150), std::nullopt) << "a new phase never goes back in time";
-    EXPECT_EQ(limiter.place(5012), 5012) << "after a pause the next frame sets the grid";
-    EXPECT_TRUE(near(limiter.place(5045), 5045));
+    EXPECT_EQ(limiter.place(-5), std::nullopt) << "taken before the start";
+    EXPECT_EQ(limiter.place(2), 2) << "the first frame, where it was taken";
+    EXPECT_EQ(limiter.place(12), std::nullopt) << "nearest slot is the first one's";
+    EXPECT_TRUE(near(limiter.place(38), 35)) << "late by a few ms: its slot";
+    EXPECT_TRUE(near(limiter.place(62), 69)) << "early by a few ms: its slot";
+    EXPECT_EQ(limiter.place(70), std::nullopt) << "that slot is taken";
+    EXPECT_TRUE(near(limiter.place(120), 102)) << "late by 20 ms: the free slot after the last one";
+    EXPECT_TRUE(near(limiter.place(130), 135));
+    EXPECT_TRUE(near(limiter.place(200), 202)) << "late by a whole slot: that one stays empty";
+    EXPECT_EQ(limiter.place(200), std::nullopt) << "not later than the last one taken";
+    EXPECT_TRUE(near(limiter.place(5045), 5036)) << "after a pause the grid goes on";
 
-    struct Case { int captureFps; int jitterMs; int limitFps; int firstLateMs; double low; double high; };
+    struct Case { int captureFps; int jitterMs; int limitFps; double phaseMs; double low; double high; };
     const Case cases[] = {
-        {30, 0, 30, 0, 30, 30},     {30, 5, 30, 0, 29.5, 30},   {30, 14, 30, 0, 29.5, 30},
-        {30, 22, 30, 0, 29.5, 30},  {30, 2, 30, 15, 29.5, 30},  {30, 2, 30, -15, 29.5, 30.1},
-        {60, 0, 30, 0, 29.5, 30.1}, {60, 3, 30, 0, 29.5, 30.1}, {120, 3, 30, 0, 29.5, 30.1},
-        {25, 3, 30, 0, 25, 25},     {240, 2, 60, 0, 59, 60.1},
+        // Screen captures phased to the recording's grid, late by their wake-ups.
+        {30, 0, 30, 0, 30, 30},     {30, 5, 30, 0, 29.9, 30},   {30, 14, 30, 0, 29.5, 30},
+        {30, 22, 30, 0, 29.5, 30},  {30, 2, 30, 6, 29.5, 30},
+        // Captures on a phase of their own (cameras), on any side of the slots' borders.
+        {30, 2, 30, 15, 29.5, 30},  {30, 2, 30, 17, 29.5, 30},  {30, 2, 30, 25, 29.5, 30},
+        {60, 0, 30, 0, 29.5, 30.1}, {60, 3, 30, 7, 29.5, 30.1}, {120, 3, 30, 0, 29.5, 30.1},
+        {25, 3, 30, 5, 25, 25},     {240, 2, 60, 0, 59, 60.1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.captureFps << " fps late by up to " << c.jitterMs << " ms into "
-                                        << c.limitFps << ", the first late by " << c.firstLateMs);
-        const Placement placement = placeFrames(c.captureFps, c.jitterMs, c.limitFps, c.firstLateMs);
+        SCOPED_TRACE(testing::Message() << c.captureFps << " fps from " << c.phaseMs << " ms, late by up to "
+                                        << c.jitterMs << " ms, into " << c.limitFps);
+        const Placement placement = placeFrames(c.captureFps, c.jitterMs, c.limitFps, c.phaseMs);
         EXPECT_GE(placement.perSecond, c.low);
         EXPECT_LE(placement.perSecond, c.high);
         EXPECT_LE(placement.largestSpacingErrorMs, 1.5) << "evenly spaced";
-        if (c.captureFps == c.limitFps) // the first frame's phase: off by what it was late
-            EXPECT_LE(std::abs(placement.lastSecondOffsetMs - c.firstLateMs + c.jitterMs / 2.0), 2.5);
+        if (c.captureFps == c.limitFps) // of faster captures, the frames chosen lie off their slots
+            EXPECT_LE(std::abs(placement.lastSecondOffsetMs), 1.5) << "on average where they were taken";
     }
+}
+
+TEST(RecordingClock, OriginIsWhereTheClockReadZero)
+{
+    qint64 now = 50000;
+    RecordingClock clock([&now] { return now; });
+    clock.start();
+    EXPECT_EQ(clock.originReading(), 50000);
+    now += 400;
+    clock.pause();
+    now += 1000;
+    clock.resume();
+    EXPECT_EQ(clock.originReading(), 51000) << "a pause moves the grid by its length";
+    EXPECT_EQ(now - clock.originReading(), clock.elapsedMs());
 }
 
 TEST(RecordSessionRules, QualityGivesTheEncodersQualityFigure)

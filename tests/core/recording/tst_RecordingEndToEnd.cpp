@@ -24,7 +24,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -120,13 +122,6 @@ TestWindow::Options windowAt(const QRect& geometry, const QColor& colour)
     options.color = colour;
     options.overrideRedirect = true;
     return options;
-}
-
-// How far a time lies from the nearest slot of a grid that starts at origin.
-double offGridMs(double timeMs, double originMs, double intervalMs)
-{
-    const double slotCount = (timeMs - originMs) / intervalMs;
-    return std::abs(slotCount - std::round(slotCount)) * intervalMs;
 }
 
 struct Tones
@@ -231,8 +226,9 @@ TEST(RecordingEndToEnd, ScreenWithSystemSoundMicrophoneClicksAndPause)
     EXPECT_EQ(QSize(picture->width, picture->height), QSize(1920, 1080));
     EXPECT_EQ(picture->frameRate, QStringLiteral("30/1"));
     EXPECT_NEAR(video.duration, seconds, 0.35);
-    // 30 frames a second of recording, give or take 5 %, each on the 33.3 ms grid of its
-    // stretch of the recording (the pause starts a new one).
+    // 30 frames a second of recording, give or take 5 %, just after the slots of the recording
+    // clock's 33.3 ms grid (pauses left out): the capture runs on that grid, and the frames
+    // lie where they were taken, evenly spaced.
 #if defined(KORVANTA_SANITIZE)
     // Instrumented code converts each 1080p frame several times slower; on a shared machine the
     // capture then runs out of buffers now and then and skips a frame.
@@ -246,15 +242,18 @@ TEST(RecordingEndToEnd, ScreenWithSystemSoundMicrophoneClicksAndPause)
     QList<double> times;
     for (const QJsonObject& packet : packets)
         times.append(packet.value(QStringLiteral("pts_time")).toString().toDouble() * 1000.0);
-    double origin = times.value(0);
-    int newGrids = 0;
-    for (int i = 1; i < times.size(); ++i) {
-        if (offGridMs(times.at(i), origin, 1000.0 / 30) > 5.0 && std::abs(times.at(i) - pausedAt) < 50 && !newGrids++) {
-            origin = times.at(i); // the first frame after the pause
+    const double interval = 1000.0 / 30;
+    std::vector<double> afterSlot;
+    for (int i = 0; i < times.size(); ++i) {
+        afterSlot.push_back(times.at(i) - std::floor((times.at(i) + 1) / interval) * interval);
+        if (i == 0)
             continue;
-        }
-        EXPECT_LE(offGridMs(times.at(i), origin, 1000.0 / 30), 5.0) << "frame " << i << " at " << times.at(i) << " ms";
+        const double steps = (times.at(i) - times.at(i - 1)) / interval;
+        EXPECT_LE(std::abs(steps - std::round(steps)) * interval, 2.0) << "frame " << i << " at " << times.at(i) << " ms";
     }
+    std::sort(afterSlot.begin(), afterSlot.end());
+    // Wake-ups are late now and then on a busy machine, most of them by little.
+    EXPECT_LT(afterSlot[afterSlot.size() / 2], interval / 4) << "frames lie on the clock's grid";
 
     // What the screen showed: the green window in every frame, the magenta one until it
     // closed, gone from the first frame taken after that.
@@ -276,8 +275,8 @@ TEST(RecordingEndToEnd, ScreenWithSystemSoundMicrophoneClicksAndPause)
     for (int i = firstWithout; i < flashColours.size(); ++i)
         ASSERT_TRUE(near(flashColours.at(i), green)) << "frame " << i;
     // The frame that first shows the change lies within a frame of the time the window
-    // closed: frames sit on the 33.3 ms grid, a late one in the free slot before its own.
-    EXPECT_GE(times.at(firstWithout), double(closingFrom) - 1000.0 / 30 - 2) << "closing from " << closingFrom;
+    // closed: frames lie where they were taken, give or take the jitter of the wake-ups.
+    EXPECT_GE(times.at(firstWithout), double(closingFrom) - 1000.0 / 30 / 2) << "closing from " << closingFrom;
     EXPECT_LE(times.at(firstWithout), double(closedBy) + 2 * 1000.0 / 30 + 15) << "closed by " << closedBy;
 
     // Both sound tracks: AAC, 48 kHz stereo, as long as the recording, each with its tone.

@@ -143,6 +143,29 @@ TEST(VideoEncoderRules, ColourConversionIsLimitedRangeBt709)
     EXPECT_EQ(v, 128);
 }
 
+// A wide picture (converted sixteen pixels at a time where the processor can) gives the bytes
+// of the same picture converted one 2 x 2 block at a time, for every width left over.
+TEST(VideoEncoderRules, WidePicturesConvertAsTheirBlocksDo)
+{
+    for (int width : {16, 18, 30, 34, 1922}) {
+        constexpr int kHeight = 4;
+        const int stride = 4 * width + 8;
+        std::vector<std::uint8_t> bgra(std::size_t(stride) * kHeight);
+        std::srand(unsigned(width));
+        for (std::uint8_t& byte : bgra)
+            byte = std::uint8_t(std::rand());
+        std::vector<std::uint8_t> y(std::size_t(width) * kHeight), u(std::size_t(width / 2) * kHeight / 2), v(u.size());
+        BgraToI420::convert(bgra.data(), stride, width, kHeight, y.data(), width, u.data(), width / 2, v.data(), width / 2);
+        std::vector<std::uint8_t> blockY(y.size()), blockU(u.size()), blockV(v.size());
+        for (int x = 0; x < width; x += 2)
+            BgraToI420::convert(bgra.data() + 4 * x, stride, 2, kHeight, blockY.data() + x, width, blockU.data() + x / 2,
+                                width / 2, blockV.data() + x / 2, width / 2);
+        EXPECT_EQ(y, blockY) << width;
+        EXPECT_EQ(u, blockU) << width;
+        EXPECT_EQ(v, blockV) << width;
+    }
+}
+
 TEST(VideoEncoderFile, FullHdFramesGiveTaggedH264WhoseGreysSurvive)
 {
     QTemporaryDir dir;

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QTimer>
+
+#include <memory>
 
 bool LoopbackHttpsServer::start(const QString& certDir)
 {
@@ -64,9 +67,34 @@ void LoopbackHttpsServer::answer(QSslSocket* socket)
                       .arg(response.status == 200 ? "OK" : "Error")
                       .arg(announced)
                       .toLatin1());
+    if (response.chunkBytes > 0 && response.chunkIntervalMs > 0) {
+        sendPaced(socket, body, response);
+        return;
+    }
     socket->write(body);
+    finish(socket, response.stall);
+}
+
+void LoopbackHttpsServer::sendPaced(QSslSocket* socket, const QByteArray& body, const Response& response)
+{
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qint64>(0);
+    connect(timer, &QTimer::timeout, socket, [this, socket, timer, body, sent, response] {
+        socket->write(body.mid(*sent, response.chunkBytes));
+        *sent += response.chunkBytes;
+        socket->flush();
+        if (*sent < body.size())
+            return;
+        timer->stop();
+        finish(socket, response.stall);
+    });
+    timer->start(response.chunkIntervalMs);
+}
+
+void LoopbackHttpsServer::finish(QSslSocket* socket, bool stall)
+{
     socket->flush();
-    if (response.stall)
+    if (stall)
         m_stalled.append(socket);
     else
         socket->disconnectFromHost();

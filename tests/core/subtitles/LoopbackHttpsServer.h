@@ -12,7 +12,7 @@
 #include <QUrl>
 
 // An HTTPS server on 127.0.0.1 with a certificate made by openssl for the test, serving
-// scripted answers by path: whole, cut short, stalled, or an HTTP error.
+// scripted answers by path: whole, paced, cut short, stalled, or an HTTP error.
 class LoopbackHttpsServer : public QObject
 {
     Q_OBJECT
@@ -24,6 +24,8 @@ public:
         qint64 announcedLength = -1; // Content-Length; -1: the body's size
         qint64 sendBytes = -1;       // bytes of the body sent; -1: all
         bool stall = false;          // after sending, keep the connection open without sending more
+        qint64 chunkBytes = -1;      // with an interval: sent in pieces of this size,
+        int chunkIntervalMs = 0;     // one every so many milliseconds
     };
 
     // Makes the certificate in certDir and listens; false when openssl or listening fails.
@@ -36,6 +38,8 @@ public:
 private:
     void onConnection();
     void answer(QSslSocket* socket);
+    void sendPaced(QSslSocket* socket, const QByteArray& body, const Response& response);
+    void finish(QSslSocket* socket, bool stall);
 
     QSslServer m_server;
     QSslCertificate m_certificate;

@@ -13,13 +13,17 @@
 #include "GlDriverPin.h"
 #include "MediaProbe.h"
 #include "OpenedUrls.h"
+#include "TimeBarcode.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QQmlContext>
 #include <QProcess>
 #include <QQmlEngine>
@@ -262,6 +266,29 @@ public:
     {
         QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotPath(name));
     }
+    // Where the crop dialog keeps its still: this user's cache folder, removed here as on a
+    // fresh profile.
+    Q_INVOKABLE QString freshCropStillPath() const
+    {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        QDir(cache).removeRecursively();
+        return cache + QStringLiteral("/Korvanta_crop_preview.png");
+    }
+    // The recording time a picture file shows as it stands and turned upside down:
+    // {upright, flipped}, -1 where no time can be read.
+    Q_INVOKABLE QVariantMap pictureTimes(const QString& path) const { return timesIn(QImage(path)); }
+    // The same for what an item shows on screen, read from its window.
+    Q_INVOKABLE QVariantMap shownTimes(QQuickItem* item) const
+    {
+        if (!item || !item->window())
+            return timesIn(QImage());
+        const QImage window = item->window()->grabWindow();
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const qreal ratio = window.devicePixelRatio();
+        return timesIn(window.copy(QRectF(rect.topLeft() * ratio, rect.size() * ratio).toRect()));
+    }
+    Q_INVOKABLE bool fileExists(const QString& path) const { return QFileInfo::exists(path); }
+
     Q_INVOKABLE QString screenshotPath(const QString& name) const
     {
         const QString folder = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/tests/screenshots");
@@ -270,6 +297,15 @@ public:
     }
 
 private:
+    static QVariantMap timesIn(const QImage& picture)
+    {
+        const auto read = [](const QImage& image) {
+            const std::optional<qint64> ms = image.isNull() ? std::nullopt : TimeBarcode::read(image, QRectF(image.rect()));
+            return ms ? double(*ms) : -1.0;
+        };
+        return {{QStringLiteral("upright"), read(picture)}, {QStringLiteral("flipped"), read(picture.mirrored(false, true))}};
+    }
+
     void startOver()
     {
         m_editor->closeProject();

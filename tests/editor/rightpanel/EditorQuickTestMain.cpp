@@ -4,6 +4,7 @@
 // the open project and composed frames.
 #include "editing/KorvantaEditor.h"
 #include "project/RecordMetadata.h"
+#include "subtitles/SubtitleGenerator.h"
 #include "startup/EditorQmlContext.h"
 #include "BarcodeProject.h"
 #include "CKorvantaApplication.h"
@@ -15,6 +16,7 @@
 #include "TinyWhisperModel.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -37,7 +39,8 @@ public:
     // A project with a screen and, as asked, a camera, system sound, microphone and captions:
     // { camera, system, micro, cues (bools, default true), background: { type, color, colorType,
     // id }, cursor: set id, canvas: [w, h], screen: [w, h], slices: [[start, end, speed]...],
-    // subtitleY, name }. Its file's path, or empty.
+    // subtitleY, microphoneMs (a longer microphone track, a tone), name }. Its file's path, or
+    // empty.
     Q_INVOKABLE QString makeProject(const QVariantMap& options)
     {
         BarcodeProject barcode;
@@ -71,6 +74,14 @@ public:
             QFile::remove(project.audioPath());
             project.setAudioPath(QString());
         }
+        if (options.contains(QStringLiteral("microphoneMs"))
+            && TestEnvironment::run(QStringLiteral("ffmpeg"),
+                                    {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                     QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1")
+                                         .arg(options.value(QStringLiteral("microphoneMs")).toDouble() / 1000),
+                                     "-c:a", "aac", "-f", "mp4", project.microphonePath()})
+                != 0)
+            return QString();
         if (!options.value(QStringLiteral("micro"), true).toBool()) {
             QFile::remove(project.microphonePath());
             project.setMicrophonePath(QString());
@@ -120,6 +131,13 @@ public:
     {
         RecordMetadata saved;
         return editor && saved.load(editor->metadataPath()) ? saved.subtitle().position.y : -1.0;
+    }
+
+    // The caption size in the project as saved on disk.
+    Q_INVOKABLE double savedSubtitleFontSize(KorvantaEditor* editor) const
+    {
+        RecordMetadata saved;
+        return editor && saved.load(editor->metadataPath()) ? saved.subtitle().style.fontSize : -1.0;
     }
 
     Q_INVOKABLE QString cursorSet(KorvantaEditor* editor) const
@@ -208,6 +226,26 @@ public:
             m_server->setResponse(QStringLiteral("/stall/ggml-base.bin"), stalled);
         }
         return m_server->url(QStringLiteral("/stall/")).toString();
+    }
+
+    // The tiny model served as that model file from the loopback server, in pieces a little
+    // apart so that the download takes a while; the editor's generator takes its digest. The
+    // repository URL to give the generator, or empty.
+    Q_INVOKABLE QString serveModel(KorvantaEditor* editor, const QString& fileName)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("served-") + fileName);
+        QFile file(path);
+        if (!editor || !editor->subtitleGenerator() || modelServerUrl().isEmpty() || !TinyWhisperModel::write(path)
+            || !file.open(QIODevice::ReadOnly))
+            return QString();
+        LoopbackHttpsServer::Response paced;
+        paced.body = file.readAll();
+        paced.chunkBytes = paced.body.size() / 12 + 1;
+        paced.chunkIntervalMs = 150;
+        m_server->setResponse(QStringLiteral("/models/") + fileName, paced);
+        editor->subtitleGenerator()->setModelSha256(
+            fileName, QCryptographicHash::hash(paced.body, QCryptographicHash::Sha256).toHex());
+        return m_server->url(QStringLiteral("/models/")).toString();
     }
 
     // Threads started from here on (the speech recogniser's) get two processors.

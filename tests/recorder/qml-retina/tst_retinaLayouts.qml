@@ -1,8 +1,9 @@
 import QtQuick
 import QtTest
 
-// The pickers and the border on 2880 x 1800 screens at scale 2, on private X servers that
-// tst_PickingOnRetinaScreens starts (skipped on the shared one).
+// The pickers and the border on 2880 x 1800 screens at scale 2, and the camera preview on a
+// 1440 x 900 screen with a 25-pixel panel, on private X servers that tst_PickingOnRetinaScreens
+// starts (each case skipped elsewhere).
 Item {
     id: root
     width: 200
@@ -71,6 +72,20 @@ Item {
             }
             bar.hideBorder()
             bar.destroy()
+        }
+    }
+
+    TestCase {
+        name: "SmallScreenCamera"
+        when: windowShown
+
+        function test_previewAtAFifthOfTheShorterSideInTheCorner() {
+            if (retinaLayout !== "small-screen")
+                skip("needs a 1440 x 900 screen whose work area is 1440 x 875")
+            const preview = create("qrc:/qml/CameraPreviewWindow.qml", null)
+            tryCompare(preview, "visible", true)
+            compare(Qt.rect(preview.x, preview.y, preview.width, preview.height), Qt.rect(1265, 700, 175, 175))
+            preview.destroy()
         }
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import QtTest
 import KorvantaEngine 1.0
+import KorvantaUtilsUI
 
 // The start panel: size and place, closing to the tray, showing again, the permission check
 // before every mode and the settings menu.
@@ -38,8 +39,14 @@ TestCase {
     }
 
     function cleanup() {
+        mainWindow.settingsMenu.close()
         mainWindow.destroy()
         mainWindow = null
+    }
+
+    Component {
+        id: systemMenuComponent
+        MacSystemMenu {}
     }
 
     function showIt() {
@@ -139,5 +146,40 @@ TestCase {
         mouseClick(icons)
         compare(gOkuSettings.hideDesktopIcons, true)
         gOkuSettings.hideDesktopIcons = false
+    }
+
+    function test_settingsMenuHoldsTheMenuBarEntries() {
+        const systemMenu = systemMenuComponent.createObject(mainWindow, { parentWindow: mainWindow })
+        mainWindow.systemMenu = systemMenu
+        gOkuSettings.currentLanguageCode = "en"
+        showIt()
+        mouseClick(findChild(mainWindow.contentItem, "settingsButton"))
+        const menu = mainWindow.settingsMenu
+        tryCompare(menu, "visible", true)
+        waitForRendering(menu.contentItem)
+        const names = ["hideDesktopIconsItem", "hideTaskbarItem", "historyEntry", "updateEntry", "settingsEntry",
+                       "aboutEntry", "languageEntry", "supportEntry"]
+        const rows = names.map(name => findChild(menu.contentItem, name))
+        compare(rows.slice(2).map(row => row.text),
+                ["History project", "Software Update", "Settings", "About", "Language", "Technical Support"])
+        for (let i = 1; i < rows.length; ++i)
+            verify(rows[i].mapToItem(null, 0, 0).y > rows[i - 1].mapToItem(null, 0, 0).y, names[i])
+        // "Language" opens the languages beside it, in this menu.
+        mouseClick(rows[6])
+        tryCompare(menu, "languagesOpen", true)
+        const languages = findChild(menu.contentItem, "languageMenu")
+        verify(languages.visible)
+        verify(findChild(languages, "language_en").customChecked)
+        verify(languages.x + languages.width <= menu.width)
+        verify(languages.y + languages.height <= menu.height)
+        compare(systemMenu.entriesMenu.visible, false)
+        waitForRendering(menu.contentItem)
+        grabImage(menu.contentItem).save(screenshotDir + "/settings-menu-languages.png")
+        // An entry closes the menu and does what the menu bar's entry does.
+        mouseClick(rows[5])
+        tryCompare(menu, "visible", false)
+        verify(systemMenu.aboutWindow && systemMenu.aboutWindow.visible)
+        systemMenu.aboutWindow.close()
+        systemMenu.destroy()
     }
 }

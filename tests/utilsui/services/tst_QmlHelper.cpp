@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -55,6 +57,12 @@ TEST(QmlHelper, PathsTextsAndHashes)
     EXPECT_EQ(helper.getFileSize(dir.filePath("none.png")), 0);
     EXPECT_TRUE(helper.isDirectory(dir.path()));
     EXPECT_FALSE(helper.isDirectory(dir.filePath("i.png")));
+
+    // The cache folder of a fresh profile is made on asking.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    ASSERT_TRUE(QDir(cache).removeRecursively());
+    EXPECT_EQ(helper.userCacheFolder(), cache);
+    EXPECT_TRUE(QFileInfo(cache).isDir());
 }
 
 TEST(QmlHelper, ScreensWithFallbacks)

@@ -1,5 +1,4 @@
 // System and per-application sound against tones played on the test server's null sink.
-#include "capture/AudioAppInfo.h"
 #include "AudioCaptureLog.h"
 #include "capture/linux/PulseAudioCapture.h"
 #include "TestEnvironment.h"
@@ -18,21 +17,6 @@ using Event = AudioCaptureLog::Event;
 double amplitude(const QList<AudioData>& blocks, double hz, double share = 0.5)
 {
     return ToneAnalysis::windowedAmplitudeAt(ToneAnalysis::monoSamples(blocks), hz, 48000, share);
-}
-
-// Waits until the server lists a playback stream of that process.
-bool waitForStreamOf(qint64 pid)
-{
-    return TestEnvironment::waitFor(
-        [pid] {
-            const QList<AudioAppInfo*> apps = AudioCapture::availableAudioApps();
-            bool found = false;
-            for (AudioAppInfo* app : apps)
-                found = found || app->processId() == uint(pid);
-            qDeleteAll(apps);
-            return found;
-        },
-        5000);
 }
 
 bool isSilent(const AudioData& block)
@@ -61,7 +45,7 @@ TEST(PulseSystemAudioCapture, WholeSystemHearsAPlayer)
 {
     TestTone tone(440.0, 20.0);
     ASSERT_TRUE(tone.play());
-    ASSERT_TRUE(waitForStreamOf(tone.pid()));
+    ASSERT_TRUE(tone.waitForStream());
 
     PulseAudioCapture capture(AudioCapture::SystemAudio);
     AudioCaptureLog received(&capture);
@@ -102,8 +86,8 @@ TEST(PulseSystemAudioCapture, ProcessCaptureHoldsOnlyThatProcessTone)
     TestTone high(880.0, 30.0);
     ASSERT_TRUE(low.play());
     ASSERT_TRUE(high.play());
-    ASSERT_TRUE(waitForStreamOf(low.pid()));
-    ASSERT_TRUE(waitForStreamOf(high.pid()));
+    ASSERT_TRUE(low.waitForStream());
+    ASSERT_TRUE(high.waitForStream());
 
     struct Case
     {
@@ -137,7 +121,7 @@ TEST(PulseSystemAudioCapture, ProcessCaptureFollowsNewStreamsAndMixesThem)
     // a running stream hears it with the output's delay (up to 2 s here); one attached as the
     // stream opens hears it at once, so the gap is longer than that delay.
     ASSERT_TRUE(player.playStreams({{523.0, 0.0, 5.0}, {659.0, 8.0, 10.0}, {784.0, 8.5, 9.5}}));
-    ASSERT_TRUE(waitForStreamOf(player.pid()));
+    ASSERT_TRUE(player.waitForStream());
 
     PulseAudioCapture capture(AudioCapture::SystemAudio);
     AudioCaptureLog received(&capture);
@@ -165,7 +149,7 @@ TEST(PulseSystemAudioCapture, ProcessWithoutSoundFailsAndNothingElseIsRecorded)
 {
     TestTone tone(440.0, 20.0);
     ASSERT_TRUE(tone.play());
-    ASSERT_TRUE(waitForStreamOf(tone.pid()));
+    ASSERT_TRUE(tone.waitForStream());
     QProcess silent;
     silent.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(silent.waitForStarted());

@@ -120,10 +120,36 @@ Item {
             compare(rectOf(dialog)[2], 400)
 
             // "Apply" after a change: one undo step that saves.
+            const steps = UndoManager.count
+            const savesBefore = fixture.saves()
             mouseClick(findChild(dialog.panel.contentItem, "applyButton"))
             tryCompare(dialog, "visible", false, 2000)
             const changed = window.globalEditMetadata.cropRect
             compare([changed.x, changed.width], [920, 1000])
+            compare(UndoManager.count, steps + 1, "one undo step")
+            tryVerify(() => fixture.saves() > savesBefore, 2000, "saved")
+            UndoManager.undo()
+            const undone = window.globalEditMetadata.cropRect
+            compare([undone.x, undone.y, undone.width, undone.height], [100, 50, 1280, 720])
+        }
+
+        // The still of the play head's picture (a time code that reads otherwise upside down)
+        // is shown upright and kept in this user's cache folder, made on a fresh profile.
+        function test_still_upright_in_cache() {
+            let dialog = openDialog(1920, 1080)
+            dialog.finish()
+            const timeline = findChild(window.contentItem, "timelinePanel")
+            KorvantaEditor.seekToFrameByMs(700)
+            tryCompare(timeline, "currentPosition", 700, 5000)
+            const still = fixture.freshCropStillPath()
+            dialog.openDialog()
+            tryCompare(dialog.panel, "opened", true, 3000)
+            tryVerify(() => fixture.fileExists(still), 5000, "the still is saved in the cache folder")
+            tryVerify(() => fixture.pictureTimes(still).upright === 700, 5000, "the saved still is upright")
+            verify(fixture.pictureTimes(still).flipped !== 700, "the picture reads otherwise upside down")
+            tryVerify(() => fixture.shownTimes(dialog.cropRectImage).upright === 700, 5000, "shown upright")
+            fixture.grabScreen("crop-dialog-still")
+            dialog.finish()
         }
 
         function test_ratios_and_portrait() {

@@ -3,7 +3,7 @@ import QtTest
 import korvanta_core 1.0
 
 // A fixture picture of four coloured quadrants drawn by the preview item, read back from the
-// window: upright, fitted, and masked to a circle in camera mode.
+// window: upright, fitted, masked to a circle in camera mode, and taken in once per frame.
 Rectangle {
     id: root
     width: 440
@@ -64,5 +64,36 @@ Rectangle {
 
         function test_bgra() { check(false) }
         function test_nv12() { check(true) }
+
+        // A buffer handed over again carries a new picture (a pool reuses its buffers) and is
+        // shown anew; redrawn without a new frame, the item keeps the picture it took in and
+        // does not read the buffer again (the software back-end draws BGRA straight from it).
+        function reuse(nv12) {
+            const picture = fixture.reusablePicture(160, 90, nv12)
+            fitted.fillMode = PreviewOutput.PreserveAspectFit
+            fitted.receiveEditorFrameData(picture.frame())
+            waitForRendering(root)
+            near(grabImage(root).pixel(50, 70), fixture.quadrantColor(0), "first picture")
+
+            picture.turn()
+            fitted.fillMode = PreviewOutput.Stretch // a redraw that moves the picture
+            waitForRendering(root)
+            let image = grabImage(root)
+            const readsBuffer = fixture.softwareBackend() && !nv12
+            near(image.pixel(50, 20), readsBuffer ? fixture.turnedQuadrantColor(0, 1) : fixture.quadrantColor(0),
+                 "redrawn, stretched over the band")
+
+            fitted.receiveEditorFrameData(picture.frame())
+            waitForRendering(root)
+            image = grabImage(root)
+            for (let q = 0; q < 4; ++q)
+                near(image.pixel(q % 2 ? 150 : 50, q < 2 ? 50 : 150), fixture.turnedQuadrantColor(q, 1),
+                     "the same buffer again, quadrant " + q)
+            fitted.fillMode = PreviewOutput.PreserveAspectFit
+            waitForRendering(root)
+        }
+
+        function test_reusedBgra() { reuse(false) }
+        function test_reusedNv12() { reuse(true) }
     }
 }

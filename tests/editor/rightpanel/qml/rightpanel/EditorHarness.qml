@@ -185,12 +185,17 @@ Item {
         return item ? item.modelItem : null
     }
 
-    // Opens a fresh project with these options (see the fixture) and a fresh panel on it.
+    // The open project's file.
+    property string projectPath: ""
+
+    // Opens a fresh project with these options (see the fixture), or the project file at
+    // options.path again, and a fresh panel on it.
     function open(options) {
         close()
-        const path = fixture.makeProject(options || {})
+        const path = options && options.path ? options.path : fixture.makeProject(options || {})
         if (path === "" || !KorvantaEditor.openProject(path))
             return false
+        projectPath = path
         preview.korvantaEditor = KorvantaEditor
         globalEditMetadata.init(KorvantaEditor)
         sliceItems.model = globalEditMetadata.videoClipListModel

@@ -62,12 +62,16 @@ Item {
             gOkuSettings.aiModelDir = fixture.makeFolder(folder)
         }
 
-        function dragSlider(slider, fromValue, toValue) {
+        // Drags a slider's handle in eight moves; afterEachMove runs after each.
+        function dragSlider(slider, fromValue, toValue, afterEachMove) {
             const handle = findChild(slider, "handle")
             const xOf = v => handle.width / 2 + (slider.width - handle.width) * (v - slider.from) / (slider.to - slider.from)
             mousePress(slider, xOf(fromValue), slider.height / 2)
-            for (let i = 1; i <= 8; ++i)
+            for (let i = 1; i <= 8; ++i) {
                 mouseMove(slider, xOf(fromValue + (toValue - fromValue) * i / 8), slider.height / 2, -1, Qt.LeftButton)
+                if (afterEachMove)
+                    afterEachMove()
+            }
             mouseRelease(slider, xOf(toValue), slider.height / 2)
         }
 
@@ -186,8 +190,106 @@ Item {
             compare(state().pageState, data.to)
         }
 
-        // The real plug-in and a tiny model: from "Generate" to the captions, then the cancel
-        // icon of the generating page stops the transcriber and returns to page 0.
+        // Chooses a language row in the open language menu.
+        function chooseLanguage(row) {
+            mouseClick(find("langField"))
+            const menu = find("subtitleLangMenu")
+            tryCompare(menu, "opened", true, 2000)
+            const rows = findChild(menu.contentItem, "rows")
+            rows.positionViewAtIndex(row, ListView.Beginning)
+            waitForRendering(rows)
+            mouseClick(rows.itemAtIndex(row))
+            tryCompare(menu, "visible", false, 2000)
+        }
+
+        // "english" with Small, the model downloaded from the loopback server: the bar moves
+        // through the download and the transcription; the reopened project shows the captions
+        // and "Re-generate" shows the choices of that run.
+        function test_englishSmallDownloadedThenReopened() {
+            openPage({ cues: false, microphoneMs: 95000 })
+            const project = harness.projectPath
+            chooseLanguage(1)
+            compare(findChild(page(), "langName").text, "English")
+            mouseClick(find("modelTab1"))
+            compare(state().modelTabSelIndex, 1)
+            generator().modelRepositoryUrl = fixture.serveModel(KorvantaEditor, "ggml-small.bin")
+            verify(generator().modelRepositoryUrl !== "")
+            gOkuSettings.aiModelDir = fixture.makeFolder("models-small")
+            fixture.useTwoProcessors()
+            // Every value the bar takes, with its page.
+            const steps = []
+            const record = () => steps.push([state().pageState, state().progressValue])
+            state().progressValueChanged.connect(record)
+            mouseClick(find("generateButton"))
+            compare(gOkuSettings.value("subtitleLang"), "english")
+            compare(Number(gOkuSettings.value("subtitleModel")), 1)
+            // The bar caught on screen at two moments of the download and up to two of the
+            // transcription: its fill as long as its percentage.
+            const shots = { 1: [], 3: [] }
+            const bar = find("progressBar")
+            tryVerify(() => {
+                const page = state().pageState
+                const value = state().progressValue
+                const taken = shots[page]
+                if (taken !== undefined && value > 0 && value < 100 && taken.length < 2
+                        && (taken.length === 0 || value > taken[taken.length - 1])) {
+                    taken.push(value)
+                    fuzzyCompare(bar.children[0].width, bar.width * value / 100, 1)
+                    grabImage(root).save(fixture.screenshotPath("rightpanel-captions-"
+                        + (page === 1 ? "download-" : "transcription-") + taken.length))
+                }
+                return page === 5
+            }, 180000, "the captions are generated")
+            state().progressValueChanged.disconnect(record)
+            const moving = page => steps.filter(step => step[0] === page && step[1] > 0 && step[1] < 100)
+                                           .map(step => step[1])
+            verify(moving(1).length >= 3, "the download moves the bar: " + JSON.stringify(steps))
+            verify(moving(3).length >= 2, "the transcription moves the bar: " + JSON.stringify(steps))
+            for (const page of [1, 3]) {
+                const values = moving(page)
+                for (let i = 1; i < values.length; ++i)
+                    verify(values[i] >= values[i - 1], "the bar only grows: " + JSON.stringify(steps))
+            }
+            compare(shots[1].length, 2)
+            verify(shots[3].length >= 1)
+            verify(fixture.fileExists(gOkuSettings.aiModelDir + "/ggml-small.bin"), "the model was put in place")
+            const count = find("captionList").count
+            verify(count > 0)
+
+            verify(harness.open({ path: project }))
+            mouseClick(find("tab3"), 20, 20)
+            compare(state().pageState, 5, "the reopened project shows its captions")
+            compare(find("captionList").count, count)
+            mouseClick(find("regenerateButton"))
+            const dialog = state().regenerateDialog
+            tryCompare(dialog.panel, "opened", true, 3000)
+            mouseClick(findChild(dialog.panel.contentItem, "regenerateButton"))
+            tryCompare(dialog, "visible", false, 2000)
+            compare(state().pageState, 0)
+            compare(findChild(page(), "langName").text, "English")
+            compare(state().modelTabSelIndex, 1)
+            compare(find("modelTab1").normalBorderColor, "#3b76ff")
+        }
+
+        // The cancel icon of the generating page stops a running transcription: page 0, the
+        // generator idle, and no captions come later.
+        function test_cancelRunningTranscription() {
+            openPage({ cues: false, microphoneMs: 95000 })
+            generator().modelRepositoryUrl = fixture.modelServerUrl()
+            gOkuSettings.aiModelDir = fixture.makeModelFolder("models-cancel")
+            fixture.useTwoProcessors()
+            mouseClick(find("generateButton"))
+            tryVerify(() => state().pageState === 3 && state().progressValue > 0, 120000, "the transcription runs")
+            compare(find("progressTitle").text, "Generating\u00a0subtitles")
+            mouseClick(find("cancelIcon"))
+            compare(state().pageState, 0)
+            tryCompare(generator(), "subtitleState", SubtitleGenerator.SubtitleState_Idle, 10000)
+            wait(1500)
+            compare(state().pageState, 0, "no captions came after the cancel")
+            verify(!generator().hasSubtitle)
+        }
+
+        // The real plug-in and a tiny model: from "Generate" to the captions.
         function test_generateThroughThePanel() {
             openPage({ cues: false })
             generator().modelRepositoryUrl = fixture.modelServerUrl()
@@ -205,14 +307,6 @@ Item {
             compare(generator().subtitleState, SubtitleGenerator.SubtitleState_Completed)
             verify(state().srtPath.endsWith("/out.srt"))
             verify(find("captionList").count > 0)
-
-            state().pageState = 0
-            state().onStateChanged(SubtitleGenerator.SubtitleState_Transcribing)
-            compare(state().pageState, 3)
-            compare(find("progressTitle").text, "Generating\u00a0subtitles")
-            mouseClick(find("cancelIcon"))
-            compare(state().pageState, 0)
-            compare(generator().subtitleState, SubtitleGenerator.SubtitleState_Idle, "the transcriber was asked to stop")
         }
 
         function test_clickSeeksAndOpens_data() {
@@ -311,7 +405,14 @@ Item {
             const slider = findChild(find("captionSizeRow"), "slider")
             compare(slider.value, 48)
             const count = UndoManager.count
-            dragSlider(slider, 48, 30)
+            // Each step of the drag is in the project file at once.
+            const sizes = []
+            dragSlider(slider, 48, 30, () => {
+                sizes.push(harness.metadata.subtitleFontSize)
+                compare(fixture.savedSubtitleFontSize(KorvantaEditor), harness.metadata.subtitleFontSize)
+            })
+            compare(sizes[0] < 48 && sizes[sizes.length - 1] === 30, true, "sizes on the way: " + sizes)
+            compare(new Set(sizes).size, sizes.length, "each move a new size: " + sizes)
             compare(harness.metadata.subtitleFontSize, 30)
             compare(findChild(find("captionSizeRow"), "value").text, "30")
             compare(UndoManager.count, count + 1)

@@ -1,4 +1,4 @@
-#include "ExportedVideo.h"
+#include "DecodedVideo.h"
 
 #include "MediaProbe.h"
 #include "ToneAnalysis.h"
@@ -13,9 +13,8 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 180;
 }
 
-bool ExportedVideo::load(const QString& path, int fps)
+bool DecodedVideo::load(const QString& path, bool withSound)
 {
-    m_fps = fps;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-vf"),
@@ -32,6 +31,27 @@ bool ExportedVideo::load(const QString& path, int fps)
                      QImage::Format_RGB888);
         m_frames.append(image.copy());
     }
+    // The pictures' times, in presentation order as ffmpeg hands them out.
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                   QStringLiteral("-show_entries"), QStringLiteral("frame=best_effort_timestamp_time"),
+                   QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
+        return false;
+    m_times.clear();
+    for (const QByteArray& line : ffprobe.readAllStandardOutput().split('\n')) {
+        // A frame with side data has more fields after the time, and lines of their own.
+        bool ok = false;
+        const double seconds = line.split(',').value(0).trimmed().toDouble(&ok);
+        if (ok)
+            m_times.append(seconds * 1000);
+    }
+    std::sort(m_times.begin(), m_times.end());
+    if (m_times.size() != m_frames.size() || m_frames.isEmpty())
+        return false;
+    if (!withSound)
+        return true;
     int channels = 0;
     const QList<float> interleaved = MediaProbe::decodeAudio(path, &channels);
     if (channels <= 0)
@@ -40,10 +60,21 @@ bool ExportedVideo::load(const QString& path, int fps)
     const MediaProbe probe = MediaProbe::probe(path);
     if (const MediaProbe::Stream* audio = probe.firstOfType(QStringLiteral("audio")))
         m_sampleRate = audio->sampleRate;
-    return !m_frames.isEmpty();
+    return true;
 }
 
-QColor ExportedVideo::meanColour(int index, const QRectF& fraction) const
+int DecodedVideo::frameAt(double ms) const
+{
+    const auto later = std::lower_bound(m_times.begin(), m_times.end(), ms);
+    if (later == m_times.begin())
+        return 0;
+    if (later == m_times.end())
+        return int(m_times.size()) - 1;
+    const int index = int(later - m_times.begin());
+    return *later - ms <= ms - m_times.at(index - 1) ? index : index - 1;
+}
+
+QColor DecodedVideo::meanColour(int index, const QRectF& fraction) const
 {
     const QImage& image = m_frames.at(index);
     const QRect area = QRect(qRound(fraction.x() * image.width()), qRound(fraction.y() * image.height()),

@@ -8,15 +8,18 @@
 
 #include <vector>
 
-// An exported video read back for the whole-road checks: its pictures decoded at a quarter of
-// 1280 x 720 (enough to tell colours and places apart) and its sound as one mono signal.
-class ExportedVideo
+// A recorded or exported video read back for the whole-road checks: its pictures decoded at
+// 320 x 180 (enough to tell colours and places apart) with their presentation times, and its
+// sound as one mono signal.
+class DecodedVideo
 {
 public:
-    bool load(const QString& path, int fps);
+    bool load(const QString& path, bool withSound);
 
     int frameCount() const { return int(m_frames.size()); }
-    double frameMs(int index) const { return index * 1000.0 / m_fps; }
+    double frameMs(int index) const { return m_times.at(index); }
+    // The frame shown at a moment: the one stamped nearest to it.
+    int frameAt(double ms) const;
     const QImage& frame(int index) const { return m_frames.at(index); }
     // The mean colour of an area given in fractions of the picture.
     QColor meanColour(int index, const QRectF& fraction) const;
@@ -26,7 +29,7 @@ public:
 
 private:
     QList<QImage> m_frames;
-    int m_fps = 30;
+    QList<double> m_times;
     std::vector<double> m_sound;
     int m_sampleRate = 48000;
 };

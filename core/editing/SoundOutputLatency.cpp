@@ -1,0 +1,3 @@
+#include "editing/SoundOutputLatency.h"
+
+SoundOutputLatency::~SoundOutputLatency() = default;

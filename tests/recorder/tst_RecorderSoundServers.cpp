@@ -1,0 +1,145 @@
+// The real recorder against sound servers of the test's own: one without any output device
+// (the system-sound button greyed, its clicks ignored), and one that refuses the recorder until
+// it is let in (the permission guide opens at start, turns the microphone row green once the
+// recorder is let in and asks for the restart, which leaves a new recorder running and the old
+// one ended with 0).
+#include "PrivateSoundServer.h"
+#include "RecorderProcess.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Korvanta");
+
+int viewableWindows(qint64 pid)
+{
+    int count = 0;
+    for (quint32 window : RecorderProcess::visibleWindows(QString(), pid))
+        count += RecorderProcess::isViewable(window);
+    return count;
+}
+
+// The main window's places: the panel 20 in, the device row 156 down, the sound button third
+// of three buttons sharing 562 pixels, its glyph 36 wide at its left.
+const QRect kSoundGlyph(441, 172, 36, 36);
+const QPoint kSoundButton(528, 190);
+
+TEST(RecorderSoundServers, WithoutAnOutputDeviceTheSoundButtonIsGreyedAndIgnoresClicks)
+{
+    PrivateSoundServer sinkless({QStringLiteral("module-sine-source source_name=lonely_mic rate=48000")});
+    ASSERT_TRUE(sinkless.start());
+    ASSERT_TRUE(sinkless.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}).isEmpty());
+    const struct
+    {
+        const char* name;
+        QStringList environment;
+        bool enabled;
+    } cases[] = {
+        {"the shared server with its sink", {}, true},
+        {"a server without sinks", sinkless.environment(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecorderProcess recorder;
+        ASSERT_TRUE(recorder.start({}, c.environment));
+        const quint32 window = recorder.waitForWindow(kTitle);
+        ASSERT_NE(window, 0u);
+        ASSERT_NE(recorder.waitForTrayIcon(), 0u);
+        // Mapped, placed in the middle of the screen, then drawn: its title is dark.
+        QRect r;
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            r = RecorderProcess::geometry(window);
+            return std::abs(r.center().x() - 960) <= 1
+                && RecorderProcess::darkPixels(RecorderProcess::grab(r.adjusted(200, 30, -200, -220))) > 50;
+        }, 10000));
+        QThread::msleep(300);
+        RecorderProcess::screenshot(c.enabled ? QStringLiteral("main-window") : QStringLiteral("main-window-no-output"), r);
+        const int dark = RecorderProcess::darkPixels(RecorderProcess::grab(kSoundGlyph.translated(r.topLeft())));
+        if (c.enabled)
+            EXPECT_GT(dark, 20);
+        else
+            EXPECT_EQ(dark, 0);
+        const int before = viewableWindows(recorder.pid());
+        ASSERT_TRUE(RecorderProcess::click(r.topLeft() + kSoundButton));
+        const bool opened = TestEnvironment::waitFor([&] { return viewableWindows(recorder.pid()) > before; }, 2000);
+        EXPECT_EQ(opened, c.enabled) << "the device menu";
+        if (opened) {
+            RecorderProcess::key(QStringLiteral("Escape"));
+            RecorderProcess::click(r.topLeft() + QPoint(360, 100));
+        }
+        ASSERT_TRUE(recorder.chooseTrayEntry(1));
+        EXPECT_EQ(recorder.waitForExit(15000), 0);
+    }
+}
+
+// The guide's places, from its top-left: the microphone row's button and "OK"; the restart
+// question's "Restart".
+const QPoint kMicrophoneAction(618, 269);
+const QPoint kOk(366, 549);
+const QPoint kRestart(422, 353);
+
+TEST(RecorderSoundServers, PermissionGuideAsksForARestartThatLeavesANewRecorder)
+{
+    PrivateSoundServer guarded({QStringLiteral("module-null-sink sink_name=guarded_sink"),
+                                QStringLiteral("module-sine-source source_name=guarded_mic rate=48000")});
+    ASSERT_TRUE(guarded.startWithCookie());
+    // Not the server's cookie: the sound server refuses the recorder for lack of access.
+    const QString clientCookie = QDir::tempPath() + QStringLiteral("/client-cookie");
+    ASSERT_WRITE(clientCookie, QByteArray(256, 'k'));
+    RecorderProcess recorder;
+    ASSERT_TRUE(recorder.start({}, guarded.environment(clientCookie)));
+    // The guide opens at start; its window may be made again on the way, under a new id.
+    QRect g;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        const quint32 guide = recorder.waitForWindow(QStringLiteral("Recording Permissions Disabled"), 500);
+        return guide && (g = RecorderProcess::geometry(guide)).size() == QSize(732, 612);
+    }, 15000)) << "the guide, 732 x 612";
+    QThread::msleep(800);
+    RecorderProcess::screenshot(QStringLiteral("permission-guide-denied"), g);
+    ASSERT_TRUE(RecorderProcess::click(g.topLeft() + kMicrophoneAction)); // "Open Settings"
+
+    // The user lets the recorder in; the guide sees it within a second.
+    ASSERT_TRUE(QFile::remove(clientCookie));
+    ASSERT_TRUE(QFile::copy(guarded.cookiePath(), clientCookie));
+    QThread::msleep(1500);
+    RecorderProcess::screenshot(QStringLiteral("permission-guide-granted"), g);
+    ASSERT_TRUE(RecorderProcess::click(g.topLeft() + kOk));
+    QThread::msleep(800);
+    RecorderProcess::screenshot(QStringLiteral("permission-guide-restart"), g);
+    ASSERT_TRUE(RecorderProcess::click(g.topLeft() + kRestart));
+    EXPECT_EQ(recorder.waitForExit(15000), 0);
+
+    // The new recorder: the same program, another process, its main window and no guide.
+    qint64 successor = 0;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        for (quint32 window : RecorderProcess::visibleWindows(QStringLiteral("^Korvanta$"))) {
+            QByteArray output;
+            TestEnvironment::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(window)},
+                                 &output);
+            const qint64 pid = output.trimmed().toLongLong();
+            if (pid > 0 && pid != recorder.pid() && RecorderProcess::geometry(window).width() > 64)
+                successor = pid;
+        }
+        return successor != 0;
+    }, 15000));
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(successor)).canonicalFilePath(),
+              QFileInfo(qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/bin/Korvanta")).canonicalFilePath());
+    EXPECT_TRUE(RecorderProcess::visibleWindows(QStringLiteral("^Recording Permissions Disabled$"), successor).isEmpty());
+    ::kill(pid_t(successor), SIGTERM);
+    // Gone, or a zombie that nobody of ours is left to reap.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QByteArray stat = TestEnvironment::readFile(QStringLiteral("/proc/%1/stat").arg(successor));
+        return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+    }, 15000));
+}
+
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A PulseAudio server of one test's own, with only the modules given (no sinks unless a module
+// makes one), for tests that need a sound world the shared server does not have. Programs reach
+// it through the environment entries of environment().
+class PrivateSoundServer
+{
+public:
+    // Each line a module and its arguments, as in a default.pa "load-module" line.
+    explicit PrivateSoundServer(const QStringList& modules) : m_modules(modules) {}
+    ~PrivateSoundServer();
+
+    // A server on a local socket (anyone of this user is let in); false when it did not come up.
+    bool start(int timeoutMs = 20000);
+    // A server on a loopback TCP port that lets in only clients that show its cookie.
+    bool startWithCookie(int timeoutMs = 20000);
+
+    QString address() const { return m_address; }
+    // The cookie clients must show (startWithCookie).
+    QString cookiePath() const;
+    // PULSE_SERVER, and the given cookie file for clients when one is given.
+    QStringList environment(const QString& clientCookie = QString()) const;
+    // pactl against this server; its output, empty when it failed.
+    QString pactl(const QStringList& arguments) const;
+
+private:
+    bool launch(const QString& protocolModule, const QString& address, int timeoutMs);
+
+    QStringList m_modules;
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QString m_address;
+};
