@@ -2,9 +2,9 @@
 // camera layouts: scrolled, zoomed with Ctrl and the wheel, and scrubbed by dragging the play
 // head with the mouse, a third of the run each. Every input step is sent as soon as the frame
 // before it is shown, so the panel is asked for a frame all the time. Reports the times between
-// frameSwapped signals, the main thread's work per frame (input, bindings, polish, sync, render:
-// the software renderer draws on it) and the sync and render part alone, the element views
-// alive, and a verdict against one 60 Hz frame.
+// frameSwapped signals, the main thread's work per frame (its processor time: input, bindings,
+// polish, sync, render, as the software renderer draws on it), the input step and the sync and
+// render parts alone, the element views alive, and a verdict against one 60 Hz frame.
 #include "editing/KorvantaEditor.h"
 #include "project/CameraClipListModel.h"
 #include "project/RecordMetadata.h"
@@ -12,7 +12,6 @@
 #include "project/ZoomEventListModel.h"
 #include "startup/EditorQmlContext.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -30,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -84,6 +84,16 @@ void fill(RecordMetadata& project)
                            {QStringLiteral("endTime"), qint64(i) * edited / 200 + 9000}};
         project.cameraClipListModel()->insert(i, layout);
     }
+}
+
+// The processor time of the calling thread. The event dispatcher's aboutToBlock and awake
+// enclose whole glib iterations with the timers and posted events they dispatch, so the time
+// between them is no measure of waiting.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 int itemsAlive(QQuickItem* item)
@@ -170,29 +180,20 @@ int main(int argc, char** argv)
     for (const char* track : {"videoTrack", "zoomTrack", "cameraTrack"})
         tracks << panel->property(track).value<QQuickItem*>();
 
-    // Time the main thread waits for events, so what is left of a frame is its work.
-    qint64 blockedNs = 0;
-    QElapsedTimer blockClock;
-    QAbstractEventDispatcher* dispatcher = app.eventDispatcher();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] { blockClock.start(); });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
-        if (blockClock.isValid())
-            blockedNs += blockClock.nsecsElapsed();
-        blockClock.invalidate();
-    });
-
     enum class Phase { Warm, Scroll, Zoom, Scrub, Done };
     Phase phase = Phase::Warm;
     QList<double> frameMs[3];
     QList<double> workMs[3];
+    QList<double> inputMs[3];
     QList<double> renderMs[3];
     int mostViews[3] = {0, 0, 0};
     int mostItems = 0;
     QElapsedTimer run;
     QElapsedTimer frameClock;
     QElapsedTimer syncClock;
-    qint64 blockedAtFrame = 0;
+    qint64 cpuAtFrame = 0;
     qint64 countingNs = 0;
+    qint64 inputNs = 0;
     qint64 frames = 0;
     int wheelSteps = 0;
     QPoint pointer;
@@ -203,18 +204,17 @@ int main(int argc, char** argv)
                      Qt::DirectConnection);
     // Counting items walks the tree: done now and then, and left out of the frame's work.
     const auto count = [&](int index) {
-        QElapsedTimer counting;
-        counting.start();
+        const qint64 countingFrom = threadCpuNs();
         int views = 0;
         for (QQuickItem* track : tracks)
             views += track->property("viewCount").toInt();
         mostViews[index] = std::max(mostViews[index], views);
         if (frames % 10 == 0)
             mostItems = std::max(mostItems, itemsAlive(panel));
-        countingNs += counting.nsecsElapsed();
+        countingNs += threadCpuNs() - countingFrom;
     };
     // One input step for the frame to come.
-    const auto step = [&] {
+    const auto sendStep = [&] {
         const double t = run.elapsed();
         if (t >= 3 * phaseMs) {
             if (phase == Phase::Scrub)
@@ -260,21 +260,28 @@ int main(int argc, char** argv)
         // A frame is asked for even when a step changes nothing (a view at its end).
         window->update();
     };
+    const auto step = [&] {
+        const qint64 from = threadCpuNs();
+        sendStep();
+        inputNs += threadCpuNs() - from;
+    };
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        const qint64 blocked = blockedNs;
+        const qint64 cpu = threadCpuNs();
         if (phase != Phase::Warm && phase != Phase::Done && frameClock.isValid()) {
             const int index = int(phase) - int(Phase::Scroll);
             const double interval = double(frameClock.nsecsElapsed()) / 1e6;
             frameMs[index].append(interval);
-            workMs[index].append(interval - double(blocked - blockedAtFrame + countingNs) / 1e6);
+            workMs[index].append(double(cpu - cpuAtFrame - countingNs) / 1e6);
+            inputMs[index].append(double(inputNs) / 1e6);
             if (syncClock.isValid())
                 renderMs[index].append(double(syncClock.nsecsElapsed()) / 1e6);
             count(index);
         }
         ++frames;
         countingNs = 0;
+        inputNs = 0;
         syncClock.invalidate();
-        blockedAtFrame = blockedNs;
+        cpuAtFrame = threadCpuNs();
         frameClock.start();
         if (run.isValid())
             QMetaObject::invokeMethod(&app, step, Qt::QueuedConnection);
@@ -294,11 +301,12 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3; ++i) {
         const Spread frame = spreadOf(frameMs[i]);
         const Spread work = spreadOf(workMs[i]);
+        const Spread input = spreadOf(inputMs[i]);
         const Spread render = spreadOf(renderMs[i]);
-        std::printf("%-16s %4lld frames  frame ms median %6.2f p95 %6.2f worst %6.2f | work p95 %6.2f | "
-                    "sync+render p95 %6.2f | element views alive at most %d | %s\n",
-                    names[i], qlonglong(frameMs[i].size()), frame.median, frame.p95, frame.worst, work.p95, render.p95,
-                    mostViews[i], frame.p95 <= 16.7 ? "meets" : "misses");
+        std::printf("%-16s %4lld frames  frame ms median %6.2f p95 %6.2f worst %6.2f | work p95 %6.2f worst %6.2f | "
+                    "input p95 %6.2f | sync+render p95 %6.2f | element views alive at most %d | %s\n",
+                    names[i], qlonglong(frameMs[i].size()), frame.median, frame.p95, frame.worst, work.p95, work.worst,
+                    input.p95, render.p95, mostViews[i], frame.p95 <= 16.7 ? "meets" : "misses");
         allFrames += frameMs[i];
         views = std::max(views, mostViews[i]);
     }

@@ -1,5 +1,6 @@
 #include "timeline/TimelineVisibleElements.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -24,7 +25,7 @@ void TimelineVisibleElements::setTrack(TimelineTrack* track)
     if (m_track) {
         connect(m_track, &TimelineTrack::modelChanged, this, &TimelineVisibleElements::attachModel);
         // Edits move elements: a speed change on the slice track moves every later slice.
-        connect(m_track, &TimelineTrack::layoutChanged, this, &TimelineVisibleElements::sync);
+        connect(m_track, &TimelineTrack::layoutChanged, this, [this] { sync(true); });
     }
     attachModel();
     emit trackChanged();
@@ -35,7 +36,7 @@ void TimelineVisibleElements::setFromMs(double ms)
     if (m_fromMs == ms)
         return;
     m_fromMs = ms;
-    sync();
+    scheduleSync();
     emit rangeChanged();
 }
 
@@ -44,7 +45,7 @@ void TimelineVisibleElements::setToMs(double ms)
     if (m_toMs == ms)
         return;
     m_toMs = ms;
-    sync();
+    scheduleSync();
     emit rangeChanged();
 }
 
@@ -53,7 +54,7 @@ void TimelineVisibleElements::setKeepElementId(const QString& id)
     if (m_keepElementId == id)
         return;
     m_keepElementId = id;
-    sync();
+    sync(true);
     emit keepElementIdChanged();
 }
 
@@ -71,7 +72,7 @@ void TimelineVisibleElements::attachModel()
     m_rows.clear();
     if (model) {
         // Connected after the track, which the view's rows ask about their places.
-        const auto resync = [this] { sync(); };
+        const auto resync = [this] { sync(true); };
         m_connections << connect(model, &QAbstractItemModel::rowsInserted, this, resync)
                       << connect(model, &QAbstractItemModel::rowsRemoved, this, resync)
                       << connect(model, &QAbstractItemModel::rowsMoved, this, resync)
@@ -102,36 +103,34 @@ QList<TimelineVisibleElements::Row> TimelineVisibleElements::wantedRows() const
     return rows;
 }
 
-void TimelineVisibleElements::sync()
+void TimelineVisibleElements::scheduleSync()
 {
+    if (m_syncScheduled)
+        return;
+    m_syncScheduled = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_syncScheduled)
+            sync(false);
+    }, Qt::QueuedConnection);
+}
+
+void TimelineVisibleElements::sync(bool trackChanged)
+{
+    m_syncScheduled = false;
     if (!m_model)
         return;
     const QList<Row> wanted = wantedRows();
-    QSet<QString> wantedIds;
-    for (const Row& row : wanted)
-        wantedIds.insert(row.elementId);
+    QHash<QString, qsizetype> wantedAt;
+    wantedAt.reserve(wanted.size());
+    for (qsizetype i = 0; i < wanted.size(); ++i)
+        wantedAt.insert(wanted.at(i).elementId, i);
     QSet<QString> haveIds;
+    haveIds.reserve(m_rows.size());
     for (const Row& row : std::as_const(m_rows))
         haveIds.insert(row.elementId);
-
-    // The elements kept must keep their order; ids seen twice cannot be followed either.
-    bool follow = wantedIds.size() == wanted.size() && haveIds.size() == m_rows.size();
-    if (follow) {
-        qsizetype w = 0;
-        for (const Row& row : std::as_const(m_rows)) {
-            if (!wantedIds.contains(row.elementId))
-                continue;
-            while (w < wanted.size() && wanted.at(w).elementId != row.elementId)
-                ++w;
-            if (w == wanted.size()) {
-                follow = false;
-                break;
-            }
-            ++w;
-        }
-    }
     const int before = count();
-    if (!follow) {
+    // Ids seen twice cannot be followed.
+    if (wantedAt.size() != wanted.size() || haveIds.size() != m_rows.size()) {
         beginResetModel();
         m_rows = wanted;
         endResetModel();
@@ -140,57 +139,95 @@ void TimelineVisibleElements::sync()
         return;
     }
 
-    // Rows of elements gone from the range, in runs from the end.
-    for (int last = int(m_rows.size()) - 1; last >= 0;) {
-        if (wantedIds.contains(m_rows.at(last).elementId)) {
-            --last;
+    // Rows that keep their element take its track row; rows of elements that left the range
+    // are free. The row of an element gone from the track is not handed on: whoever holds its
+    // model object (the right panel) must not find another element in it.
+    QSet<QString> trackIds;
+    if (trackChanged) {
+        for (int i = 0, n = m_model->rowCount(); i < n; ++i)
+            trackIds.insert(m_model->data(m_model->index(i, 0), kIdRole).toString());
+    }
+    QList<int> moved;
+    QList<int> free;
+    QList<int> gone;
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        const auto at = wantedAt.constFind(m_rows.at(r).elementId);
+        if (at == wantedAt.cend()) {
+            (!trackChanged || trackIds.contains(m_rows.at(r).elementId) ? free : gone).append(r);
             continue;
         }
-        int first = last;
-        while (first > 0 && !wantedIds.contains(m_rows.at(first - 1).elementId))
+        const int sourceRow = wanted.at(*at).sourceRow;
+        if (m_rows.at(r).sourceRow != sourceRow) {
+            m_rows[r].sourceRow = sourceRow;
+            moved.append(r);
+        }
+    }
+    QList<qsizetype> entering;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (!haveIds.contains(wanted.at(i).elementId))
+            entering.append(i);
+    }
+    emitChangedRuns(moved, {kSourceRowRole});
+
+    // Free rows go to entering elements first; what is left of either is removed or added.
+    const qsizetype handed = std::min(free.size(), entering.size());
+    if (handed > 0) {
+        QList<int> handedRows;
+        for (qsizetype k = 0; k < handed; ++k) {
+            m_rows[free.at(k)] = wanted.at(entering.at(k));
+            handedRows.append(free.at(k));
+        }
+        m_handingOver = true;
+        emit handingOverChanged();
+        emitChangedRuns(handedRows, {});
+        m_handingOver = false;
+        emit handingOverChanged();
+    }
+    QList<int> removed = gone;
+    removed.append(free.mid(handed));
+    std::sort(removed.begin(), removed.end());
+    for (qsizetype last = removed.size() - 1; last >= 0;) {
+        qsizetype first = last;
+        while (first > 0 && removed.at(first - 1) == removed.at(first) - 1)
             --first;
-        beginRemoveRows(QModelIndex(), first, last);
-        m_rows.remove(first, last - first + 1);
+        beginRemoveRows(QModelIndex(), removed.at(first), removed.at(last));
+        m_rows.remove(removed.at(first), removed.at(last) - removed.at(first) + 1);
         endRemoveRows();
         last = first - 1;
     }
-    // Rows of elements new in the range, in runs, and the track rows of those kept.
-    int firstMoved = -1;
-    int lastMoved = -1;
-    for (int i = 0; i < wanted.size();) {
-        if (i < m_rows.size() && m_rows.at(i).elementId == wanted.at(i).elementId) {
-            if (m_rows.at(i).sourceRow != wanted.at(i).sourceRow) {
-                m_rows[i].sourceRow = wanted.at(i).sourceRow;
-                firstMoved = firstMoved < 0 ? i : firstMoved;
-                lastMoved = i;
-            }
-            ++i;
-            continue;
-        }
-        int end = i;
-        while (end < wanted.size() && !haveIds.contains(wanted.at(end).elementId))
-            ++end;
-        beginInsertRows(QModelIndex(), i, end - 1);
-        m_rows.insert(i, end - i, Row());
-        std::copy(wanted.begin() + i, wanted.begin() + end, m_rows.begin() + i);
+    if (entering.size() > handed) {
+        const int from = count();
+        beginInsertRows(QModelIndex(), from, from + int(entering.size() - handed) - 1);
+        for (qsizetype k = handed; k < entering.size(); ++k)
+            m_rows.append(wanted.at(entering.at(k)));
         endInsertRows();
-        i = end;
     }
-    if (firstMoved >= 0)
-        emit dataChanged(index(firstMoved), index(lastMoved), {kSourceRowRole});
     if (count() != before)
         emit countChanged();
+}
+
+void TimelineVisibleElements::emitChangedRuns(QList<int> rows, const QList<int>& roles)
+{
+    std::sort(rows.begin(), rows.end());
+    for (qsizetype first = 0; first < rows.size();) {
+        qsizetype last = first;
+        while (last + 1 < rows.size() && rows.at(last + 1) == rows.at(last) + 1)
+            ++last;
+        emit dataChanged(index(rows.at(first)), index(rows.at(last)), roles);
+        first = last + 1;
+    }
 }
 
 void TimelineVisibleElements::forwardDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                                  const QList<int>& roles)
 {
-    const auto byRow = [](const Row& row, int sourceRow) { return row.sourceRow < sourceRow; };
-    const auto first = std::lower_bound(m_rows.cbegin(), m_rows.cend(), topLeft.row(), byRow);
-    const auto end = std::lower_bound(first, m_rows.cend(), bottomRight.row() + 1, byRow);
-    if (first == end)
-        return;
-    emit dataChanged(index(int(first - m_rows.cbegin())), index(int(end - m_rows.cbegin()) - 1), roles);
+    QList<int> rows;
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        const int sourceRow = m_rows.at(r).sourceRow;
+        if (sourceRow >= topLeft.row() && sourceRow <= bottomRight.row())
+            rows.append(r);
+    }
+    emitChangedRuns(rows, roles);
 }
 
 int TimelineVisibleElements::rowCount(const QModelIndex& parent) const

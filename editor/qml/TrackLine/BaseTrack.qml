@@ -59,14 +59,14 @@ Item {
         onLastPreviewEndChanged: root.lastItemPreviewEndTimeChanged()
     }
 
-    // Half a view either side of the view.
+    // A quarter of a view either side of the view.
     TimelineVisibleElements {
         id: visibleElements
         track: logic
         fromMs: root.timelinePanel ? root.timelinePanel.pixelToTime(root.timelinePanel.flickableContentX
-                                                                    - root.timelinePanel.flickableWidth / 2) : 0
+                                                                    - root.timelinePanel.flickableWidth / 4) : 0
         toMs: root.timelinePanel ? root.timelinePanel.pixelToTime(root.timelinePanel.flickableContentX
-                                                                  + root.timelinePanel.flickableWidth * 1.5) : 0
+                                                                  + root.timelinePanel.flickableWidth * 1.25) : 0
         keepElementId: root.timelinePanel ? root.timelinePanel.checkedElementId : ""
     }
 
@@ -120,6 +120,8 @@ Item {
             required property var model
             timelinePanel: root.timelinePanel
             track: logic
+            glides: !visibleElements.handingOver
+            elementId: model.elementId
             startTime: model.startTime
             endTime: model.endTime
             speed: model.speed !== undefined ? model.speed : 1.0

@@ -1,7 +1,10 @@
 import QtQuick
 import KorvantaUtilsUI
 
-// The ruler over the tracks. Tick items exist only for the minutes in and next to the view.
+// The ruler over the tracks. A fixed set of tick items covers the view and a tick either side:
+// each item stands for the ticks whose number is its index modulo the set's size, so a scroll
+// moves only the items that leave the view to the ticks that enter it, and a zoom step moves
+// them all without making any. Ticks are placed at once when the scale changes.
 Item {
     id: root
 
@@ -16,7 +19,7 @@ Item {
     readonly property real secondsPerTick: calcSecondsPerTick(minutePixelWidth)
     readonly property int ticksPerMinute: Math.round(60 / secondsPerTick)
     readonly property real tickPixelWidth: minutePixelWidth / ticksPerMinute
-    readonly property alias minuteRepeater: minutes
+    readonly property alias tickRepeater: ticks
 
     // Tick intervals in seconds and the smallest spacing in pixels each needs.
     readonly property var tickIntervals: [0.5, 1, 2.5, 5, 10, 30, 60]
@@ -36,16 +39,18 @@ Item {
         return (minutes < 10 ? "0" : "") + minutes + ":" + (secs < 10 ? "0" : "") + secs;
     }
 
-    // Tick items alive, for the view's budget.
-    function tickItemCount() {
-        let n = 0;
-        for (let i = 0; i < minutes.count; ++i) {
-            const minute = minutes.itemAt(i);
-            if (minute)
-                n += minute.tickCount;
-        }
-        return n;
+    // As many items as ticks of this interval can meet the view; changes only with the interval
+    // (or the view's width), below the smallest spacing only at the widest interval.
+    readonly property real tickSpacingFloor: {
+        const i = tickIntervals.indexOf(secondsPerTick);
+        return Math.max(1, Math.min(tickPixelWidth, tickMinSpacing[i]));
     }
+    readonly property int slotCount: Math.ceil(flick.width / tickSpacingFloor) + 3
+    // The number of the first tick the items stand for: one left of the view.
+    readonly property int firstTick: Math.floor(flick.contentX / tickPixelWidth) - 1
+
+    // Tick items alive, for the view's budget.
+    function tickItemCount() { return ticks.count; }
 
     Flickable {
         id: flick
@@ -60,61 +65,43 @@ Item {
         contentX: root.contentX - root.edgeRoom
 
         Repeater {
-            id: minutes
-            model: root.minuteCount
+            id: ticks
+            model: root.slotCount
 
             Item {
-                id: minute
+                id: tick
                 required property int index
-                // From the place the minute moves to, not from where its animation is.
-                readonly property real place: index * root.minutePixelWidth
-                readonly property bool inView: place + root.minutePixelWidth >= flick.contentX - root.minutePixelWidth
-                                               && place <= flick.contentX + flick.width + root.minutePixelWidth
-                readonly property int tickCount: ticks.count
-                readonly property alias tickRepeater: ticks
-                x: place
-                width: root.minutePixelWidth
+                readonly property int number: root.firstTick
+                                               + ((index - root.firstTick) % root.slotCount + root.slotCount) % root.slotCount
+                readonly property real seconds: number * root.secondsPerTick
+                readonly property bool labelled: Math.abs(seconds - Math.round(seconds)) < 0.01
+                readonly property real tickAt: number * root.tickPixelWidth
+                x: tickAt
+                width: root.tickPixelWidth
                 height: 20
-                Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
+                visible: root.timelinePanel !== null && number >= 0 && seconds <= root.timelinePanel.previewTotalDuration / 1000
+                         && number < root.minuteCount * root.ticksPerMinute
 
-                Repeater {
-                    id: ticks
-                    model: minute.inView ? root.ticksPerMinute : 0
-
-                    Item {
-                        id: tick
-                        required property int index
-                        readonly property real seconds: minute.index * 60 + index * root.secondsPerTick
-                        readonly property bool labelled: Math.abs(seconds - Math.round(seconds)) < 0.01
-                        x: index * root.tickPixelWidth
-                        width: root.tickPixelWidth
-                        height: 20
-                        visible: root.timelinePanel && seconds <= root.timelinePanel.previewTotalDuration / 1000
-                        Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
-
-                        OkuText {
-                            objectName: "tickLabel"
-                            // Centred on its tick, but kept inside the ruler while the tick is in view.
-                            readonly property real tickAt: minute.x + tick.x
-                            readonly property bool tickShown: tickAt >= flick.contentX && tickAt <= flick.contentX + flick.width
-                            visible: tick.labelled
-                            text: tick.seconds === 0 ? "0" : root.formatTime(Math.round(tick.seconds))
-                            font.pixelSize: 12
-                            font.bold: true
-                            color: OkuTheme.contrastAltLowColor
-                            height: 12
-                            x: !tick.labelled ? 0 : !tickShown ? -width / 2
-                               : Math.max(flick.contentX + 1 - tickAt, Math.min(-width / 2, flick.contentX + flick.width - 1 - tickAt - width))
-                            verticalAlignment: Text.AlignVCenter
-                        }
-                        Rectangle {
-                            id: tickLine
-                            width: 1
-                            y: 18
-                            height: tick.labelled ? 20 : 5
-                            color: OkuTheme.contrastAltLowColor
-                        }
-                    }
+                OkuText {
+                    objectName: "tickLabel"
+                    // Centred on its tick, but kept inside the ruler while the tick is in view.
+                    readonly property bool tickShown: tick.tickAt >= flick.contentX && tick.tickAt <= flick.contentX + flick.width
+                    visible: tick.labelled
+                    text: !tick.labelled ? "" : tick.seconds === 0 ? "0" : root.formatTime(Math.round(tick.seconds))
+                    font.pixelSize: 12
+                    font.bold: true
+                    color: OkuTheme.contrastAltLowColor
+                    height: 12
+                    x: !tick.labelled ? 0 : !tickShown ? -width / 2
+                       : Math.max(flick.contentX + 1 - tick.tickAt, Math.min(-width / 2, flick.contentX + flick.width - 1 - tick.tickAt - width))
+                    verticalAlignment: Text.AlignVCenter
+                }
+                Rectangle {
+                    id: tickLine
+                    width: 1
+                    y: 18
+                    height: tick.labelled ? 20 : 5
+                    color: OkuTheme.contrastAltLowColor
                 }
             }
         }

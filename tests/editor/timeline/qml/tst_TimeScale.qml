@@ -40,12 +40,15 @@ Item {
         name: "TimeScale"
         when: windowShown
 
-        function ticksOf(minute) {
-            const repeater = ruler.minuteRepeater.itemAt(minute).tickRepeater;
-            const ticks = [];
-            for (let i = 0; i < repeater.count; ++i)
-                ticks.push(repeater.itemAt(i));
-            return ticks;
+        // The tick item standing at this second, if any.
+        function tickAt(seconds) {
+            const repeater = ruler.tickRepeater;
+            for (let i = 0; i < repeater.count; ++i) {
+                const tick = repeater.itemAt(i);
+                if (Math.abs(tick.seconds - seconds) < 0.01)
+                    return tick;
+            }
+            return null;
         }
 
         function labelOf(tick) {
@@ -80,22 +83,19 @@ Item {
             panel.previewTotalDuration = 61000;
             compare(ruler.minuteCount, 2);
             compare(ruler.ticksPerMinute, 2);
-            const first = ticksOf(0);
-            compare(first.length, 2);
-            compare(labelOf(first[0]), "0");
-            compare(labelOf(first[1]), "00:30");
-            const second = ticksOf(1);
-            compare(labelOf(second[0]), "01:00");
-            verify(second[0].visible);
-            verify(!second[1].visible, "01:30 lies past 61 s");
+            compare(labelOf(tickAt(0)), "0");
+            compare(labelOf(tickAt(30)), "00:30");
+            compare(labelOf(tickAt(60)), "01:00");
+            verify(tickAt(60).visible);
+            const past = tickAt(90);
+            verify(!past || !past.visible, "01:30 lies past 61 s");
         }
 
         function test_halfSecondTicksHaveNoLabel() {
             panel.pixelsPerSecond = 300;
             panel.previewTotalDuration = 61000;
-            const ticks = ticksOf(0);
-            compare(labelOf(ticks[1]), "");
-            compare(labelOf(ticks[2]), "00:01");
+            compare(labelOf(tickAt(0.5)), "");
+            compare(labelOf(tickAt(1)), "00:01");
         }
 
         function test_ticksPastTheEndAreHidden() {
@@ -103,29 +103,31 @@ Item {
             panel.previewTotalDuration = 61000;
             compare(ruler.minuteCount, 2);
             ruler.contentX = 60 * 120 - 500;
-            const second = ticksOf(1);
-            compare(second.length, 60);
-            verify(second[1].visible);
-            verify(!second[2].visible);
+            verify(tickAt(61).visible);
+            const past = tickAt(62);
+            verify(!past || !past.visible);
         }
 
         function test_tickItemsStayBounded() {
             panel.pixelsPerSecond = 120;
             panel.previewTotalDuration = 3600000;
             compare(ruler.minuteCount, 60);
-            let most = 0;
-            for (let x = 0; x < 60 * 7200 - 1000; x += 25000) {
+            // Scrolled in steps of less and more than a tick: every second in view has its
+            // labelled tick, and no item stands further than three ticks from the view.
+            for (let x = 0; x < 60 * 7200 - 1000; x += 24970) {
                 ruler.contentX = x;
                 const alive = ruler.tickItemCount();
-                most = Math.max(most, alive);
-                // The minutes that meet the view widened by a minute's width either side.
-                verify(alive <= 4 * 60, "at " + x + ": " + alive);
-                const minute = Math.floor((x + 500) / 7200);
-                compare(ruler.minuteRepeater.itemAt(minute).tickCount, 60);
+                verify(alive > 0 && alive <= Math.ceil(1000 / 110) + 3, "at " + x + ": " + alive);
+                for (let s = Math.ceil(x / 120); s <= (x + 1000) / 120; ++s) {
+                    const tick = tickAt(s);
+                    verify(tick !== null && tick.visible, "at " + x + ": " + s + " s");
+                    compare(labelOf(tick), s === 0 ? "0" : ruler.formatTime(s));
+                }
+                for (let i = 0; i < alive; ++i) {
+                    const seconds = ruler.tickRepeater.itemAt(i).seconds;
+                    verify(seconds >= x / 120 - 3 && seconds <= (x + 1000) / 120 + 3, "at " + x + ": " + seconds);
+                }
             }
-            ruler.contentX = 0;
-            compare(ruler.minuteRepeater.itemAt(30).tickCount, 0);
-            verify(most > 0);
         }
 
         function test_playHeadDrag() {

@@ -267,7 +267,7 @@ Item {
             settle(harness);
             const track = panel.zoomTrack;
             compare(track.itemCount, 300);
-            // 30.1 s in view and half a view either side: some 30 steps.
+            // 30.1 s in view and a quarter of a view either side: some 23 steps.
             verify(track.viewCount > 10 && track.viewCount <= 32, "views: " + track.viewCount);
             verify(track.getItemViewAt(0) !== null);
             compare(track.getItemViewAt(299), null);
@@ -295,6 +295,60 @@ Item {
             UndoManager.undo();
             compare(zooms.count, 300);
             compare(shown.itemIndex, 155);
+        }
+
+        // A scroll hands the views of elements that left the view to those that came into it,
+        // each placed at once where its new element lies.
+        function test_scrollHandsViewsOn() {
+            const harness = openHarness(600000);
+            const panel = harness.timelinePanel;
+            const zooms = harness.globalEditMetadata.zoomEventListModel;
+            for (let i = 0; i < 300; ++i)
+                zooms.insert(i, { elementId: "z" + i, startTime: i * 2000, endTime: i * 2000 + 1000, zooms: 2.0 });
+            const track = panel.zoomTrack;
+            panel.flickable.contentX = panel.timeToPixel(200000);
+            settle(harness);
+            const before = [];
+            for (let i = 0; i < track.viewCount; ++i)
+                before.push(track.trackRepeater.itemAt(i));
+            panel.flickable.contentX = panel.timeToPixel(215000);
+            settle(harness);
+            let made = 0;
+            for (let i = 0; i < track.viewCount; ++i) {
+                const view = track.trackRepeater.itemAt(i);
+                if (before.indexOf(view) < 0)
+                    ++made;
+                compare(view.model.elementId, "z" + view.itemIndex);
+                compare(view.previewStartTime, view.itemIndex * 2000);
+                fuzzyCompare(view.x, panel.timeToPixel(view.itemIndex * 2000), 0.5);
+            }
+            verify(made <= Math.max(0, track.viewCount - before.length), "views made: " + made);
+            verify(track.getItemViewAt(100) === null);
+            verify(track.getItemViewAt(115) !== null);
+        }
+
+        // A view handed to another element in the middle of a drag drops the drag: its release
+        // moves nothing.
+        function test_dragEndsWhenItsViewIsHandedOn() {
+            const harness = openHarness(600000);
+            const panel = harness.timelinePanel;
+            const zooms = harness.globalEditMetadata.zoomEventListModel;
+            for (let i = 0; i < 300; ++i)
+                zooms.insert(i, { elementId: "z" + i, startTime: i * 2000, endTime: i * 2000 + 1000, zooms: 2.0 });
+            const track = panel.zoomTrack;
+            panel.flickable.contentX = panel.timeToPixel(200000);
+            settle(harness);
+            const view = track.getItemViewAt(100);
+            mousePress(view, view.width / 2, 10);
+            mouseMove(view, view.width / 2 + 20, 10);
+            verify(view.isDragging);
+            panel.flickable.contentX = panel.timeToPixel(400000);
+            settle(harness);
+            verify(view.model.elementId !== "z100", "handed on");
+            verify(!view.isDragging);
+            mouseRelease(view, view.width / 2, 10);
+            for (let i = 0; i < 300; ++i)
+                compare(track.logic.previewStart(i), i * 2000);
         }
 
         function test_addInAGap_data() {
