@@ -85,7 +85,7 @@ QList<double> SinkListener::stop()
     TestEnvironment::waitFor([] { return false; }, 400);
     m_capture->stop();
     TestEnvironment::waitFor([] { return false; }, 100);
-    // Each block carries when its last sample was mixed; a click is placed from its own block.
+    // Each block carries when its last sample is heard; a click is placed from its own block.
     QList<float> samples;
     QList<qint64> blockEnds;
     QList<qint64> blockStamps;
@@ -101,23 +101,13 @@ QList<double> SinkListener::stop()
     QList<double> heard;
     if (blockEnds.isEmpty())
         return heard;
-    const auto mixedAtMs = [&](double onsetMs) {
+    const auto heardAtMs = [&](double onsetMs) {
         const qint64 frame = std::llround(onsetMs * 48.0);
         const qsizetype b = std::upper_bound(blockEnds.begin(), blockEnds.end(), frame) - blockEnds.begin();
         return double(blockStamps.value(b, blockStamps.last()))
                - double(blockEnds.value(b, blockEnds.last()) - frame) / 48.0;
     };
-    // The sink's latency reported last before the click was mixed.
-    const auto sinkLatencyAt = [&](double atMs) {
-        double latency = m_noted.isEmpty() ? 0 : m_noted.first().sinkMs;
-        for (const Noted& n : m_noted)
-            if (double(n.atMs) <= atMs)
-                latency = n.sinkMs;
-        return latency;
-    };
-    for (double onset : BarcodeProject::clickOnsetsMs(samples, channels, 48000)) {
-        const double mixed = mixedAtMs(onset);
-        heard.append(mixed + sinkLatencyAt(mixed));
-    }
+    for (double onset : BarcodeProject::clickOnsetsMs(samples, channels, 48000))
+        heard.append(heardAtMs(onset));
     return heard;
 }

@@ -11,9 +11,10 @@
 class AudioCapture;
 
 // Hears what the sound server's default sink plays, through its monitor and our own capture:
-// when each click was heard, in wall-clock ms (QDateTime's). The capture places a block when
-// the sink mixed it; a speaker plays it the sink's latency later, so the sink's latency as the
-// server reports it for the named application's stream is added.
+// when each click was heard, in wall-clock ms (QDateTime's). The capture places a monitor's
+// block when the sink plays it (its mixing time plus the sink's latency), so the stamps are
+// the heard times; the latencies the server reports for the named application's stream are
+// noted beside them for the reports.
 class SinkListener
 {
 public:
