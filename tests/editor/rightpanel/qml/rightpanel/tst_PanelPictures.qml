@@ -150,8 +150,15 @@ Item {
             compare(fixture.frameDifference(small, large, above), 0, "nothing changes above it")
             compare(fixture.frameDifference(small, large, leftOf), 0, "nor left of it")
             mouseClick(find("tab1"), 20, 20)
-            mouseClick(findChild(find("mousePage"), "gridViewCursor").itemAtIndex(5), 26, 26)
-            compare(fixture.cursorSet(KorvantaEditor), "005")
+            // The page is laid out and the panel's scroll at rest before the cell is clicked:
+            // a scroll returning to its bounds after the page change moves the cell away.
+            const pageScroll = find("flickableContent")
+            const cursorGrid = findChild(find("mousePage"), "gridViewCursor")
+            tryVerify(() => cursorGrid.visible && cursorGrid.itemAtIndex(5) !== null && !pageScroll.moving, 5000,
+                      "the cursor page shows")
+            waitForRendering(cursorGrid)
+            mouseClick(cursorGrid.itemAtIndex(5), 26, 26)
+            tryVerify(() => fixture.cursorSet(KorvantaEditor) === "005", 5000, "cursor set " + fixture.cursorSet(KorvantaEditor))
             const otherSet = frame()
             verify(fixture.frameDifference(large, otherSet, around) > 20, "another cursor set")
             compare(fixture.frameDifference(large, otherSet, above), 0, "drawn at the same place")
