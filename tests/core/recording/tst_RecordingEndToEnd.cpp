@@ -230,16 +230,17 @@ TEST(RecordingEndToEnd, ScreenWithSystemSoundMicrophoneClicksAndPause)
     // lie where they were taken, evenly spaced.
 #if defined(KORVANTA_SANITIZE)
     // Instrumented code converts each 1080p frame several times slower; on a shared machine the
-    // capture then runs out of buffers now and then and skips a frame, and late frames make
-    // the demuxer's guess of the rate (from the stamps) a little off 30.
+    // capture then runs out of buffers now and then and skips a frame.
     const double frameTolerance = 0.25;
+#else
+    const double frameTolerance = 0.05;
+#endif
+    // The demuxer guesses the rate from the first stamps: a skipped frame or a late wake-up
+    // there makes it a little off 30 (179/6 was seen) although every step below lies on the
+    // grid; the steps are what is checked, the guess only roughly.
     const QStringList rate = picture->frameRate.split(QLatin1Char('/'));
     ASSERT_EQ(rate.size(), 2) << picture->frameRate.toStdString();
     EXPECT_NEAR(rate[0].toDouble() / rate[1].toDouble(), 30, 1) << picture->frameRate.toStdString();
-#else
-    const double frameTolerance = 0.05;
-    EXPECT_EQ(picture->frameRate, QStringLiteral("30/1"));
-#endif
     EXPECT_NEAR(double(picture->frameCount), seconds * 30, seconds * 30 * frameTolerance);
     const QList<QJsonObject> packets = MediaProbe::packets(videos.begin().value().toString());
     ASSERT_EQ(packets.size(), picture->frameCount);
