@@ -81,10 +81,15 @@ Result runFfmpeg(int durationSeconds, const QString& monitor, const QString& sou
     const std::string sourceName = source.toStdString();
     const std::string output = result.videoPath.toStdString();
     const std::string threads = std::to_string(VideoEncoder::x264ThreadCount(QThread::idealThreadCount()));
+    // Queues on every input: with ffmpeg's defaults (8 packets) x11grab drops a third of the
+    // frames while the other inputs open and the encoder catches up, and a file with fewer
+    // frames is no comparison.
     std::vector<const char*> argv = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
-                                     "-f", "x11grab", "-framerate", "30", "-video_size", "1920x1080",
-                                     "-i", display.c_str(), "-f", "pulse", "-i", monitorName.c_str(),
-                                     "-f", "pulse", "-i", sourceName.c_str(), "-map", "0", "-map", "1", "-map", "2",
+                                     "-thread_queue_size", "1024", "-f", "x11grab", "-framerate", "30",
+                                     "-video_size", "1920x1080", "-i", display.c_str(), "-thread_queue_size", "1024",
+                                     "-f", "pulse", "-i", monitorName.c_str(),
+                                     "-thread_queue_size", "1024", "-f", "pulse", "-i",
+                                     sourceName.c_str(), "-map", "0", "-map", "1", "-map", "2",
                                      "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency",
                                      "-pix_fmt", "yuv420p", "-b:v", "30M", "-g", "30", "-bf", "0",
                                      "-threads", threads.c_str(), "-c:a", "aac", "-t", duration.c_str(),
