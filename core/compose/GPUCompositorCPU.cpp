@@ -186,8 +186,11 @@ void GPUCompositorCPU::drawShadow(const TransformUniforms& u, const QRect& cover
     const ShadowMask& mask = shadowMask(u, m_target->width, m_target->height);
     if (mask.boxWidth == 0)
         return;
-    PixelBuffer& buffer = *m_target->pixelBuffer;
     const int rows = int(mask.alpha.size() / std::size_t(mask.boxWidth));
+    // All of it under the layer's opaque inside: nothing shows.
+    if (covered.contains(QRect(mask.x0, mask.y0, mask.boxWidth, rows)))
+        return;
+    PixelBuffer& buffer = *m_target->pixelBuffer;
     forEachRow(rows, [&](int row) {
         const int y = mask.y0 + row;
         const float* alpha = mask.alpha.data() + std::size_t(row) * mask.boxWidth;
