@@ -89,6 +89,37 @@ TransformUniforms imageUniforms(const TransformUniforms& placed, float opacity)
     return u;
 }
 
+// Where a picture lands texel for pixel: no turn, scale, zoom, blur, mirror, region, corners or
+// transparency, and the whole picture inside the target at whole pixels. Then pixel (x, y) of
+// the target samples texel (x - at.x, y - at.y) exactly, and the picture can be converted
+// straight into the target.
+bool placedTexelForPixel(const TransformUniforms& u, int pictureWidth, int pictureHeight, int W, int H, QPoint& at)
+{
+    const float* m = u.transform;
+    if (m[1] != 0.f || m[4] != 0.f || m[0] <= 0.f || m[5] <= 0.f)
+        return false;
+    if (u.mirrorHorizontal > 0.5f || u.motionBlurAmount > 0.001f || u.blurAmount > 0.001f
+        || u.cornerRadius > 0.001f || u.opacity < 1.f || std::fabs(u.zoomFactor - 1.f) >= 0.0001f)
+        return false;
+    const bool regionSet = u.sourceRegion[2] > 0.0001f && u.sourceRegion[3] > 0.0001f;
+    if (regionSet
+        && (u.sourceRegion[0] != 0.f || u.sourceRegion[1] != 0.f || u.sourceRegion[2] != 1.f || u.sourceRegion[3] != 1.f))
+        return false;
+    const double left = (double(m[12]) - m[0] + 1.0) * 0.5 * W;
+    const double width = double(m[0]) * W;
+    const double top = (1.0 - (double(m[13]) + m[5])) * 0.5 * H;
+    const double height = double(m[5]) * H;
+    constexpr double kSlack = 1e-3; // far below what moves a sample by a level
+    const auto whole = [](double v) { return std::fabs(v - std::round(v)) < kSlack; };
+    if (!whole(left) || !whole(top) || std::fabs(width - pictureWidth) >= kSlack
+        || std::fabs(height - pictureHeight) >= kSlack)
+        return false;
+    at = QPoint(int(std::lround(left)), int(std::lround(top)));
+    // Pixels are converted in pairs: an odd width would write one past the picture.
+    return pictureWidth % 2 == 0 && at.x() >= 0 && at.y() >= 0 && at.x() + pictureWidth <= W
+        && at.y() + pictureHeight <= H;
+}
+
 Plane planeOf(const QImage& image)
 {
     return Plane{image.constBits(), int(image.bytesPerLine()), image.width(), image.height(), 4};
@@ -104,11 +135,21 @@ bool GPUCompositorCPU::setUpBackend(const QSize&)
 void GPUCompositorCPU::beginTarget(GPUFrame& target, const float clearColor[4])
 {
     m_target = &target;
-    PixelBuffer& buffer = *target.pixelBuffer;
+    // Cleared before the first draw that shows it: a layer covering the whole target opaque
+    // (a full-canvas screen) leaves nothing of it.
     const std::uint8_t bytes[4] = {toUnorm8(clearColor[2]), toUnorm8(clearColor[1]),
                                    toUnorm8(clearColor[0]), toUnorm8(clearColor[3])};
-    std::uint32_t pixel;
-    std::memcpy(&pixel, bytes, 4);
+    std::memcpy(&m_clearPixel, bytes, 4);
+    m_clearPending = true;
+}
+
+void GPUCompositorCPU::clearIfPending()
+{
+    if (!m_target || !m_clearPending)
+        return;
+    m_clearPending = false;
+    PixelBuffer& buffer = *m_target->pixelBuffer;
+    const std::uint32_t pixel = m_clearPixel;
     forEachRow(buffer.height(), [&](int y) {
         auto* line = reinterpret_cast<std::uint32_t*>(buffer.planeData(0) + std::ptrdiff_t(y) * buffer.planeStride(0));
         std::fill_n(line, buffer.width(), pixel);
@@ -117,6 +158,7 @@ void GPUCompositorCPU::beginTarget(GPUFrame& target, const float clearColor[4])
 
 void GPUCompositorCPU::finishTarget(GPUFrame&)
 {
+    clearIfPending();
     m_target = nullptr;
 }
 
@@ -126,6 +168,24 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, co
     if (!m_target)
         return;
     Source source = sourceOf(frame);
+    QPoint at;
+    if (source.yuv
+        && placedTexelForPixel(u, source.planes[0].width, source.planes[0].height, m_target->width,
+                               m_target->height, at)) {
+        // Converted straight into the target: the same bytes the BGRA picture would give.
+        PixelBuffer& target = *m_target->pixelBuffer;
+        const int width = source.planes[0].width;
+        const int height = source.planes[0].height;
+        if (at != QPoint(0, 0) || width != m_target->width || height != m_target->height)
+            clearIfPending();
+        m_clearPending = false;
+        forEachRow(height, [&](int y) {
+            yuvToBgraRow(source, y, 0, width,
+                         target.planeData(0) + std::ptrdiff_t(at.y() + y) * target.planeStride(0) + at.x() * 4);
+        });
+        return;
+    }
+    clearIfPending();
     if (source.yuv) {
         // Drawn from its BGRA picture, as the GL compositor draws it.
         const int width = source.planes[0].width;
@@ -143,6 +203,7 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, co
 
 void GPUCompositorCPU::shadeQuad(const TransformUniforms& u, const Plane& picture, Blend blend)
 {
+    clearIfPending();
     PixelBuffer& target = *m_target->pixelBuffer;
     const Box box = boxOf(u, m_target->width, m_target->height);
     if (box.isEmpty())
@@ -190,6 +251,7 @@ void GPUCompositorCPU::drawShadow(const TransformUniforms& u, const QRect& cover
     // All of it under the layer's opaque inside: nothing shows.
     if (covered.contains(QRect(mask.x0, mask.y0, mask.boxWidth, rows)))
         return;
+    clearIfPending();
     PixelBuffer& buffer = *m_target->pixelBuffer;
     forEachRow(rows, [&](int row) {
         const int y = mask.y0 + row;
@@ -215,6 +277,7 @@ void GPUCompositorCPU::drawShadow(const TransformUniforms& u, const QRect& cover
 
 void GPUCompositorCPU::drawRing(const TransformUniforms& u, const CursorUniforms& cursor)
 {
+    clearIfPending();
     if (m_target)
         rasterize(*m_target, u, Blend::Straight,
                   [&](float qx, float qy) { return ringFragment(cursor, qx, qy); });

@@ -37,7 +37,12 @@ private:
     };
     const ShadowMask& shadowMask(const TransformUniforms& u, int width, int height);
 
+    // Fills the target with the clear colour unless a draw already covered all of it.
+    void clearIfPending();
+
     GPUFrame* m_target = nullptr;
+    std::uint32_t m_clearPixel = 0;
+    bool m_clearPending = false;
     std::array<ShadowMask, 4> m_shadowMasks;
     size_t m_nextShadowMask = 0;
     // A YUV layer's picture as BGRA, made once per draw.

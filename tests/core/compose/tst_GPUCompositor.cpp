@@ -449,6 +449,91 @@ TEST_P(Compositor, OpaqueInteriorIsPaintedOpaque)
     EXPECT_TRUE(UniformBuilder::opaqueInterior(layer, u, true, QSize(320, 180)).isEmpty());
 }
 
+// A YUV picture placed texel for pixel is converted straight into the target, and the clear
+// colour is left out where it covers the whole target: the scene must come out as the one drawn
+// through the layer program (an opacity of 0.999 takes that road), with the clear colour around
+// a picture that covers only part, and with shadows, a camera, the pointer and a caption on top.
+TEST_P(Compositor, PictureShownTexelForPixelMatchesTheLayerProgram)
+{
+    struct Case {
+        const char* name;
+        QSize canvas;
+        PixelBuffer::Format format;
+        QRect screen;  // pixels
+        bool shadow;   // under the screen and the camera
+        QRect camera;  // pixels; empty for none
+        bool extras;   // pointer ring and caption
+    };
+    using F = PixelBuffer::Format;
+    const Case cases[] = {
+        {"whole canvas", {320, 180}, F::NV12VideoRange, {0, 0, 320, 180}, false, {}, false},
+        {"part of the canvas", {320, 180}, F::NV12VideoRange, {40, 30, 200, 100}, false, {}, false},
+        {"odd canvas, odd rows", {321, 181}, F::I420, {41, 31, 200, 101}, false, {}, false},
+        {"odd width", {321, 181}, F::NV12VideoRange, {40, 30, 201, 100}, false, {}, false},
+        {"lower right corner", {320, 180}, F::I420, {160, 90, 160, 90}, false, {}, false},
+        {"shadow under a whole-canvas picture", {320, 180}, F::NV12VideoRange, {0, 0, 320, 180}, true, {}, false},
+        // Not placed texel for pixel; its shadow lies all under the part it paints opaque.
+        {"larger than the canvas", {320, 180}, F::NV12VideoRange, {-10, -10, 340, 200}, true, {}, false},
+        {"everything on a whole canvas", {320, 180}, F::NV12VideoRange, {0, 0, 320, 180}, true, {236, 116, 64, 48}, true},
+        {"everything on part of it", {320, 180}, F::I420, {20, 20, 240, 136}, true, {230, 110, 64, 48}, true},
+    };
+    auto layerOf = [](GPUFrame* frame, const QRect& at, QSize canvas, bool shadow, float opacity) {
+        GPULayerInfo layer;
+        layer.frame = frame;
+        layer.rect = QRectF(double(at.x()) / canvas.width(), double(at.y()) / canvas.height(),
+                            double(at.width()) / canvas.width(), double(at.height()) / canvas.height());
+        layer.opacity = opacity;
+        layer.shadowEnabled = shadow;
+        // An offset of zero keeps the shadow of a whole-canvas picture under it.
+        layer.shadowOffsetX = at.width() == canvas.width() ? 0.f : 0.02f;
+        layer.shadowOffsetY = at.width() == canvas.width() ? 0.f : 0.03f;
+        layer.shadowBlur = at.width() == canvas.width() ? 0.f : 0.02f;
+        return layer;
+    };
+    for (const Case& k : cases) {
+        PixelBufferRef screen = TestPictures::make(k.format, k.screen.width(), k.screen.height());
+        auto screenFrame = GPUFrame::createFromPixelBuffer(screen.get(), k.screen.width(), k.screen.height());
+        PixelBufferRef camera = TestPictures::make(F::NV12VideoRange, 64, 48);
+        auto cameraFrame = GPUFrame::createFromPixelBuffer(camera.get(), 64, 48);
+        auto draw = [&](float opacity) {
+            auto c = make(k.canvas);
+            EXPECT_TRUE(c->initSubtitleRenderer("/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"));
+            c->beginFrame(0.2f, 0.3f, 0.4f, 1);
+            c->composeLayer(layerOf(screenFrame.get(), k.screen, k.canvas, k.shadow, opacity));
+            if (!k.camera.isEmpty())
+                c->composeLayer(layerOf(cameraFrame.get(), k.camera, k.canvas, k.shadow, opacity));
+            if (k.extras) {
+                c->renderMouse(GPUMouseInfo{0.7f, 0.6f, 2, true, true, true, 0});
+                GPUSubtitleInfo caption;
+                caption.text = "Caption";
+                caption.fontSize = 20;
+                caption.rect = SubtitleRect{0.1f, 0.75f, 0.8f, 0.2f};
+                c->renderSubtitle(caption);
+            }
+            return download(*c, c->endFrame());
+        };
+        const QImage straight = draw(1), programmed = draw(0.999f);
+        const TestPictures::Difference d = TestPictures::compare(straight, programmed, 2);
+        EXPECT_EQ(d.pixels, 0) << k.name << ": largest difference " << d.largest << " first at "
+                               << d.firstAt.toStdString();
+        // The clear colour around the picture, the picture inside it.
+        auto expectNear = [&](QPoint p, TestPictures::Rgb want) {
+            const QRgb got = straight.pixel(p);
+            EXPECT_NEAR(qRed(got), want.r, 3) << k.name << " at " << p.x() << ", " << p.y();
+            EXPECT_NEAR(qGreen(got), want.g, 3) << k.name << " at " << p.x() << ", " << p.y();
+            EXPECT_NEAR(qBlue(got), want.b, 3) << k.name << " at " << p.x() << ", " << p.y();
+        };
+        const TestPictures::Rgb clear{51, 77, 102};
+        if (k.screen.left() > 0 && !k.shadow)
+            expectNear(QPoint(k.screen.left() - 1, k.screen.top()), clear);
+        if (k.screen.right() + 1 < k.canvas.width() && !k.shadow)
+            expectNear(QPoint(k.screen.right() + 1, k.screen.bottom()), clear);
+        const QPoint inside = k.screen.intersected(QRect(QPoint(0, 0), k.canvas)).topLeft() + QPoint(3, 3);
+        const QPoint texel = inside - k.screen.topLeft();
+        expectNear(inside, TestPictures::patternAt(texel.x(), texel.y(), k.screen.width(), k.screen.height()));
+    }
+}
+
 // An encoder that wants only YUV ends the frame straight into I420: the same planes as the BGRA
 // picture converted afterwards.
 TEST_P(Compositor, FrameEndsStraightIntoYuv)
