@@ -1,5 +1,7 @@
 #include "compose/NearestFrame.h"
 
+#include <cmath>
+
 namespace NearestFrame {
 
 double halfIntervalMs(const AVStream* stream)
@@ -16,6 +18,16 @@ double halfIntervalMs(const AVStream* stream)
     if (fps < 1 || fps > 1000)
         return 0;
     return 500.0 / fps;
+}
+
+qint64 firstMomentMs(double ptsMs, double halfMs)
+{
+    auto moment = qint64(std::ceil(ptsMs - halfMs - kTieMs));
+    while (!begun(ptsMs, double(moment), halfMs))
+        ++moment;
+    while (begun(ptsMs, double(moment - 1), halfMs))
+        --moment;
+    return moment;
 }
 
 } // namespace NearestFrame

@@ -233,24 +233,26 @@ bool PreviewFrameRenderer::composeNext()
     // the cursor should move in between. The first frame after a seek, jump or resume is drawn
     // at once: a layer whose pictures begin later must not hold the picture back.
     // A picture stands from half a frame interval before its stamp (the nearest picture is shown).
-    float nextPts = -1;
+    // The first moment, in whole source milliseconds, at which any layer shows a picture it did
+    // not show at the last frame drawn.
+    qint64 nextMs = -1;
     for (const LayerDecoderEntry& entry : m_playbackEntries) {
-        const float halfMs = float(NearestFrame::halfIntervalMs(entry.playbackDecoder->videoStream()));
+        const double halfMs = NearestFrame::halfIntervalMs(entry.playbackDecoder->videoStream());
         for (unsigned i = 0;; ++i) {
             const DecodeFrame frame = entry.playbackDecoder->getFrame(i);
             if (!frame.frame)
                 break;
-            const float beginsMs = frame.ptsMs - halfMs;
-            if (beginsMs > m_lastDueSourceMs) {
-                if (nextPts < 0 || beginsMs < nextPts)
-                    nextPts = beginsMs;
+            if (!NearestFrame::begun(frame.ptsMs, m_lastDueSourceMs, halfMs)) {
+                const qint64 beginsMs = NearestFrame::firstMomentMs(frame.ptsMs, halfMs);
+                if (nextMs < 0 || beginsMs < nextMs)
+                    nextMs = beginsMs;
                 break;
             }
         }
     }
-    if (nextPts >= float(slice->sourceStartMs)) {
+    if (nextMs >= slice->sourceStartMs) {
         const qint64 pictureMs = qint64(
-            std::ceil(double(nextPts - float(slice->sourceStartMs)) / slice->speed + double(slice->timelineStartMs)));
+            std::ceil(double(nextMs - slice->sourceStartMs) / slice->speed + double(slice->timelineStartMs)));
         if (pictureMs > dueMs && m_lastDueMs >= 0 && pictureMs <= m_lastDueMs + 2 * kMinRedrawMs)
             dueMs = std::min(pictureMs, sliceLastMs);
     }

@@ -1,3 +1,4 @@
+#include "compose/NearestFrame.h"
 #include "compose/PeekVideoDecoder.h"
 #include "compose/PlaybackVideoDecoder.h"
 #include "CapturedMessages.h"
@@ -102,9 +103,9 @@ TEST_F(PreviewVideoDecoders, PeekFindsTheNearestFrame)
         qint64 ms;
         qint64 expected;
     };
-    // Frames every 33.3 ms: the nearest, a tie going to the later.
+    // Frames every 33.3 ms: the nearest, a tie (50, 150, 550) going to the later.
     for (const Case& c : {Case{0, 0}, Case{500, 500}, Case{510, 500}, Case{520, 533}, Case{2999, 3000}, Case{40, 33},
-                          Case{49, 33}, Case{51, 67}, Case{0, 0}}) {
+                          Case{49, 33}, Case{51, 67}, Case{50, 67}, Case{150, 167}, Case{550, 567}, Case{0, 0}}) {
         const DecodeFrame frame = decoder.peekFrameByMs(c.ms);
         ASSERT_TRUE(frame.frame) << c.ms;
         EXPECT_NEAR(frameMs(frame), c.expected, 1) << c.ms;
@@ -219,6 +220,27 @@ TEST_F(PreviewVideoDecoders, FarBehindDecodesKeyFramesOnly)
     ASSERT_LT(firstAhead + 1, times.size());
     for (qsizetype i = firstAhead; i + 1 < times.size(); ++i)
         EXPECT_NEAR(times[i + 1] - times[i], 33, 1) << times[i];
+}
+
+// At 60 fps every third picture begins exactly at a whole millisecond, and a stamp held as a
+// float misses it by a rounding error: the tie still goes to the later picture, and the first
+// moment a picture stands is the one at which it has begun.
+TEST(NearestFrame, TiesAtWholeMillisecondsGoToTheLaterPicture)
+{
+    const double half = 500.0 / 60;
+    struct Case {
+        float ptsMs;
+        qint64 firstMs;
+    };
+    for (const Case& c : {Case{1683.3334f, 1675}, Case{1700.f, 1692}, Case{1716.6666f, 1709}, Case{17.f, 9},
+                          Case{0.f, -8}}) {
+        EXPECT_EQ(NearestFrame::firstMomentMs(c.ptsMs, half), c.firstMs) << c.ptsMs;
+        EXPECT_TRUE(NearestFrame::begun(c.ptsMs, double(c.firstMs), half)) << c.ptsMs;
+        EXPECT_FALSE(NearestFrame::begun(c.ptsMs, double(c.firstMs - 1), half)) << c.ptsMs;
+        // The picture before it no longer stands there.
+        EXPECT_FALSE(NearestFrame::reaches(c.ptsMs - 2 * half, double(c.firstMs), half)) << c.ptsMs;
+        EXPECT_TRUE(NearestFrame::reaches(c.ptsMs - 2 * half, double(c.firstMs - 1), half)) << c.ptsMs;
+    }
 }
 
 } // namespace
