@@ -176,16 +176,17 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, co
         PixelBuffer& target = *m_target->pixelBuffer;
         const int width = source.planes[0].width;
         const int height = source.planes[0].height;
-        if (at != QPoint(0, 0) || width != m_target->width || height != m_target->height)
+        // A picture over the whole target leaves nothing of the clear colour to write.
+        if (at == QPoint(0, 0) && width == m_target->width && height == m_target->height)
+            m_clearPending = false;
+        else
             clearIfPending();
-        m_clearPending = false;
         forEachRow(height, [&](int y) {
             yuvToBgraRow(source, y, 0, width,
                          target.planeData(0) + std::ptrdiff_t(at.y() + y) * target.planeStride(0) + at.x() * 4);
         });
         return;
     }
-    clearIfPending();
     if (source.yuv) {
         // Drawn from its BGRA picture, as the GL compositor draws it.
         const int width = source.planes[0].width;
