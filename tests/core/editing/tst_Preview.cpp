@@ -370,10 +370,20 @@ TEST_F(PreviewTest, RecoversFromALostDeviceWherePlaybackStood)
     EXPECT_EQ(messages.count(QtWarningMsg, QStringLiteral("GPU 设备丢失恢复完成")), 1);
     clearFrames();
     m_preview.togglePause();
+    // The clock runs only while the test pumps it, and a frame is shown when the clock reaches
+    // its due time, the compose time ahead: pumped until the first one shows (an instrumented
+    // build composes several times slower, so its first frame is due later).
+#if defined(KORVANTA_SANITIZE)
+    constexpr qint64 kResumedWithinMs = 200;
+#else
+    constexpr qint64 kResumedWithinMs = 120;
+#endif
     play(5, 20);
+    for (int i = 0; i < 100 && frames().isEmpty(); ++i)
+        play(1, 20);
     ASSERT_TRUE(waitForFrames(1));
     EXPECT_GE(shownTimes().first(), pausedAt);
-    EXPECT_LT(shownTimes().first(), pausedAt + 120);
+    EXPECT_LT(shownTimes().first(), pausedAt + kResumedWithinMs);
 }
 
 } // namespace
