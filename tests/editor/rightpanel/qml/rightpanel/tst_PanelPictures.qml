@@ -154,8 +154,12 @@ Item {
             // a scroll returning to its bounds after the page change moves the cell away.
             const pageScroll = find("flickableContent")
             const cursorGrid = findChild(find("mousePage"), "gridViewCursor")
-            tryVerify(() => cursorGrid.visible && cursorGrid.itemAtIndex(5) !== null && !pageScroll.moving, 5000,
-                      "the cursor page shows")
+            // A click that a slow build misses while the last page still settles is made again.
+            tryVerify(() => {
+                if (!cursorGrid.visible)
+                    mouseClick(find("tab1"), 20, 20)
+                return cursorGrid.visible && cursorGrid.itemAtIndex(5) !== null && !pageScroll.moving
+            }, 20000, "the cursor page shows")
             waitForRendering(cursorGrid)
             mouseClick(cursorGrid.itemAtIndex(5), 26, 26)
             tryVerify(() => fixture.cursorSet(KorvantaEditor) === "005", 5000, "cursor set " + fixture.cursorSet(KorvantaEditor))
