@@ -179,6 +179,14 @@ Item {
         source: "qrc:/qml/RightPanel.qml"
     }
 
+    // A tab clicked as a hand does it, over it first: a click alone leaves the last tab's hover
+    // on, and that tab's tool tip, shown half a second later, covers the tab below it.
+    function clickTab(test, type) {
+        const tab = test.findChild(panel, "tab" + type)
+        test.mouseMove(tab, 20, 20)
+        test.mouseClick(tab, 20, 20)
+    }
+
     function elementItem(trackId, row) {
         const repeater = trackId === "video" ? sliceItems : trackId === "zoom" ? zoomItems : cameraItems
         const item = repeater.itemAt(row)

@@ -13,6 +13,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "CameraPanels"
         when: windowShown
 
@@ -24,9 +25,7 @@ Item {
         }
 
         function showTab(type) {
-            // Over the tab first, as a hand comes: a click alone leaves its hover (and tool tip) on.
-            mouseMove(find("tab" + type), 20, 20)
-            mouseClick(find("tab" + type), 20, 20)
+            harness.clickTab(testCase, type)
             compare(harness.panel.typeTabSelIndex, type)
             waitForRendering(harness.panel)
         }
@@ -204,7 +203,7 @@ Item {
             const model = harness.timeline.modelOf(data.track)
             const rows = model.rowCount()
             const id = model.get(0).elementId
-            mouseClick(find("tab1"), 20, 20)
+            harness.clickTab(testCase, 1)
             panel.setTrackSettingPage(data.track, harness.elementItem(data.track, 0), false)
             const dimmed = findChild(find(data.page), "deleteButton")
             compare(dimmed.enabled, false)

@@ -13,6 +13,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "MouseEffectAudioPanels"
         when: windowShown
 
@@ -23,7 +24,7 @@ Item {
         }
 
         function showTab(type) {
-            mouseClick(find("tab" + type), 20, 20)
+            harness.clickTab(testCase, type)
             compare(harness.panel.typeTabSelIndex, type)
             waitForRendering(harness.panel)
         }

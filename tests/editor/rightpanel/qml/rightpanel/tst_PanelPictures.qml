@@ -13,6 +13,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "PanelPictures"
         when: windowShown
 
@@ -49,10 +50,10 @@ Item {
                 size: 30, roundCorner: 10, posType: 8, position: Qt.point(0.7, 0.6), isActive: true })
             const names = ["background", "cursor", "camera", "captions", "audio", "animations"]
             for (let type = 0; type < 6; ++type) {
-                mouseClick(find("tab" + type), 20, 20)
+                harness.clickTab(testCase, type)
                 shoot(names[type])
             }
-            mouseClick(find("tab0"), 20, 20)
+            harness.clickTab(testCase, 0)
             for (let sub = 0; sub < 3; ++sub) {
                 showSubPage(sub)
                 shoot("background-" + sub)
@@ -99,7 +100,7 @@ Item {
             const h = size.height
             const preset = [0xFF, 0x6B, 0x52]
 
-            mouseClick(find("tab0"), 20, 20)
+            harness.clickTab(testCase, 0)
             showSubPage(1)
             const grid = findChild(find("areaPage"), "gridViewColor")
             mouseClick(grid.itemAtIndex(6), 16, 16) // "#FF6B52"
@@ -149,17 +150,13 @@ Item {
             verify(fixture.frameDifference(small, large, around) > 20, "the cursor grows where it is drawn")
             compare(fixture.frameDifference(small, large, above), 0, "nothing changes above it")
             compare(fixture.frameDifference(small, large, leftOf), 0, "nor left of it")
-            mouseClick(find("tab1"), 20, 20)
+            harness.clickTab(testCase, 1)
             // The page is laid out and the panel's scroll at rest before the cell is clicked:
             // a scroll returning to its bounds after the page change moves the cell away.
             const pageScroll = find("flickableContent")
             const cursorGrid = findChild(find("mousePage"), "gridViewCursor")
-            // A click that a slow build misses while the last page still settles is made again.
-            tryVerify(() => {
-                if (!cursorGrid.visible)
-                    mouseClick(find("tab1"), 20, 20)
-                return cursorGrid.visible && cursorGrid.itemAtIndex(5) !== null && !pageScroll.moving
-            }, 20000, "the cursor page shows")
+            tryVerify(() => cursorGrid.visible && cursorGrid.itemAtIndex(5) !== null && !pageScroll.moving, 10000,
+                      "the cursor page shows")
             waitForRendering(cursorGrid)
             mouseClick(cursorGrid.itemAtIndex(5), 26, 26)
             tryVerify(() => fixture.cursorSet(KorvantaEditor) === "005", 5000, "cursor set " + fixture.cursorSet(KorvantaEditor))

@@ -13,6 +13,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "RightPanel"
         when: windowShown
 
@@ -64,12 +65,11 @@ Item {
                 const tab = find("tab" + type)
                 compare(tab.enabled, expected[type], "tab " + type)
                 if (!expected[type]) {
-                    mouseMove(tab, 20, 20)
-                    mouseClick(tab, 20, 20)
+                    harness.clickTab(testCase, type)
                     verify(harness.panel.typeTabSelIndex !== type, "a greyed tab takes no click")
                 }
             }
-            mouseClick(find("tab1"), 20, 20)
+            harness.clickTab(testCase, 1)
             compare(harness.panel.typeTabSelIndex, 1)
         }
 
@@ -77,7 +77,7 @@ Item {
             verify(harness.open({}))
             addElements()
             const panel = harness.panel
-            mouseClick(find("tab1"), 20, 20)
+            harness.clickTab(testCase, 1)
             panel.setTrackSettingPage("zoom", harness.elementItem("zoom", 0), true)
             compare(panel.typeTabSelIndex, 7)
             verify(find("zoomPage"))
@@ -104,7 +104,7 @@ Item {
             addElements()
             const panel = harness.panel
             const zooms = harness.metadata.zoomEventListModel
-            mouseClick(find("tab5"), 20, 20)
+            harness.clickTab(testCase, 5)
             panel.setTrackSettingPage("zoom", harness.elementItem("zoom", 1), true)
             // The element before the shown one goes: the shown one takes its row.
             harness.timeline.removeTrackItem("zoom", zooms.get(0))
@@ -147,7 +147,7 @@ Item {
             meta.cameraPosType = 2
             const before = UndoManager.count
             const pos = meta.cameraPos
-            mouseClick(find("tab2"), 20, 20)
+            harness.clickTab(testCase, 2)
             // The dialog's callback: the camera page's free position.
             find("customButton").clicked()
             const dialog = find("customCameraDialog")

@@ -18,6 +18,7 @@ Item {
     SignalSpy { id: cueWrites; signalName: "subtitleDataChanged" }
 
     TestCase {
+        id: testCase
         name: "SubtitleSettingPanel"
         when: windowShown
 
@@ -49,7 +50,7 @@ Item {
 
         function openPage(options) {
             verify(harness.open(options))
-            mouseClick(find("tab3"), 20, 20)
+            harness.clickTab(testCase, 3)
             compare(harness.panel.typeTabSelIndex, 3)
             waitForRendering(harness.panel)
         }
@@ -257,7 +258,7 @@ Item {
             verify(count > 0)
 
             verify(harness.open({ path: project }))
-            mouseClick(find("tab3"), 20, 20)
+            harness.clickTab(testCase, 3)
             compare(state().pageState, 5, "the reopened project shows its captions")
             compare(find("captionList").count, count)
             mouseClick(find("regenerateButton"))
