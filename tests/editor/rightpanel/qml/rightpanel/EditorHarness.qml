@@ -187,6 +187,25 @@ Item {
         test.mouseClick(tab, 20, 20)
     }
 
+    // The background page's shown sub-page, once its area has grown to it: the area grows in
+    // steps of frames, which a loaded machine draws late.
+    function waitForBackgroundSubPage(test) {
+        const page = test.findChild(panel, "areaPage")
+        const subPages = test.findChild(page, "bgSubPages")
+        const sub = page.bgTabSelIndex
+        const shown = test.findChild(page, ["gridViewBg", "gridViewColor", "localImageArea"][sub])
+        test.tryVerify(() => shown.height > 0 && subPages.height === shown.height, 5000,
+                       "sub-page " + sub + " in full: " + subPages.height + " of " + shown.height)
+    }
+
+    function showBackgroundSubPage(test, sub) {
+        const tab = test.findChild(test.findChild(panel, "areaPage"), "bgTab" + sub)
+        test.mouseMove(tab, 20, 16)
+        test.mouseClick(tab, 20, 16)
+        test.compare(test.findChild(panel, "areaPage").bgTabSelIndex, sub)
+        waitForBackgroundSubPage(test)
+    }
+
     function elementItem(trackId, row) {
         const repeater = trackId === "video" ? sliceItems : trackId === "zoom" ? zoomItems : cameraItems
         const item = repeater.itemAt(row)

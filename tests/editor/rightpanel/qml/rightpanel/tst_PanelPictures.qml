@@ -32,16 +32,6 @@ Item {
             grabImage(root).save(fixture.screenshotPath("rightpanel-" + name))
         }
 
-        // A background sub-page, once its area has grown to it: the area grows in steps of
-        // frames, which a loaded machine draws late.
-        function showSubPage(sub) {
-            mouseClick(findChild(find("areaPage"), "bgTab" + sub), 20, 16)
-            const subPages = findChild(find("areaPage"), "bgSubPages")
-            const shown = findChild(find("areaPage"), ["gridViewBg", "gridViewColor", "localImageArea"][sub])
-            tryVerify(() => shown.height > 0 && subPages.height === shown.height, 5000,
-                      "sub-page " + sub + " in full: " + subPages.height + " of " + shown.height)
-        }
-
         function test_screenshots() {
             verify(harness.open({ background: { type: 2, color: "#0655D6", colorType: 2 } }))
             const zooms = harness.metadata.zoomEventListModel
@@ -55,12 +45,11 @@ Item {
             }
             harness.clickTab(testCase, 0)
             for (let sub = 0; sub < 3; ++sub) {
-                showSubPage(sub)
+                harness.showBackgroundSubPage(testCase, sub)
                 shoot("background-" + sub)
             }
             const dialog = findChild(find("areaPage"), "colorDialog")
-            mouseClick(findChild(find("areaPage"), "bgTab1"), 20, 16)
-            wait(300)
+            harness.showBackgroundSubPage(testCase, 1)
             mouseClick(findChild(find("areaPage"), "gridViewColor").itemAtIndex(0), 16, 16)
             tryCompare(dialog, "visible", true)
             shoot("colour-dialog")
@@ -101,7 +90,7 @@ Item {
             const preset = [0xFF, 0x6B, 0x52]
 
             harness.clickTab(testCase, 0)
-            showSubPage(1)
+            harness.showBackgroundSubPage(testCase, 1)
             const grid = findChild(find("areaPage"), "gridViewColor")
             mouseClick(grid.itemAtIndex(6), 16, 16) // "#FF6B52"
             meta.padding = 20
