@@ -24,6 +24,15 @@ bool isSilent(const AudioData& block)
     return ToneAnalysis::rms(ToneAnalysis::monoSamples({block})) < 1e-4;
 }
 
+// Frames of the silent blocks at the end of what has arrived.
+qint64 trailingSilentFrames(const AudioCaptureLog& received)
+{
+    qint64 frames = 0;
+    for (auto it = received.blocks.crbegin(); it != received.blocks.crend() && isSilent(*it); ++it)
+        frames += it->sampleCount;
+    return frames;
+}
+
 // The blocks that arrived while the test waited for that many more frames.
 QList<AudioData> listen(AudioCaptureLog& received, qint64 frames)
 {
@@ -129,11 +138,11 @@ TEST(PulseSystemAudioCapture, ProcessCaptureFollowsNewStreamsAndMixesThem)
     const QList<AudioData> first = listenOnceSounding(received, 24000);
     EXPECT_GT(amplitude(first, 523), 0.15);
 
-    // Blocks go on through the time the process plays nothing, as silence.
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return isSilent(received.blocks.last()); }, 8000));
-    const qint64 gapStart = received.frames();
+    // Blocks go on through the time the process plays nothing, as silence: half a second of
+    // it in a row. A single silent block can come while the tone plays, where its stream
+    // delivered later than the mix's deadline.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return trailingSilentFrames(received) > 48000 / 2; }, 10000));
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !isSilent(received.blocks.last()); }, 8000));
-    EXPECT_GT(received.frames() - gapStart, 48000 / 2);
     const QList<AudioData> both = listen(received, 48000);
     capture.stop();
 
