@@ -203,7 +203,14 @@ protected:
         if (!launched.hasMatch())
             return {};
         m_editor = launched.captured(1).toLongLong();
-        return TestEnvironment::readFile(QStringLiteral("/proc/%1/cmdline").arg(m_editor)).split('\0');
+        // The launch is logged once the editor's exec has begun, and the kernel sets the new
+        // program's arguments a moment later: until then they read empty.
+        QList<QByteArray> arguments;
+        TestEnvironment::waitFor([&] {
+            arguments = TestEnvironment::readFile(QStringLiteral("/proc/%1/cmdline").arg(m_editor)).split('\0');
+            return arguments.size() > 1;
+        }, 5000);
+        return arguments;
     }
 
     QString m_output;
