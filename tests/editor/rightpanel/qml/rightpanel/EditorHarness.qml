@@ -179,12 +179,15 @@ Item {
         source: "qrc:/qml/RightPanel.qml"
     }
 
-    // A tab clicked as a hand does it, over it first: a click alone leaves the last tab's hover
-    // on, and that tab's tool tip, shown half a second later, covers the tab below it.
+    // Clicked as a hand does it, over it first: a click alone leaves the last tab's hover on,
+    // and that tab's tool tip, shown half a second later, covers the tab below it.
+    function clickOver(test, item, x, y) {
+        test.mouseMove(item, x, y)
+        test.mouseClick(item, x, y)
+    }
+
     function clickTab(test, type) {
-        const tab = test.findChild(panel, "tab" + type)
-        test.mouseMove(tab, 20, 20)
-        test.mouseClick(tab, 20, 20)
+        clickOver(test, test.findChild(panel, "tab" + type), 20, 20)
     }
 
     // The background page's shown sub-page, once its area has grown to it: the area grows in
@@ -199,10 +202,9 @@ Item {
     }
 
     function showBackgroundSubPage(test, sub) {
-        const tab = test.findChild(test.findChild(panel, "areaPage"), "bgTab" + sub)
-        test.mouseMove(tab, 20, 16)
-        test.mouseClick(tab, 20, 16)
-        test.compare(test.findChild(panel, "areaPage").bgTabSelIndex, sub)
+        const page = test.findChild(panel, "areaPage")
+        clickOver(test, test.findChild(page, "bgTab" + sub), 20, 16)
+        test.compare(page.bgTabSelIndex, sub)
         waitForBackgroundSubPage(test)
     }
 
