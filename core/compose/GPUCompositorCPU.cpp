@@ -143,16 +143,24 @@ void GPUCompositorCPU::beginTarget(GPUFrame& target, const float clearColor[4])
     m_clearPending = true;
 }
 
-void GPUCompositorCPU::clearIfPending()
+void GPUCompositorCPU::clearIfPending(const QRect& paintedOpaque)
 {
     if (!m_target || !m_clearPending)
         return;
     m_clearPending = false;
     PixelBuffer& buffer = *m_target->pixelBuffer;
     const std::uint32_t pixel = m_clearPixel;
+    const int width = buffer.width();
+    // The pixels the next draw paints opaque are left out: it writes them whatever they hold.
+    const QRect skip = paintedOpaque & QRect(0, 0, width, buffer.height());
     forEachRow(buffer.height(), [&](int y) {
         auto* line = reinterpret_cast<std::uint32_t*>(buffer.planeData(0) + std::ptrdiff_t(y) * buffer.planeStride(0));
-        std::fill_n(line, buffer.width(), pixel);
+        if (skip.isEmpty() || y < skip.top() || y > skip.bottom()) {
+            std::fill_n(line, width, pixel);
+            return;
+        }
+        std::fill_n(line, skip.left(), pixel);
+        std::fill(line + skip.right() + 1, line + width, pixel);
     });
 }
 
@@ -162,7 +170,7 @@ void GPUCompositorCPU::finishTarget(GPUFrame&)
     m_target = nullptr;
 }
 
-void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, const QRect&)
+void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, const QRect& opaque)
 {
     // Opaque fragments are stored without blending anyway.
     if (!m_target)
@@ -180,7 +188,7 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, co
         if (at == QPoint(0, 0) && width == m_target->width && height == m_target->height)
             m_clearPending = false;
         else
-            clearIfPending();
+            clearIfPending(opaque);
         forEachRow(height, [&](int y) {
             yuvToBgraRow(source, y, 0, width,
                          target.planeData(0) + std::ptrdiff_t(at.y() + y) * target.planeStride(0) + at.x() * 4);
@@ -199,12 +207,13 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, co
         source = Source{};
         source.planes[0] = Plane{m_converted.data(), width * 4, width, height, 4, true};
     }
-    shadeQuad(u, source.planes[0], Blend::Straight);
+    shadeQuad(u, source.planes[0], Blend::Straight, opaque);
 }
 
-void GPUCompositorCPU::shadeQuad(const TransformUniforms& u, const Plane& picture, Blend blend)
+void GPUCompositorCPU::shadeQuad(const TransformUniforms& u, const Plane& picture, Blend blend,
+                                 const QRect& paintedOpaque)
 {
-    clearIfPending();
+    clearIfPending(paintedOpaque);
     PixelBuffer& target = *m_target->pixelBuffer;
     const Box box = boxOf(u, m_target->width, m_target->height);
     if (box.isEmpty())
@@ -218,11 +227,14 @@ void GPUCompositorCPU::shadeQuad(const TransformUniforms& u, const Plane& pictur
 }
 
 // A shadow depends on its uniforms alone and seldom changes between frames: its alpha is kept
-// and only blended again.
-const GPUCompositorCPU::ShadowMask& GPUCompositorCPU::shadowMask(const TransformUniforms& u, int W, int H)
+// and only blended again. What lies under the layer's opaque inside is never drawn, so it is
+// neither worked out nor kept (a screen's shadow is mostly that).
+const GPUCompositorCPU::ShadowMask& GPUCompositorCPU::shadowMask(const TransformUniforms& u, int W, int H,
+                                                                 const QRect& covered)
 {
     for (const ShadowMask& mask : m_shadowMasks) {
-        if (mask.width == W && mask.height == H && std::memcmp(&mask.uniforms, &u, sizeof u) == 0)
+        if (mask.width == W && mask.height == H && mask.covered == covered
+            && std::memcmp(&mask.uniforms, &u, sizeof u) == 0)
             return mask;
     }
     ShadowMask& mask = m_shadowMasks[m_nextShadowMask];
@@ -230,13 +242,46 @@ const GPUCompositorCPU::ShadowMask& GPUCompositorCPU::shadowMask(const Transform
     mask.uniforms = u;
     mask.width = W;
     mask.height = H;
+    mask.covered = covered;
     const Box box = boxOf(u, W, H);
     mask.x0 = box.x0;
     mask.y0 = box.y0;
     mask.boxWidth = box.isEmpty() ? 0 : box.x1 - box.x0;
-    mask.alpha.assign(std::size_t(mask.boxWidth) * std::size_t(box.isEmpty() ? 0 : box.y1 - box.y0), 0.f);
-    forEachCovered(u, W, H, [&](int x, int y, float qx, float qy) {
-        mask.alpha[std::size_t(y - mask.y0) * mask.boxWidth + (x - mask.x0)] = shadowFragment(u, qx, qy).a;
+    mask.rows = box.isEmpty() ? 0 : box.y1 - box.y0;
+    mask.coveredTop = mask.coveredBottom = mask.skipFrom = mask.skipTo = 0;
+    if (!covered.isEmpty() && mask.rows > 0) {
+        mask.coveredTop = std::clamp(covered.top() - mask.y0, 0, mask.rows);
+        mask.coveredBottom = std::clamp(covered.bottom() + 1 - mask.y0, mask.coveredTop, mask.rows);
+        mask.skipFrom = std::clamp(covered.left() - mask.x0, 0, mask.boxWidth);
+        mask.skipTo = std::clamp(covered.right() + 1 - mask.x0, mask.skipFrom, mask.boxWidth);
+    }
+    const int crossingWidth = mask.boxWidth - (mask.skipTo - mask.skipFrom);
+    mask.rowStart.resize(std::size_t(mask.rows));
+    std::size_t held = 0;
+    for (int row = 0; row < mask.rows; ++row) {
+        mask.rowStart[std::size_t(row)] = held;
+        held += std::size_t(mask.crossesCovered(row) ? crossingWidth : mask.boxWidth);
+    }
+    // Assigned anew, not grown: a mask of a smaller shadow gives its memory back.
+    std::vector<float>(held, 0.f).swap(mask.alpha);
+    if (held == 0)
+        return mask;
+    const QuadInverse quad = QuadInverse::of(u, W, H);
+    forEachRow(mask.rows, [&](int row) {
+        const int y = mask.y0 + row;
+        const float yn = quad.rowY(y);
+        float* alpha = mask.alpha.data() + mask.rowStart[std::size_t(row)];
+        const bool crossing = mask.crossesCovered(row);
+        for (int bx = 0, i = 0; bx < mask.boxWidth; ++bx) {
+            if (crossing && bx >= mask.skipFrom && bx < mask.skipTo) {
+                bx = mask.skipTo - 1;
+                continue;
+            }
+            float qx, qy;
+            if (quad.coordinate(mask.x0 + bx, yn, qx, qy))
+                alpha[i] = shadowFragment(u, qx, qy).a;
+            ++i;
+        }
     });
     return mask;
 }
@@ -245,34 +290,32 @@ void GPUCompositorCPU::drawShadow(const TransformUniforms& u, const QRect& cover
 {
     if (!m_target)
         return;
-    const ShadowMask& mask = shadowMask(u, m_target->width, m_target->height);
-    if (mask.boxWidth == 0)
+    const ShadowMask& mask = shadowMask(u, m_target->width, m_target->height, covered);
+    if (mask.alpha.empty())
         return;
-    const int rows = int(mask.alpha.size() / std::size_t(mask.boxWidth));
-    // All of it under the layer's opaque inside: nothing shows.
-    if (covered.contains(QRect(mask.x0, mask.y0, mask.boxWidth, rows)))
-        return;
-    clearIfPending();
+    // The layer drawn next paints the covered pixels opaque.
+    clearIfPending(covered);
     PixelBuffer& buffer = *m_target->pixelBuffer;
-    forEachRow(rows, [&](int row) {
+    forEachRow(mask.rows, [&](int row) {
         const int y = mask.y0 + row;
-        const float* alpha = mask.alpha.data() + std::size_t(row) * mask.boxWidth;
-        std::uint8_t* line = buffer.planeData(0) + std::ptrdiff_t(y) * buffer.planeStride(0)
-            + mask.x0 * 4;
-        // Pixels a layer paints opaque next are left alone.
-        int skipFrom = mask.boxWidth, skipTo = mask.boxWidth;
-        if (y >= covered.top() && y <= covered.bottom()) {
-            skipFrom = std::clamp(covered.left() - mask.x0, 0, mask.boxWidth);
-            skipTo = std::clamp(covered.right() + 1 - mask.x0, skipFrom, mask.boxWidth);
-        }
-        auto blendRange = [&](int from, int to) {
-            for (int x = from + WideRows::blendBlack(line + from * 4, alpha + from, to - from); x < to; ++x) {
-                if (alpha[x] > 0.f)
-                    blendPixel(line + x * 4, Vec4{0, 0, 0, alpha[x]}, Blend::Straight);
+        const float* alpha = mask.alpha.data() + mask.rowStart[std::size_t(row)];
+        std::uint8_t* line = buffer.planeData(0) + std::ptrdiff_t(y) * buffer.planeStride(0) + mask.x0 * 4;
+        // Black at alpha over box columns [from, to), their alpha from 'held' on.
+        auto blendRange = [&](int from, int to, const float* held) {
+            std::uint8_t* pixels = line + from * 4;
+            const int n = to - from;
+            for (int x = WideRows::blendBlack(pixels, held, n); x < n; ++x) {
+                if (held[x] > 0.f)
+                    blendPixel(pixels + x * 4, Vec4{0, 0, 0, held[x]}, Blend::Straight);
             }
         };
-        blendRange(0, skipFrom);
-        blendRange(skipTo, mask.boxWidth);
+        // Pixels a layer paints opaque next are left alone.
+        if (mask.crossesCovered(row)) {
+            blendRange(0, mask.skipFrom, alpha);
+            blendRange(mask.skipTo, mask.boxWidth, alpha + mask.skipFrom);
+        } else {
+            blendRange(0, mask.boxWidth, alpha);
+        }
     });
 }
 

@@ -27,18 +27,28 @@ protected:
 
 private:
     // Draws a BGRA picture over the pixels whose centre the placed quad covers.
-    void shadeQuad(const TransformUniforms& u, const CpuShading::Plane& picture, CpuShading::Blend blend);
+    // paintedOpaque: pixels the quad is known to paint opaque (see clearIfPending()).
+    void shadeQuad(const TransformUniforms& u, const CpuShading::Plane& picture, CpuShading::Blend blend,
+                   const QRect& paintedOpaque = QRect());
 
+    // A shadow's alpha over its box, less the pixels under the covered rectangle: a row that
+    // crosses it holds the pixels left of it, then those right of it.
     struct ShadowMask {
         TransformUniforms uniforms;
         int width = 0, height = 0; // of the target
-        int x0 = 0, y0 = 0, boxWidth = 0;
-        std::vector<float> alpha; // per pixel of the box; 0 where nothing is drawn
+        QRect covered;
+        int x0 = 0, y0 = 0, boxWidth = 0, rows = 0;
+        // Box columns [skipFrom, skipTo) of the rows in [coveredTop, coveredBottom) are not held.
+        int coveredTop = 0, coveredBottom = 0, skipFrom = 0, skipTo = 0;
+        std::vector<std::size_t> rowStart; // into alpha, per box row
+        std::vector<float> alpha;          // 0 where nothing is drawn
+        bool crossesCovered(int row) const { return row >= coveredTop && row < coveredBottom; }
     };
-    const ShadowMask& shadowMask(const TransformUniforms& u, int width, int height);
+    const ShadowMask& shadowMask(const TransformUniforms& u, int width, int height, const QRect& covered);
 
-    // Fills the target with the clear colour unless a draw already covered all of it.
-    void clearIfPending();
+    // Fills the target with the clear colour unless a draw already covered all of it; pixels in
+    // paintedOpaque are left for the draw about to paint them opaque.
+    void clearIfPending(const QRect& paintedOpaque = QRect());
 
     GPUFrame* m_target = nullptr;
     std::uint32_t m_clearPixel = 0;

@@ -702,7 +702,10 @@ void shadeLayerSpanAvx2(const TransformUniforms& u, const Plane& picture, const 
         // scalar shortcut does.
         int* px = reinterpret_cast<int*>(line + 4 * x);
         const I storeMask = _mm256_castps_si256(live);
-        const I target = _mm256_maskload_epi32(px, storeMask);
+        // Where every lane drawn is opaque the target is multiplied by zero: not reading it
+        // gives the same bytes and saves the load, the costliest step of an opaque layer.
+        const bool opaque = _mm256_movemask_ps(_mm256_andnot_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ), live)) == 0;
+        const I target = opaque ? _mm256_setzero_si256() : _mm256_maskload_epi32(px, storeMask);
         const F keep = _mm256_sub_ps(one, a);
         const F k = premultiplied ? one : a;
         const F inv255 = _mm256_set1_ps(1.f / 255.f);

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -24,6 +25,8 @@ extern "C" {
 }
 
 namespace {
+
+constexpr int kExportDecodeThreads = 4;
 
 bool isSourceRegionEmpty(const QRect& region)
 {
@@ -124,8 +127,9 @@ std::unique_ptr<VideoSourceInfo> VideoDecoderManager::openSource(const QString& 
         return nullptr;
     }
     source->codecContext->pkt_timebase = stream->time_base;
-    // As many threads as the machine has: the export decodes several layers per frame.
-    source->codecContext->thread_count = 0;
+    // A few threads: the encoder, not decoding, sets the export's pace, and each frame thread
+    // holds pictures of its own (a 1080p screen took 100 MB at one thread per processor).
+    source->codecContext->thread_count = std::min(kExportDecodeThreads, std::max(1, QThread::idealThreadCount()));
     result = avcodec_open2(source->codecContext, codec, nullptr);
     if (result < 0) {
         qWarning().noquote() << "无法打开解码器:" << path;

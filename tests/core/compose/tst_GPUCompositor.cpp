@@ -495,9 +495,15 @@ TEST_P(Compositor, PictureShownTexelForPixelMatchesTheLayerProgram)
         auto screenFrame = GPUFrame::createFromPixelBuffer(screen.get(), k.screen.width(), k.screen.height());
         PixelBufferRef camera = TestPictures::make(F::NV12VideoRange, 64, 48);
         auto cameraFrame = GPUFrame::createFromPixelBuffer(camera.get(), 64, 48);
-        auto draw = [&](float opacity) {
+        // afterOthers: first a few frames of another colour, so a target the compositor takes
+        // again holds them; nothing of them may show.
+        auto draw = [&](float opacity, bool afterOthers = false) {
             auto c = make(k.canvas);
             EXPECT_TRUE(c->initSubtitleRenderer("/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"));
+            for (int i = 0; afterOthers && i < 4; ++i) {
+                c->beginFrame(1, 0, 1, 1);
+                c->endFrame();
+            }
             c->beginFrame(0.2f, 0.3f, 0.4f, 1);
             c->composeLayer(layerOf(screenFrame.get(), k.screen, k.canvas, k.shadow, opacity));
             if (!k.camera.isEmpty())
@@ -516,6 +522,9 @@ TEST_P(Compositor, PictureShownTexelForPixelMatchesTheLayerProgram)
         const TestPictures::Difference d = TestPictures::compare(straight, programmed, 2);
         EXPECT_EQ(d.pixels, 0) << k.name << ": largest difference " << d.largest << " first at "
                                << d.firstAt.toStdString();
+        const TestPictures::Difference again = TestPictures::compare(straight, draw(1, true), 0);
+        EXPECT_EQ(again.pixels, 0) << k.name << ", drawn over earlier frames: largest difference " << again.largest
+                                   << " first at " << again.firstAt.toStdString();
         // The clear colour around the picture, the picture inside it.
         auto expectNear = [&](QPoint p, TestPictures::Rgb want) {
             const QRgb got = straight.pixel(p);
