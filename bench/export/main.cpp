@@ -283,6 +283,8 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("export-only"), QStringLiteral("export this project alone (the child)"),
                       QStringLiteral("project")});
     parser.addOption({QStringLiteral("output"), QStringLiteral("where --export-only writes"), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("keep"), QStringLiteral("copy both exported files into this folder"),
+                      QStringLiteral("folder")});
     parser.process(app);
     const QString compositor = parser.value(QStringLiteral("compositor"));
     const int composeMode = compositor.isEmpty() ? -1 : compositor == QLatin1String("cpu") ? 0 : 1;
@@ -313,6 +315,13 @@ int main(int argc, char** argv)
     std::printf("files: ffmpeg %.1f MB, VideoComposer %.1f MB\n",
                 QFileInfo(dir.filePath(QStringLiteral("ffmpeg.mp4"))).size() / 1e6,
                 QFileInfo(dir.filePath(QStringLiteral("korvanta.mp4"))).size() / 1e6);
+    if (parser.isSet(QStringLiteral("keep"))) {
+        const QDir keep(parser.value(QStringLiteral("keep")));
+        for (const QString name : {QStringLiteral("ffmpeg.mp4"), QStringLiteral("korvanta.mp4")}) {
+            QFile::remove(keep.filePath(name));
+            QFile::copy(dir.filePath(name), keep.filePath(name));
+        }
+    }
     if (ffmpeg.exitedCleanly && ours.exitedCleanly && ffmpeg.wallSeconds > 0 && ffmpeg.cpuSeconds > 0) {
         std::printf("wall time,   VideoComposer / ffmpeg: %.3f (aim: at most 0.8)\n", ours.wallSeconds / ffmpeg.wallSeconds);
         std::printf("CPU time,    VideoComposer / ffmpeg: %.3f (aim: at most 1.2)\n", ours.cpuSeconds / ffmpeg.cpuSeconds);
