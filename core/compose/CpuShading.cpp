@@ -390,13 +390,10 @@ void yuvToBgraRow(const Source& source, int y, int x0, int x1, std::uint8_t* out
 }
 
 namespace {
-constexpr float kKr = 0.2126f, kKb = 0.0722f, kKg = 1.f - kKr - kKb;
-
-
 inline std::uint8_t lumaCode(const std::uint8_t* px)
 {
-    const float y = kKr * (px[2] / 255.f) + kKg * (px[1] / 255.f) + kKb * (px[0] / 255.f);
-    return toUnorm8((16.f + 219.f * y) / 255.f);
+    using namespace YuvCodes;
+    return toCode(kLumaR * float(px[2]) + kLumaG * float(px[1]) + kLumaB * float(px[0]) + 16.f);
 }
 } // namespace
 
@@ -414,12 +411,13 @@ void bgraToYuv420Rows(const std::uint8_t* top, const std::uint8_t* bottom, int w
     int cx = done / 2;
     for (; 2 * cx + 2 <= width; ++cx) {
         const int i = 8 * cx;
-        const float b = float(top[i] + top[i + 4] + bottom[i] + bottom[i + 4]) / (4.f * 255.f);
-        const float g = float(top[i + 1] + top[i + 5] + bottom[i + 1] + bottom[i + 5]) / (4.f * 255.f);
-        const float r = float(top[i + 2] + top[i + 6] + bottom[i + 2] + bottom[i + 6]) / (4.f * 255.f);
+        using namespace YuvCodes;
+        const float b = float(top[i] + top[i + 4] + bottom[i] + bottom[i + 4]);
+        const float g = float(top[i + 1] + top[i + 5] + bottom[i + 1] + bottom[i + 5]);
+        const float r = float(top[i + 2] + top[i + 6] + bottom[i + 2] + bottom[i + 6]);
         const float y = kKr * r + kKg * g + kKb * b;
-        cbOut[cx] = toUnorm8((128.f + 224.f * (b - y) / (2.f * (1.f - kKb))) / 255.f);
-        crOut[cx] = toUnorm8((128.f + 224.f * (r - y) / (2.f * (1.f - kKr))) / 255.f);
+        cbOut[cx] = toCode(128.f + kCb * (b - y));
+        crOut[cx] = toCode(128.f + kCr * (r - y));
     }
 }
 

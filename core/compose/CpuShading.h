@@ -49,6 +49,22 @@ inline std::uint8_t toUnorm8(float v)
     return std::uint8_t((v < 0.f ? 0.f : v > 1.f ? 1.f : v) * 255.f + 0.5f);
 }
 
+// BT.709 video-range codes of 8-bit BGRA as sums over the bytes themselves, with no division
+// per pixel: a luma code is 16 + the kLuma-weighed channels, a chroma code 128 + kCb (kCr) times
+// the blue (red) sum less the kK-weighed sum of the block's four pixels; each clamped to 0..255
+// and rounded (toCode()).
+namespace YuvCodes {
+constexpr float kKr = 0.2126f, kKb = 0.0722f, kKg = 1.f - kKr - kKb;
+constexpr float kLumaR = 219.f * kKr / 255.f, kLumaG = 219.f * kKg / 255.f, kLumaB = 219.f * kKb / 255.f;
+constexpr float kCb = 224.f / (2.f * (1.f - kKb)) / (4.f * 255.f);
+constexpr float kCr = 224.f / (2.f * (1.f - kKr)) / (4.f * 255.f);
+} // namespace YuvCodes
+
+inline std::uint8_t toCode(float level)
+{
+    return std::uint8_t((level < 0.f ? 0.f : level > 255.f ? 255.f : level) + 0.5f);
+}
+
 enum class Blend {
     Straight, // colour by source alpha, alpha over
     Premultiplied,

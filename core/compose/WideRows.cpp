@@ -51,12 +51,17 @@ namespace {
 using F = __m256;
 using I = __m256i;
 
-constexpr float kKr = 0.2126f, kKb = 0.0722f, kKg = 1.f - kKr - kKb;
-
 inline I unorm8(F v)
 {
     v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.f));
     return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.f)), _mm256_set1_ps(0.5f)));
+}
+
+// toCode() of eight levels.
+inline I codes(F level)
+{
+    level = _mm256_min_ps(_mm256_max_ps(level, _mm256_setzero_ps()), _mm256_set1_ps(255.f));
+    return _mm256_cvttps_epi32(_mm256_add_ps(level, _mm256_set1_ps(0.5f)));
 }
 
 // Eight 32-bit lanes of bytes as eight bytes.
@@ -74,20 +79,19 @@ inline F channelOf(I pixels, int shift)
     return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixels, shift), _mm256_set1_epi32(0xff)));
 }
 
-inline F lumaOf(F r, F g, F b)
+inline F weighed(F r, F g, F b, float kr, float kg, float kb)
 {
-    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(kKr), r), _mm256_mul_ps(_mm256_set1_ps(kKg), g)),
-                         _mm256_mul_ps(_mm256_set1_ps(kKb), b));
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(kr), r), _mm256_mul_ps(_mm256_set1_ps(kg), g)),
+                         _mm256_mul_ps(_mm256_set1_ps(kb), b));
 }
 
-// lumaCodes() of eight pixels.
+// lumaCode() of eight pixels.
 inline I lumaCodes(const std::uint8_t* pixels)
 {
+    using namespace CpuShading::YuvCodes;
     const I p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
-    const F level = _mm256_set1_ps(255.f);
-    const F y = lumaOf(_mm256_div_ps(channelOf(p, 16), level), _mm256_div_ps(channelOf(p, 8), level),
-                       _mm256_div_ps(channelOf(p, 0), level));
-    return unorm8(_mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(16.f), _mm256_mul_ps(_mm256_set1_ps(219.f), y)), level));
+    const F y = weighed(channelOf(p, 16), channelOf(p, 8), channelOf(p, 0), kLumaR, kLumaG, kLumaB);
+    return codes(_mm256_add_ps(y, _mm256_set1_ps(16.f)));
 }
 
 // The sums of channel 'shift' over eight 2 x 2 blocks starting at pixel 0 of both rows.
@@ -116,18 +120,16 @@ int bgraToYuv420Avx2(const std::uint8_t* top, const std::uint8_t* bottom, int wi
         const I t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 4 * x + 32));
         const I b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 4 * x));
         const I b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 4 * x + 32));
-        const F scale = _mm256_set1_ps(4.f * 255.f);
-        const F b = _mm256_div_ps(blockSums(t0, t1, b0, b1, 0), scale);
-        const F g = _mm256_div_ps(blockSums(t0, t1, b0, b1, 8), scale);
-        const F r = _mm256_div_ps(blockSums(t0, t1, b0, b1, 16), scale);
-        const F y = lumaOf(r, g, b);
-        const F half = _mm256_set1_ps(128.f), range = _mm256_set1_ps(224.f), levels = _mm256_set1_ps(255.f);
-        const F cb = _mm256_div_ps(_mm256_add_ps(half, _mm256_div_ps(_mm256_mul_ps(range, _mm256_sub_ps(b, y)),
-                                                                     _mm256_set1_ps(2.f * (1.f - kKb)))), levels);
-        const F cr = _mm256_div_ps(_mm256_add_ps(half, _mm256_div_ps(_mm256_mul_ps(range, _mm256_sub_ps(r, y)),
-                                                                     _mm256_set1_ps(2.f * (1.f - kKr)))), levels);
-        storeBytes(cbOut + x / 2, unorm8(cb));
-        storeBytes(crOut + x / 2, unorm8(cr));
+        using namespace CpuShading::YuvCodes;
+        const F b = blockSums(t0, t1, b0, b1, 0);
+        const F g = blockSums(t0, t1, b0, b1, 8);
+        const F r = blockSums(t0, t1, b0, b1, 16);
+        const F y = weighed(r, g, b, kKr, kKg, kKb);
+        const F half = _mm256_set1_ps(128.f);
+        const F cb = _mm256_add_ps(half, _mm256_mul_ps(_mm256_set1_ps(kCb), _mm256_sub_ps(b, y)));
+        const F cr = _mm256_add_ps(half, _mm256_mul_ps(_mm256_set1_ps(kCr), _mm256_sub_ps(r, y)));
+        storeBytes(cbOut + x / 2, codes(cb));
+        storeBytes(crOut + x / 2, codes(cr));
     }
     return x;
 }

@@ -43,6 +43,41 @@ TEST(WideRows, BgraToYuvWholeEqualsInPieces)
     EXPECT_EQ(whole, pieces);
 }
 
+// BT.709 video-range codes of flat colours, both through the wide code (sixteen pixels) and the
+// narrow one (the two left over).
+TEST(WideRows, BgraToYuvGivesTheBt709Codes)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t r, g, b;
+        int y, cb, cr;
+    };
+    const Case cases[] = {
+        {"black", 0, 0, 0, 16, 128, 128},    {"white", 255, 255, 255, 235, 128, 128},
+        {"grey", 128, 128, 128, 126, 128, 128}, {"red", 255, 0, 0, 63, 102, 240},
+        {"green", 0, 255, 0, 173, 42, 26},   {"blue", 0, 0, 255, 32, 240, 118},
+        {"desktop blue", 0x33, 0x66, 0x99, 97, 156, 104},
+    };
+    constexpr int width = 18;
+    for (const Case& k : cases) {
+        std::vector<std::uint8_t> row(4 * width);
+        for (int x = 0; x < width; ++x) {
+            row[std::size_t(4 * x)] = k.b;
+            row[std::size_t(4 * x + 1)] = k.g;
+            row[std::size_t(4 * x + 2)] = k.r;
+            row[std::size_t(4 * x + 3)] = 255;
+        }
+        std::vector<std::uint8_t> luma(2 * width), cb(width / 2), cr(width / 2);
+        bgraToYuv420Rows(row.data(), row.data(), width, luma.data(), luma.data() + width, cb.data(), cr.data());
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(luma[std::size_t(x)], k.y) << k.name << " at " << x;
+        for (int x = 0; x < width / 2; ++x) {
+            ASSERT_EQ(cb[std::size_t(x)], k.cb) << k.name << " at " << x;
+            ASSERT_EQ(cr[std::size_t(x)], k.cr) << k.name << " at " << x;
+        }
+    }
+}
+
 TEST(WideRows, YuvToBgraWholeEqualsInPieces)
 {
     for (const auto format : {PixelBuffer::Format::NV12VideoRange, PixelBuffer::Format::I420}) {
