@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -191,7 +192,9 @@ Result runFfmpeg(const BarcodeProject& fixture, const QString& background, const
                  .arg(exitBegin)
                  .arg(zoomEnd - 1);
     // The background with the shadows, the screen and the square camera on it, the captions
-    // each for its own time (both cues fall in the first slice, at speed 1).
+    // each for its own time (both cues fall in the first slice, at speed 1). The background
+    // leads the overlay, so it is read at the output's rate: at the still picture's default
+    // 25 a second the graph made 25 pictures a second and -r 30 repeated every fifth.
     graph += QStringLiteral("[5:v]format=yuv420p,loop=loop=-1:size=1[bg];"
                             "[camera]crop=ih:ih,scale=%1:%1:threads=0[cam];"
                             "[bg][zoomed]overlay=%2:%3:shortest=1[a];[a][cam]overlay=%4:%5")
@@ -220,7 +223,7 @@ Result runFfmpeg(const BarcodeProject& fixture, const QString& background, const
     const std::vector<const char*> argv = {
         "ffmpeg", "-v", "error", "-y", "-nostdin", "-filter_complex_threads", threads.constData(), "-i",
         screenFile.constData(), "-i", cameraFile.constData(), "-i", system.constData(), "-i", microphone.constData(),
-        "-i", arrow.constData(), "-i", backgroundFile.constData(), "-filter_complex", graphBytes.constData(), "-map",
+        "-i", arrow.constData(), "-framerate", "30", "-i", backgroundFile.constData(), "-filter_complex", graphBytes.constData(), "-map",
         "[video]", "-map", "[sound]", "-r", "30", "-c:v", "libx264", "-preset", "slow", "-tune", "film", "-crf", "18",
         "-threads", threads.constData(), "-g", "30", "-bf", "0", "-profile:v", "high", "-pix_fmt", "yuv420p",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-c:a",
@@ -246,6 +249,23 @@ int exportProject(const QString& projectPath, const QString& output, int compose
         return 3;
     }
     return 0;
+}
+
+// Pictures of a file's video that repeat the one before: x264 codes them in a few hundred
+// bytes, where a new picture of this fixture takes tens of thousands.
+int repeatedPictures(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                            QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("packet=size"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), path});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return -1;
+    int repeated = 0;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
+        repeated += !line.trimmed().isEmpty() && line.trimmed().toInt() < 5000;
+    return repeated;
 }
 
 Result runKorvanta(const char* self, const BarcodeProject& fixture, const QString& output, const QString& compositor)
@@ -312,9 +332,11 @@ int main(int argc, char** argv)
     print("VideoComposer", ours);
     // The encoder's work follows the pictures: how much each file holds tells whether both
     // handed x264 the like.
-    std::printf("files: ffmpeg %.1f MB, VideoComposer %.1f MB\n",
+    std::printf("files: ffmpeg %.1f MB, VideoComposer %.1f MB; repeated pictures: ffmpeg %d, VideoComposer %d\n",
                 QFileInfo(dir.filePath(QStringLiteral("ffmpeg.mp4"))).size() / 1e6,
-                QFileInfo(dir.filePath(QStringLiteral("korvanta.mp4"))).size() / 1e6);
+                QFileInfo(dir.filePath(QStringLiteral("korvanta.mp4"))).size() / 1e6,
+                repeatedPictures(dir.filePath(QStringLiteral("ffmpeg.mp4"))),
+                repeatedPictures(dir.filePath(QStringLiteral("korvanta.mp4"))));
     if (parser.isSet(QStringLiteral("keep"))) {
         const QDir keep(parser.value(QStringLiteral("keep")));
         for (const QString name : {QStringLiteral("ffmpeg.mp4"), QStringLiteral("korvanta.mp4")}) {
