@@ -152,7 +152,10 @@ void GPUCompositorCPU::clearIfPending(const QRect& paintedOpaque)
     const std::uint32_t pixel = m_clearPixel;
     const int width = buffer.width();
     // The pixels the next draw paints opaque are left out: it writes them whatever they hold.
-    const QRect skip = paintedOpaque & QRect(0, 0, width, buffer.height());
+    const QRect whole(0, 0, width, buffer.height());
+    const QRect skip = paintedOpaque & whole;
+    if (skip == whole)
+        return;
     forEachRow(buffer.height(), [&](int y) {
         auto* line = reinterpret_cast<std::uint32_t*>(buffer.planeData(0) + std::ptrdiff_t(y) * buffer.planeStride(0));
         if (skip.isEmpty() || y < skip.top() || y > skip.bottom()) {
@@ -184,11 +187,8 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, co
         PixelBuffer& target = *m_target->pixelBuffer;
         const int width = source.planes[0].width;
         const int height = source.planes[0].height;
-        // A picture over the whole target leaves nothing of the clear colour to write.
-        if (at == QPoint(0, 0) && width == m_target->width && height == m_target->height)
-            m_clearPending = false;
-        else
-            clearIfPending(opaque);
+        // Every pixel of the picture is written: the clear colour goes only around it.
+        clearIfPending(QRect(at, QSize(width, height)));
         forEachRow(height, [&](int y) {
             yuvToBgraRow(source, y, 0, width,
                          target.planeData(0) + std::ptrdiff_t(at.y() + y) * target.planeStride(0) + at.x() * 4);
@@ -226,6 +226,24 @@ void GPUCompositorCPU::shadeQuad(const TransformUniforms& u, const Plane& pictur
     });
 }
 
+int GPUCompositorCPU::ShadowMask::heldRuns(int row, Run runs[2]) const
+{
+    if (row < coveredTop || row >= coveredBottom) {
+        runs[0] = {0, boxWidth};
+        return 1;
+    }
+    runs[0] = {0, skipFrom};
+    runs[1] = {skipTo, boxWidth};
+    return 2;
+}
+
+std::size_t GPUCompositorCPU::ShadowMask::rowStart(int row) const
+{
+    const int crossing = std::clamp(row - coveredTop, 0, coveredBottom - coveredTop);
+    const int whole = row - crossing;
+    return std::size_t(whole) * std::size_t(boxWidth) + std::size_t(crossing) * std::size_t(boxWidth - (skipTo - skipFrom));
+}
+
 // A shadow depends on its uniforms alone and seldom changes between frames: its alpha is kept
 // and only blended again. What lies under the layer's opaque inside is never drawn, so it is
 // neither worked out nor kept (a screen's shadow is mostly that).
@@ -255,32 +273,22 @@ const GPUCompositorCPU::ShadowMask& GPUCompositorCPU::shadowMask(const Transform
         mask.skipFrom = std::clamp(covered.left() - mask.x0, 0, mask.boxWidth);
         mask.skipTo = std::clamp(covered.right() + 1 - mask.x0, mask.skipFrom, mask.boxWidth);
     }
-    const int crossingWidth = mask.boxWidth - (mask.skipTo - mask.skipFrom);
-    mask.rowStart.resize(std::size_t(mask.rows));
-    std::size_t held = 0;
-    for (int row = 0; row < mask.rows; ++row) {
-        mask.rowStart[std::size_t(row)] = held;
-        held += std::size_t(mask.crossesCovered(row) ? crossingWidth : mask.boxWidth);
-    }
     // Assigned anew, not grown: a mask of a smaller shadow gives its memory back.
-    std::vector<float>(held, 0.f).swap(mask.alpha);
-    if (held == 0)
+    std::vector<float>(mask.rowStart(mask.rows), 0.f).swap(mask.alpha);
+    if (mask.alpha.empty())
         return mask;
     const QuadInverse quad = QuadInverse::of(u, W, H);
     forEachRow(mask.rows, [&](int row) {
-        const int y = mask.y0 + row;
-        const float yn = quad.rowY(y);
-        float* alpha = mask.alpha.data() + mask.rowStart[std::size_t(row)];
-        const bool crossing = mask.crossesCovered(row);
-        for (int bx = 0, i = 0; bx < mask.boxWidth; ++bx) {
-            if (crossing && bx >= mask.skipFrom && bx < mask.skipTo) {
-                bx = mask.skipTo - 1;
-                continue;
+        const float yn = quad.rowY(mask.y0 + row);
+        float* alpha = mask.alpha.data() + mask.rowStart(row);
+        ShadowMask::Run runs[2];
+        const int count = mask.heldRuns(row, runs);
+        for (int r = 0; r < count; ++r) {
+            for (int bx = runs[r].from; bx < runs[r].to; ++bx, ++alpha) {
+                float qx, qy;
+                if (quad.coordinate(mask.x0 + bx, yn, qx, qy))
+                    *alpha = shadowFragment(u, qx, qy).a;
             }
-            float qx, qy;
-            if (quad.coordinate(mask.x0 + bx, yn, qx, qy))
-                alpha[i] = shadowFragment(u, qx, qy).a;
-            ++i;
         }
     });
     return mask;
@@ -297,24 +305,19 @@ void GPUCompositorCPU::drawShadow(const TransformUniforms& u, const QRect& cover
     clearIfPending(covered);
     PixelBuffer& buffer = *m_target->pixelBuffer;
     forEachRow(mask.rows, [&](int row) {
-        const int y = mask.y0 + row;
-        const float* alpha = mask.alpha.data() + mask.rowStart[std::size_t(row)];
-        std::uint8_t* line = buffer.planeData(0) + std::ptrdiff_t(y) * buffer.planeStride(0) + mask.x0 * 4;
-        // Black at alpha over box columns [from, to), their alpha from 'held' on.
-        auto blendRange = [&](int from, int to, const float* held) {
-            std::uint8_t* pixels = line + from * 4;
-            const int n = to - from;
-            for (int x = WideRows::blendBlack(pixels, held, n); x < n; ++x) {
-                if (held[x] > 0.f)
-                    blendPixel(pixels + x * 4, Vec4{0, 0, 0, held[x]}, Blend::Straight);
+        const float* alpha = mask.alpha.data() + mask.rowStart(row);
+        std::uint8_t* line = buffer.planeData(0) + std::ptrdiff_t(mask.y0 + row) * buffer.planeStride(0) + mask.x0 * 4;
+        // Pixels a layer paints opaque next are not held, and left alone.
+        ShadowMask::Run runs[2];
+        const int count = mask.heldRuns(row, runs);
+        for (int r = 0; r < count; ++r) {
+            std::uint8_t* pixels = line + runs[r].from * 4;
+            const int n = runs[r].to - runs[r].from;
+            for (int x = WideRows::blendBlack(pixels, alpha, n); x < n; ++x) {
+                if (alpha[x] > 0.f)
+                    blendPixel(pixels + x * 4, Vec4{0, 0, 0, alpha[x]}, Blend::Straight);
             }
-        };
-        // Pixels a layer paints opaque next are left alone.
-        if (mask.crossesCovered(row)) {
-            blendRange(0, mask.skipFrom, alpha);
-            blendRange(mask.skipTo, mask.boxWidth, alpha + mask.skipFrom);
-        } else {
-            blendRange(0, mask.boxWidth, alpha);
+            alpha += n;
         }
     });
 }

@@ -34,15 +34,21 @@ private:
     // A shadow's alpha over its box, less the pixels under the covered rectangle: a row that
     // crosses it holds the pixels left of it, then those right of it.
     struct ShadowMask {
+        struct Run {
+            int from = 0, to = 0; // box columns
+        };
         TransformUniforms uniforms;
         int width = 0, height = 0; // of the target
         QRect covered;
         int x0 = 0, y0 = 0, boxWidth = 0, rows = 0;
         // Box columns [skipFrom, skipTo) of the rows in [coveredTop, coveredBottom) are not held.
         int coveredTop = 0, coveredBottom = 0, skipFrom = 0, skipTo = 0;
-        std::vector<std::size_t> rowStart; // into alpha, per box row
-        std::vector<float> alpha;          // 0 where nothing is drawn
-        bool crossesCovered(int row) const { return row >= coveredTop && row < coveredBottom; }
+        std::vector<float> alpha; // the runs of each row in turn; 0 where nothing is drawn
+
+        // The runs of box columns a row holds, one or two; returns how many.
+        int heldRuns(int row, Run runs[2]) const;
+        // Where a row's runs begin in alpha; rowStart(rows) is the whole size.
+        std::size_t rowStart(int row) const;
     };
     const ShadowMask& shadowMask(const TransformUniforms& u, int width, int height, const QRect& covered);
 
