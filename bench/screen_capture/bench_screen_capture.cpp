@@ -1,8 +1,10 @@
 // Captures display 0 for a while with Korvanta's screen capture and, on the same X server,
 // with `ffmpeg -f x11grab`, and prints frames per second, peak memory and CPU seconds per
 // captured second for both, counting the X server's share (both ask the server to copy the
-// picture into shared memory), and the ratios; the processes alone are shown too.
-//   bench_screen_capture [--seconds 10] [--fps 60] [--xserver-pid PID]
+// picture into shared memory), and the ratios; the processes alone are shown too. As on a
+// desktop where a video plays, a window of another process draws a moving picture over part
+// of the screen all along (a quarter by default; 0 leaves the screen still).
+//   bench_screen_capture [--seconds 10] [--fps 60] [--xserver-pid PID] [--moving 0.25]
 #include "capture/CaptureExclusionRegistry.h"
 #include "capture/FrameData.h"
 #include "MeasuredChild.h"
@@ -12,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
 #include <QRasterWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,6 +24,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -120,6 +126,40 @@ Result runKorvanta(int durationSeconds, int fps, pid_t server)
     return result;
 }
 
+// Text, stripes and a disc that move every frame, repainted at 60 frames a second.
+class MovingPicture : public QRasterWindow
+{
+public:
+    MovingPicture()
+    {
+        m_clock.start();
+        auto* timer = new QTimer(this);
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, this, [this] { update(); });
+        timer->start(16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int t = int(m_clock.elapsed() / 16);
+        const int w = width();
+        const int h = height();
+        for (int x = -(t % 64); x < w; x += 32)
+            painter.fillRect(x, 0, 32, h, QColor::fromHsv((x / 32 * 23 + t) % 360, 160, 200));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPoint(t * 7 % w, h / 2), h / 5, h / 5);
+        painter.setPen(Qt::black);
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 24));
+        for (int line = 0; line < h / 40; ++line)
+            painter.drawText(10 + (t + line * 13) % 200, 40 + line * 40, QStringLiteral("frame %1 line %2").arg(t).arg(line));
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
 void print(const char* name, const Result& r, int fps, bool withServer)
 {
     const double captured = r.frames / double(fps);
@@ -138,7 +178,18 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("seconds"), QStringLiteral("capture time"), QStringLiteral("s"), QStringLiteral("10")});
     parser.addOption({QStringLiteral("fps"), QStringLiteral("frame rate"), QStringLiteral("n"), QStringLiteral("60")});
     parser.addOption({QStringLiteral("xserver-pid"), QStringLiteral("X server to charge"), QStringLiteral("pid"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("moving"), QStringLiteral("share of the screen that moves"), QStringLiteral("fraction"), QStringLiteral("0.25")});
+    parser.addOption({QStringLiteral("draw-moving"), QStringLiteral("(the moving picture's own process)"), QStringLiteral("WxH")});
     parser.process(app);
+    if (parser.isSet(QStringLiteral("draw-moving"))) {
+        const QStringList size = parser.value(QStringLiteral("draw-moving")).split(QLatin1Char('x'));
+        MovingPicture picture;
+        picture.setFlag(Qt::FramelessWindowHint);
+        picture.setGeometry(100, 100, size.value(0).toInt(), size.value(1).toInt());
+        picture.show();
+        return app.exec();
+    }
+    const double moving = std::clamp(parser.value(QStringLiteral("moving")).toDouble(), 0.0, 1.0);
     const int durationSeconds = parser.value(QStringLiteral("seconds")).toInt();
     const int fps = parser.value(QStringLiteral("fps")).toInt();
     const auto server = pid_t(parser.value(QStringLiteral("xserver-pid")).toInt());
@@ -146,6 +197,21 @@ int main(int argc, char** argv)
     std::printf("display capture, 1920x1080 at %d fps for %d s, DISPLAY=%s\n", fps, durationSeconds, qgetenv("DISPLAY").constData());
     if (server <= 0)
         std::printf("no X server to charge (--xserver-pid): the ratios leave out the server's copy\n");
+    // Its own process, so that neither side is charged with its drawing (the server's share
+    // of it falls on both).
+    QProcess picture;
+    if (moving > 0) {
+        const QSize size(std::max(64, int(1920 * std::sqrt(moving))), std::max(64, int(1080 * std::sqrt(moving))));
+        picture.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--draw-moving"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+        picture.waitForStarted();
+        std::printf("a moving picture of %dx%d (%.0f %% of the screen) drawn by another process\n", size.width(),
+                    size.height(), 100.0 * size.width() * size.height() / (1920.0 * 1080.0));
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     const std::string loadBefore = MeasuredChild::loadAverage();
     const Result ffmpeg = runFfmpeg(durationSeconds, fps, server);
     const Result ours = runKorvanta(durationSeconds, fps, server);
@@ -160,6 +226,8 @@ int main(int argc, char** argv)
     CaptureExclusionRegistry::addWindow(quint32(bar.winId()));
     const Result excluding = runKorvanta(durationSeconds, fps, server);
     CaptureExclusionRegistry::removeWindow(quint32(bar.winId()));
+    picture.kill();
+    picture.waitForFinished();
     std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), MeasuredChild::loadAverage().c_str());
     print("ffmpeg -f x11grab", ffmpeg, fps, server > 0);
     print("korvanta X11 capture", ours, fps, server > 0);

@@ -91,12 +91,17 @@ bool X11CaptureStream::tick()
         m_warnedBusy = true;
         return true;
     }
+    // Asked before drawing, so that what is drawn on screen in between is drawn again next time.
+    const std::optional<QRegion> changes = m_source->takeChanges();
+    m_pool->markChanged(changes ? *changes : QRegion(QRect(QPoint(0, 0), m_outputSize)));
     // The server reads the screen when it comes to the request, some time between its sending
     // and the reply (later on a busy server): the picture is placed half way.
     const qint64 sentUsec = WallClock::nowUsec();
     QString text;
-    const X11FrameSource::DrawResult result = m_source->draw(m_pool->target(*frame), &text);
+    const X11FrameSource::DrawResult result = m_source->draw(m_pool->target(*frame), m_pool->stale(*frame), &text);
     const bool delivered = result == X11FrameSource::DrawResult::Drawn && m_pool->complete(*frame);
+    if (delivered)
+        m_pool->markDrawn(*frame);
     const qint64 capturedAtMs = (sentUsec + WallClock::nowUsec() + 1000) / 2000;
     if (m_connection->hasError() || result == X11FrameSource::DrawResult::Failed) {
         if (m_handlers.failed)

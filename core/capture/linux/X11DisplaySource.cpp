@@ -4,6 +4,7 @@
 #include "capture/linux/CompositeWindowStack.h"
 #include "capture/linux/RandrMonitors.h"
 #include "capture/linux/RootBackground.h"
+#include "capture/linux/RootDamage.h"
 #include "capture/linux/XRenderPainter.h"
 #include "capture/linux/XcbConnection.h"
 
@@ -11,6 +12,10 @@
 #include <QStringList>
 
 #include <algorithm>
+
+namespace {
+constexpr int kMostCopies = 64;
+}
 
 X11DisplaySource::X11DisplaySource(const QString& monitorName, const QSet<quint32>& excludedWindows,
                                    const QSize& outputSize)
@@ -22,6 +27,7 @@ X11DisplaySource::X11DisplaySource(const QString& monitorName, const QSet<quint3
 
 X11DisplaySource::~X11DisplaySource()
 {
+    m_damage.reset();
     m_background.reset();
     m_windows.reset();
     if (m_painter)
@@ -44,6 +50,8 @@ bool X11DisplaySource::prepare(const std::shared_ptr<XcbConnection>& connection,
         *error = {CaptureStreamError::StartFailed, QStringLiteral("RENDER does not know the root window's visual")};
         return false;
     }
+    if (XRenderPainter::drawsUnscaled(m_outputSize, m_monitor.size()))
+        m_damage = RootDamage::create(connection);
     if (m_excludedWindows.isEmpty())
         return true;
     QString text;
@@ -77,15 +85,46 @@ void X11DisplaySource::logExclusionMatches()
     }
 }
 
-X11FrameSource::DrawResult X11DisplaySource::draw(xcb_render_picture_t target, QString* errorText)
+std::optional<QRegion> X11DisplaySource::takeChanges()
+{
+    if (!m_damage)
+        return std::nullopt;
+    const std::optional<QRegion> drawn = m_damage->take();
+    if (!drawn)
+        return std::nullopt;
+    // What was painted over last time shows the screen again where nothing is left out now.
+    return drawn->intersected(m_monitor).translated(-m_monitor.topLeft()) + m_paintedOver;
+}
+
+X11FrameSource::DrawResult X11DisplaySource::draw(xcb_render_picture_t target, const QRegion& stale,
+                                                  QString* errorText)
 {
     Q_UNUSED(errorText);
-    m_painter->paintScaled(target, m_outputSize, m_monitor.size(), [this](xcb_render_picture_t picture) {
-        m_painter->copy(m_rootPicture, m_monitor, picture, QPoint(0, 0), false);
+    m_painter->paintScaled(target, m_outputSize, m_monitor.size(), [this, &stale](xcb_render_picture_t picture) {
+        copyScreen(picture, stale);
+        m_paintedOver = QRegion();
         if (m_windows)
             paintOverExcluded(picture);
     });
     return DrawResult::Drawn;
+}
+
+void X11DisplaySource::copyScreen(xcb_render_picture_t picture, const QRegion& area)
+{
+    const QRect whole(QPoint(0, 0), m_monitor.size());
+    // Scaled, the staging picture is drawn anew each time. (QRegion::contains(QRect) only
+    // says whether the two overlap.)
+    if (!m_damage || (QRegion(whole) - area).isEmpty()) {
+        m_painter->copy(m_rootPicture, m_monitor, picture, QPoint(0, 0), false);
+        return;
+    }
+    // Changes piled up over many frames copy as their box rather than piece by piece.
+    const QRegion parts = area.rectCount() > kMostCopies ? QRegion(area.boundingRect()) : area;
+    for (const QRect& rect : parts) {
+        const QRect part = rect.intersected(whole);
+        if (!part.isEmpty())
+            m_painter->copy(m_rootPicture, part.translated(m_monitor.topLeft()), picture, part.topLeft(), false);
+    }
 }
 
 QSet<xcb_window_t> X11DisplaySource::excludedTopLevels(const QSet<xcb_window_t>& mapped)
@@ -125,6 +164,7 @@ void X11DisplaySource::paintOverExcluded(xcb_render_picture_t picture)
             backgroundChecked = true;
         }
         m_background->paint(picture, area, area.topLeft() - origin);
+        m_paintedOver += area.translated(-origin);
         for (const auto& window : stack) {
             if (excluded.contains(window.window))
                 continue;

@@ -12,10 +12,12 @@
 
 class CompositeWindowStack;
 class RootBackground;
+class RootDamage;
 
 // One RandR monitor of the desktop, grabbed from the root window. With windows to leave out,
 // the places where they lie are painted again from the desktop's background and the windows
-// beneath, each from its own Composite pixmap, in stacking order.
+// beneath, each from its own Composite pixmap, in stacking order. Unscaled, a picture drawn
+// over an earlier one copies only what the screen has drawn since, and the left-out places.
 class X11DisplaySource : public X11FrameSource
 {
 public:
@@ -24,10 +26,12 @@ public:
 
     bool prepare(const std::shared_ptr<XcbConnection>& connection, XRenderPainter& painter,
                  CaptureStreamError* error) override;
-    DrawResult draw(xcb_render_picture_t target, QString* errorText) override;
+    std::optional<QRegion> takeChanges() override;
+    DrawResult draw(xcb_render_picture_t target, const QRegion& stale, QString* errorText) override;
 
 private:
     void logExclusionMatches();
+    void copyScreen(xcb_render_picture_t picture, const QRegion& area);
     void paintOverExcluded(xcb_render_picture_t picture);
     QSet<xcb_window_t> excludedTopLevels(const QSet<xcb_window_t>& mapped);
 
@@ -40,6 +44,8 @@ private:
     xcb_render_picture_t m_rootPicture = 0;
     std::unique_ptr<CompositeWindowStack> m_windows;
     std::unique_ptr<RootBackground> m_background;
+    std::unique_ptr<RootDamage> m_damage; // null when scaled or without the extensions
+    QRegion m_paintedOver; // where the last picture shows no screen, in output coordinates
     // The frame found for each excluded window; looked up again once it is no longer mapped.
     QHash<quint32, xcb_window_t> m_topLevels;
 };

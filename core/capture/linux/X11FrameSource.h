@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QRegion>
 #include <QString>
 
 #include <xcb/render.h>
 
 #include <memory>
+#include <optional>
 
 class XcbConnection;
 class XRenderPainter;
@@ -25,6 +27,10 @@ public:
     // Finds what to capture on the connection; false with the reason in error.
     virtual bool prepare(const std::shared_ptr<XcbConnection>& connection, XRenderPainter& painter,
                          CaptureStreamError* error) = 0;
-    // Draws the current picture into target, which has the stream's output size.
-    virtual DrawResult draw(xcb_render_picture_t target, QString* errorText) = 0;
+    // The part of the output that may show something else since the previous call; nullopt
+    // when the source cannot tell, and every picture is drawn whole.
+    virtual std::optional<QRegion> takeChanges() { return std::nullopt; }
+    // Brings target, which has the stream's output size, up to the current picture. Outside
+    // stale, target still holds what this source drew there before; a source may draw more.
+    virtual DrawResult draw(xcb_render_picture_t target, const QRegion& stale, QString* errorText) = 0;
 };

@@ -33,8 +33,9 @@ bool X11WindowSource::prepare(const std::shared_ptr<XcbConnection>& connection, 
     return true;
 }
 
-X11FrameSource::DrawResult X11WindowSource::draw(xcb_render_picture_t target, QString* errorText)
+X11FrameSource::DrawResult X11WindowSource::draw(xcb_render_picture_t target, const QRegion& stale, QString* errorText)
 {
+    Q_UNUSED(stale); // a window is drawn whole
     const std::optional<CompositeWindowStack::Placement> place = CompositeWindowStack::placement(*m_connection, m_window);
     if (!place) {
         *errorText = QStringLiteral("the window was closed");

@@ -19,7 +19,7 @@ public:
 
     bool prepare(const std::shared_ptr<XcbConnection>& connection, XRenderPainter& painter,
                  CaptureStreamError* error) override;
-    DrawResult draw(xcb_render_picture_t target, QString* errorText) override;
+    DrawResult draw(xcb_render_picture_t target, const QRegion& stale, QString* errorText) override;
 
 private:
     xcb_window_t m_window;

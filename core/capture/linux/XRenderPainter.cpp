@@ -141,9 +141,7 @@ void XRenderPainter::fill(xcb_render_picture_t target, const QRect& rect, const 
 void XRenderPainter::paintScaled(xcb_render_picture_t target, const QSize& targetSize, const QSize& nativeSize,
                                  const std::function<void(xcb_render_picture_t)>& draw)
 {
-    const int dw = nativeSize.width() - targetSize.width();
-    const int dh = nativeSize.height() - targetSize.height();
-    if (dw >= 0 && dw <= 1 && dh >= 0 && dh <= 1) {
+    if (drawsUnscaled(targetSize, nativeSize)) {
         draw(target);
         return;
     }
@@ -160,6 +158,13 @@ void XRenderPainter::paintScaled(xcb_render_picture_t target, const QSize& targe
     xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, native, XCB_RENDER_PICTURE_NONE, target, 0, 0, 0, 0, 0, 0,
                          uint16_t(targetSize.width()), uint16_t(targetSize.height()));
     xcb_render_set_picture_transform(c, native, scaleTransform(1, 1, 0, 0));
+}
+
+bool XRenderPainter::drawsUnscaled(const QSize& targetSize, const QSize& nativeSize)
+{
+    const int dw = nativeSize.width() - targetSize.width();
+    const int dh = nativeSize.height() - targetSize.height();
+    return dw >= 0 && dw <= 1 && dh >= 0 && dh <= 1;
 }
 
 xcb_render_picture_t XRenderPainter::staging(const QSize& size)

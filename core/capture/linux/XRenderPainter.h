@@ -47,6 +47,8 @@ public:
     // pixel crops the last column or row), else through a staging picture and scaled.
     void paintScaled(xcb_render_picture_t target, const QSize& targetSize, const QSize& nativeSize,
                      const std::function<void(xcb_render_picture_t)>& draw);
+    // Whether paintScaled draws straight into the target, each pixel where it was drawn.
+    static bool drawsUnscaled(const QSize& targetSize, const QSize& nativeSize);
 
 private:
     XRenderPainter(std::shared_ptr<XcbConnection> connection);

@@ -83,6 +83,7 @@ XcbShmFramePool::XcbShmFramePool(std::shared_ptr<XcbConnection> connection, XRen
 {
     m_frames.reserve(std::size_t(maxFrames));
     if (!m_sharedPixmaps) {
+        m_stagingStale = QRect(QPoint(0, 0), size);
         xcb_connection_t* c = m_connection->get();
         m_stagingPixmap = xcb_generate_id(c);
         xcb_create_pixmap(c, 32, m_stagingPixmap, m_connection->root(), uint16_t(m_rowPixels), uint16_t(size.height()));
@@ -117,6 +118,28 @@ XcbShmFramePool::Frame* XcbShmFramePool::acquire()
 xcb_render_picture_t XcbShmFramePool::target(const Frame& frame) const
 {
     return m_sharedPixmaps ? frame.picture : m_stagingPicture;
+}
+
+void XcbShmFramePool::markChanged(const QRegion& area)
+{
+    if (area.isEmpty())
+        return;
+    if (!m_sharedPixmaps) {
+        m_stagingStale += area;
+        return;
+    }
+    for (Frame& frame : m_frames)
+        frame.stale += area;
+}
+
+const QRegion& XcbShmFramePool::stale(const Frame& frame) const
+{
+    return m_sharedPixmaps ? frame.stale : m_stagingStale;
+}
+
+void XcbShmFramePool::markDrawn(Frame& frame)
+{
+    (m_sharedPixmaps ? frame.stale : m_stagingStale) = QRegion();
 }
 
 bool XcbShmFramePool::complete(const Frame& frame)
@@ -169,6 +192,7 @@ XcbShmFramePool::Frame* XcbShmFramePool::makeFrame()
     Frame frame;
     frame.segment = segment->segment;
     frame.picture = segment->picture;
+    frame.stale = QRect(QPoint(0, 0), m_size);
     frame.buffer = PixelBuffer::createOver(PixelBuffer::Format::BGRA8, m_size.width(), m_size.height(),
                                            segment->memory, bytes, segment);
     if (!frame.buffer)

@@ -2,6 +2,7 @@
 
 #include "capture/PixelBuffer.h"
 
+#include <QRegion>
 #include <QSize>
 #include <QString>
 
@@ -27,6 +28,7 @@ public:
         PixelBuffer* buffer = nullptr; // the pool's own reference
         xcb_shm_seg_t segment = 0;
         xcb_render_picture_t picture = 0; // the SHM pixmap's picture, 0 without shared pixmaps
+        QRegion stale; // where the picture no longer shows the screen; all of it at first
     };
 
     // Null with a message when the server cannot share memory with this process.
@@ -43,6 +45,11 @@ public:
     Frame* acquire();
     // Where to draw the next picture of frame.
     xcb_render_picture_t target(const Frame& frame) const;
+    // A target keeps its last picture, so only what has changed since needs drawing: area is
+    // added to every target's stale area, and a target drawn whole has none.
+    void markChanged(const QRegion& area);
+    const QRegion& stale(const Frame& frame) const;
+    void markDrawn(Frame& frame);
     // Waits until what was drawn to target(frame) is in the frame's memory; false when the
     // connection broke.
     bool complete(const Frame& frame);
@@ -63,4 +70,5 @@ private:
     std::vector<Frame> m_frames;
     uint32_t m_stagingPixmap = 0;
     xcb_render_picture_t m_stagingPicture = 0;
+    QRegion m_stagingStale;
 };

@@ -7,6 +7,7 @@
 #include "capture/linux/X11CaptureStream.h"
 #include "capture/linux/X11DisplaySource.h"
 #include "capture/linux/X11ScreenCapture.h"
+#include "capture/linux/X11ScreenGrab.h"
 #include "capture/linux/XcbConnection.h"
 
 #include <QColor>
@@ -446,5 +447,148 @@ TEST(X11CaptureStream, GrabsThroughSharedMemoryWithAndWithoutSharedPixmaps)
         std::lock_guard lock(mutex);
         EXPECT_EQ(pixelAt(*last, 1050, 540).alpha(), 255);
         EXPECT_FALSE(FrameCollector::isNear(pixelAt(*last, 990, 540), Qt::blue));
+    }
+}
+
+namespace {
+// A plain window of one colour made on a connection of the test's own, so that it can be
+// recoloured, moved and hidden at once (the server paints its background itself).
+class PlainWindow
+{
+public:
+    PlainWindow(XcbConnection& connection, const QRect& geometry, const QColor& color)
+        : m_connection(connection)
+        , m_window(xcb_generate_id(connection.get()))
+    {
+        const uint32_t values[] = {pixel(color), 1};
+        xcb_create_window(connection.get(), XCB_COPY_FROM_PARENT, m_window, connection.root(), int16_t(geometry.x()),
+                          int16_t(geometry.y()), uint16_t(geometry.width()), uint16_t(geometry.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(connection.get(), m_window);
+        connection.sync();
+    }
+    ~PlainWindow()
+    {
+        xcb_destroy_window(m_connection.get(), m_window);
+        m_connection.sync();
+    }
+    void recolour(const QColor& color)
+    {
+        const uint32_t value = pixel(color);
+        xcb_change_window_attributes(m_connection.get(), m_window, XCB_CW_BACK_PIXEL, &value);
+        xcb_clear_area(m_connection.get(), 0, m_window, 0, 0, 0, 0);
+        m_connection.sync();
+    }
+    void move(const QPoint& to)
+    {
+        const uint32_t values[] = {uint32_t(to.x()), uint32_t(to.y())};
+        xcb_configure_window(m_connection.get(), m_window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        m_connection.sync();
+    }
+    void hide()
+    {
+        xcb_unmap_window(m_connection.get(), m_window);
+        m_connection.sync();
+    }
+    xcb_window_t id() const { return m_window; }
+
+private:
+    static uint32_t pixel(const QColor& color)
+    {
+        return (uint32_t(color.red()) << 16) | (uint32_t(color.green()) << 8) | uint32_t(color.blue());
+    }
+    XcbConnection& m_connection;
+    xcb_window_t m_window;
+};
+} // namespace
+
+// A frame's memory is drawn again only where the screen changed since it last held a picture:
+// after each change, every frame (the pool's reused ones too) must be the screen as a full
+// grab shows it, and a left-out window's place, wherever it has moved, what lies beneath.
+TEST(X11CaptureStream, PicturesDrawnOverEarlierOnesFollowTheScreen)
+{
+    QString error;
+    auto connection = XcbConnection::open(&error);
+    ASSERT_TRUE(connection) << error.toStdString();
+    const QColor hiddenColour(250, 0, 250);
+    for (const bool excluding : {false, true}) {
+        for (const bool sharedPixmaps : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "excluding " << excluding << ", shared pixmaps " << sharedPixmaps);
+            // Beneath the left-out window a window of ours, as the bare desktop is the
+            // compositing manager's own painting.
+            PlainWindow backdrop(*connection, QRect(0, 0, 1920, 1080), QColor(90, 90, 90));
+            PlainWindow changing(*connection, QRect(400, 300, 200, 150), Qt::red);
+            std::unique_ptr<PlainWindow> hidden;
+            QSet<quint32> excluded;
+            if (excluding) {
+                hidden = std::make_unique<PlainWindow>(*connection, QRect(1200, 200, 160, 120), hiddenColour);
+                excluded.insert(hidden->id());
+            }
+            X11CaptureStream stream(QStringLiteral("com.korvanta.test.partial"), 60, QSize(1920, 1080),
+                                    std::make_unique<X11DisplaySource>(QStringLiteral("KV-1"), excluded, QSize(1920, 1080)),
+                                    sharedPixmaps);
+            std::mutex mutex;
+            std::vector<PixelBufferRef> held; // kept so that the pool hands out its other frames
+            CaptureStream::Handlers handlers;
+            handlers.frame = [&](PixelBufferRef buffer, qint64) {
+                std::lock_guard lock(mutex);
+                if (held.size() < 8)
+                    held.push_back(std::move(buffer));
+            };
+            CaptureStreamError streamError;
+            ASSERT_TRUE(stream.start(handlers, &streamError)) << streamError.description.toStdString();
+
+            QRect hiddenRect(1200, 200, 160, 120);
+            const std::function<void()> steps[] = {
+                [] {},
+                [&] { changing.recolour(Qt::blue); },
+                [&] { changing.move(QPoint(900, 600)); },
+                [&] {
+                    if (hidden) {
+                        hidden->move(QPoint(300, 700));
+                        hiddenRect.moveTo(300, 700);
+                    }
+                },
+                [&] { changing.hide(); },
+            };
+            int stepIndex = 0;
+            for (const auto& step : steps) {
+                SCOPED_TRACE(testing::Message() << "step " << stepIndex++);
+                step();
+                QTest::qWait(150); // the compositing manager draws the change
+                // The window manager's task bar draws its own changes: only what the screen
+                // shows both before and after the frames is compared.
+                const QImage before = X11ScreenGrab::grab(QStringLiteral("KV-1"));
+                {
+                    std::lock_guard lock(mutex);
+                    held.clear();
+                }
+                ASSERT_TRUE(TestEnvironment::waitFor([&] {
+                    std::lock_guard lock(mutex);
+                    return held.size() == 8;
+                }, 5000));
+                const QImage screen = X11ScreenGrab::grab(QStringLiteral("KV-1"));
+                ASSERT_EQ(screen.size(), QSize(1920, 1080));
+                ASSERT_EQ(before.size(), QSize(1920, 1080));
+                std::lock_guard lock(mutex);
+                for (std::size_t i = 0; i < held.size(); ++i) {
+                    for (int y = 3; y < 1080; y += 16) {
+                        for (int x = 5; x < 1920; x += 16) {
+                            const QColor got = pixelAt(*held[i], x, y);
+                            if (excluding && hiddenRect.contains(x, y)) {
+                                ASSERT_FALSE(FrameCollector::isNear(got, hiddenColour)) << "frame " << i << " at " << x << "," << y;
+                                continue;
+                            }
+                            if (before.pixel(x, y) != screen.pixel(x, y))
+                                continue;
+                            ASSERT_EQ(got.rgb() & 0xffffff, screen.pixel(x, y) & 0xffffff)
+                                << "frame " << i << " at " << x << "," << y;
+                        }
+                    }
+                }
+            }
+            stream.stop();
+        }
     }
 }
