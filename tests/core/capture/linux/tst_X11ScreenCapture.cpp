@@ -291,6 +291,20 @@ void setRootColour(const char* colour)
 {
     ASSERT_EQ(TestEnvironment::run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QLatin1String(colour)}), 0);
 }
+
+// Runs one test of this program on an X server of its own, two monitors "A" and "B" side by
+// side and no window or compositing manager.
+void runOnServerWithoutCompositor(const char* test)
+{
+    PrivateXServer server(QSize(3840, 1080));
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.addMonitor("A", QRect(0, 0, 1920, 1080), "screen"));
+    ASSERT_TRUE(server.addMonitor("B", QRect(1920, 0, 1920, 1080)));
+    QByteArray output;
+    const int status = server.runTests(test, &output);
+    EXPECT_EQ(status, 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+}
 } // namespace
 
 // An excluded window over the bare desktop: its place shows the desktop's background, the
@@ -301,14 +315,7 @@ TEST(X11ScreenCapture, ExcludedWindowOverTheDesktopWithoutACompositor)
 {
     if (PrivateXServer::onPrivateServer())
         GTEST_SKIP() << "runs the checks below, not itself";
-    PrivateXServer server(QSize(3840, 1080));
-    ASSERT_TRUE(server.start());
-    ASSERT_TRUE(server.addMonitor("A", QRect(0, 0, 1920, 1080), "screen"));
-    ASSERT_TRUE(server.addMonitor("B", QRect(1920, 0, 1920, 1080)));
-    QByteArray output;
-    const int status = server.runTests("X11ScreenCapture.ExcludedWindowOverTheDesktopShowsItsBackground", &output);
-    EXPECT_EQ(status, 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    runOnServerWithoutCompositor("X11ScreenCapture.ExcludedWindowOverTheDesktopShowsItsBackground");
 }
 
 TEST(X11ScreenCapture, ExcludedWindowOverTheDesktopShowsThePublishedWallpaper)
@@ -506,8 +513,18 @@ private:
 // A frame's memory is drawn again only where the screen changed since it last held a picture:
 // after each change, every frame (the pool's reused ones too) must be the screen as a full
 // grab shows it, and a left-out window's place, wherever it has moved, what lies beneath.
+// With a compositing manager (the shared server) and without one (a server of its own, where
+// the server itself paints the windows that the left-out window's place is drawn from).
+TEST(X11CaptureStream, PicturesDrawnOverEarlierOnesFollowTheScreenWithoutACompositor)
+{
+    if (PrivateXServer::onPrivateServer())
+        GTEST_SKIP() << "runs the checks below, not itself";
+    runOnServerWithoutCompositor("X11CaptureStream.PicturesDrawnOverEarlierOnesFollowTheScreen");
+}
+
 TEST(X11CaptureStream, PicturesDrawnOverEarlierOnesFollowTheScreen)
 {
+    const QString monitor = PrivateXServer::onPrivateServer() ? QStringLiteral("A") : QStringLiteral("KV-1");
     QString error;
     auto connection = XcbConnection::open(&error);
     ASSERT_TRUE(connection) << error.toStdString();
@@ -526,7 +543,7 @@ TEST(X11CaptureStream, PicturesDrawnOverEarlierOnesFollowTheScreen)
                 excluded.insert(hidden->id());
             }
             X11CaptureStream stream(QStringLiteral("com.korvanta.test.partial"), 60, QSize(1920, 1080),
-                                    std::make_unique<X11DisplaySource>(QStringLiteral("KV-1"), excluded, QSize(1920, 1080)),
+                                    std::make_unique<X11DisplaySource>(monitor, excluded, QSize(1920, 1080)),
                                     sharedPixmaps);
             std::mutex mutex;
             std::vector<PixelBufferRef> held; // kept so that the pool hands out its other frames
@@ -559,7 +576,7 @@ TEST(X11CaptureStream, PicturesDrawnOverEarlierOnesFollowTheScreen)
                 QTest::qWait(150); // the compositing manager draws the change
                 // The window manager's task bar draws its own changes: only what the screen
                 // shows both before and after the frames is compared.
-                const QImage before = X11ScreenGrab::grab(QStringLiteral("KV-1"));
+                const QImage before = X11ScreenGrab::grab(monitor);
                 {
                     std::lock_guard lock(mutex);
                     held.clear();
@@ -568,7 +585,7 @@ TEST(X11CaptureStream, PicturesDrawnOverEarlierOnesFollowTheScreen)
                     std::lock_guard lock(mutex);
                     return held.size() == 8;
                 }, 5000));
-                const QImage screen = X11ScreenGrab::grab(QStringLiteral("KV-1"));
+                const QImage screen = X11ScreenGrab::grab(monitor);
                 ASSERT_EQ(screen.size(), QSize(1920, 1080));
                 ASSERT_EQ(before.size(), QSize(1920, 1080));
                 std::lock_guard lock(mutex);
