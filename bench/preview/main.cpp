@@ -170,7 +170,8 @@ int main(int argc, char** argv)
     const qint64 expectedFrames = qint64(std::floor(double(lastShown) * fps / 1000.0)) + 1;
     const qint64 dropped = std::max<qint64>(0, expectedFrames - qint64(distinct.size()));
 
-    // A/V: the picture on show when each click was heard, against the click.
+    // A/V: when the click's own picture came against when the click was heard, to the
+    // millisecond (the picture on show when it was heard says which click it was).
     const QList<double> heard = listener.stop();
     std::vector<double> offsets;
     for (double at : heard) {
@@ -182,14 +183,19 @@ int main(int argc, char** argv)
             continue;
         // The fixture clicks at 500 ms and every second after.
         const qint64 click = 500 + 1000 * qint64(std::lround(double(last->barcode - 500) / 1000.0));
-        if (std::abs(last->barcode - click) < 400)
-            offsets.push_back(double(last->barcode - click));
+        if (std::abs(last->barcode - click) >= 400)
+            continue;
+        const auto own = std::find_if(frames.begin(), frames.end(), [&](const Shown& s) {
+            return s.barcode >= click && s.barcode < click + 1000 / fps + 1;
+        });
+        if (own != frames.end())
+            offsets.push_back(double(own->wallMs) - at);
     }
     double meanOffset = 0;
-    double worstOffset = 0;
+    double worstMiddleOffset = 0;
     for (double o : offsets) {
         meanOffset += o / double(offsets.size());
-        worstOffset = std::max(worstOffset, std::abs(o));
+        worstMiddleOffset = std::max(worstMiddleOffset, std::abs(o + 500.0 / fps));
     }
     const QList<double> bufferLatencies = listener.bufferLatencies();
     const QList<double> sinkLatencies = listener.sinkLatencies();
@@ -253,9 +259,13 @@ int main(int argc, char** argv)
                 frames.size(), playSeconds, composedFps, distinct.size(), distinctFps);
     std::printf("  frames dropped       %lld of %lld source frames up to %lld ms\n", (long long)dropped,
                 (long long)expectedFrames, (long long)lastShown);
-    std::printf("  heard A/V offset     mean %+.1f ms, worst %.1f ms over %zu clicks (picture minus heard sound; "
+    // The nearest picture is shown: the click's own stands from half a frame interval before
+    // its stamp to half after, so the middle of its showing is what is in step with the sound.
+    const double halfFrameMs = 500.0 / fps;
+    std::printf("  heard A/V offset     mean %+.1f ms, worst %.1f ms over %zu clicks (the middle of the click's "
+                "picture minus the heard click; the picture comes %.1f ms before its middle, %+.1f ms; "
                 "the server reports %.1f ms of output latency)\n",
-                meanOffset, worstOffset, offsets.size(), serverLatency);
+                meanOffset + halfFrameMs, worstMiddleOffset, offsets.size(), halfFrameMs, meanOffset, serverLatency);
     std::printf("  seek to frame        median %.1f ms, p90 %.1f ms, worst %.1f ms over %zu scrub steps\n",
                 seekMs[seekMs.size() / 2], seekMs[seekMs.size() * 9 / 10], seekMs.back(), seekMs.size());
     std::printf("  CPU                  %.1f s (%.0f%% of one core), %.2f ms per composed frame\n", cpuPlay,
