@@ -13,10 +13,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr int kMostCopies = 64;
-}
-
 X11DisplaySource::X11DisplaySource(const QString& monitorName, const QSet<quint32>& excludedWindows,
                                    const QSize& outputSize)
     : m_monitorName(monitorName)
@@ -118,9 +114,7 @@ void X11DisplaySource::copyScreen(xcb_render_picture_t picture, const QRegion& a
         m_painter->copy(m_rootPicture, m_monitor, picture, QPoint(0, 0), false);
         return;
     }
-    // Changes piled up over many frames copy as their box rather than piece by piece.
-    const QRegion parts = area.rectCount() > kMostCopies ? QRegion(area.boundingRect()) : area;
-    for (const QRect& rect : parts) {
+    for (const QRect& rect : area) {
         const QRect part = rect.intersected(whole);
         if (!part.isEmpty())
             m_painter->copy(m_rootPicture, part.translated(m_monitor.topLeft()), picture, part.topLeft(), false);

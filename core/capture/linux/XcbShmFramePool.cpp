@@ -9,6 +9,17 @@
 #include <cstdlib>
 
 namespace {
+constexpr int kMostStaleRectangles = 64;
+
+// Changes piled up over many frames (a frame held long) are kept as their box beyond a few
+// dozen pieces: one copy of the box costs less than many small ones, and the region stays small.
+void pile(QRegion& stale, const QRegion& area)
+{
+    stale += area;
+    if (stale.rectCount() > kMostStaleRectangles)
+        stale = stale.boundingRect();
+}
+
 // One shared-memory segment as the X server and this process both see it. The PixelBuffer
 // over its memory keeps it alive, so a frame held by a consumer outlives the pool.
 struct ShmSegment
@@ -125,11 +136,11 @@ void XcbShmFramePool::markChanged(const QRegion& area)
     if (area.isEmpty())
         return;
     if (!m_sharedPixmaps) {
-        m_stagingStale += area;
+        pile(m_stagingStale, area);
         return;
     }
     for (Frame& frame : m_frames)
-        frame.stale += area;
+        pile(frame.stale, area);
 }
 
 const QRegion& XcbShmFramePool::stale(const Frame& frame) const
