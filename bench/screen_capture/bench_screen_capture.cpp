@@ -247,6 +247,9 @@ int main(int argc, char** argv)
         if (server > 0)
             std::printf("ratio korvanta/ffmpeg, counting the X server: cpu/captured-s %.3f (aim: at most 0.8)\n",
                         perCaptured(ours, true) / perCaptured(ffmpeg, true));
+        if (server > 0 && excluding.frames > 0)
+            std::printf("ratio korvanta with 1 excluded/ffmpeg, counting the X server: cpu/captured-s %.3f\n",
+                        perCaptured(excluding, true) / perCaptured(ffmpeg, true));
     }
     return ours.frames > 0 ? 0 : 1;
 }

@@ -64,7 +64,20 @@ std::optional<CompositeWindowStack::Placement> CompositeWindowStack::placement(X
     return result;
 }
 
-std::vector<CompositeWindowStack::TopLevel> CompositeWindowStack::mappedTopLevels()
+const std::vector<CompositeWindowStack::TopLevel>& CompositeWindowStack::mappedTopLevels()
+{
+    if (!m_stackChanges)
+        m_connection->watchRootChildren();
+    // Counted before the tree is read: a change in between is read now and once more next time.
+    const quint64 changes = m_connection->rootChildrenChanges();
+    if (m_stackChanges != changes) {
+        m_stack = readMappedTopLevels();
+        m_stackChanges = changes;
+    }
+    return m_stack;
+}
+
+std::vector<CompositeWindowStack::TopLevel> CompositeWindowStack::readMappedTopLevels()
 {
     xcb_connection_t* c = m_connection->get();
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, m_connection->root()), nullptr);

@@ -43,8 +43,9 @@ public:
     };
     static std::optional<Placement> placement(XcbConnection& connection, xcb_window_t window);
 
-    // The viewable top-level windows, bottom first.
-    std::vector<TopLevel> mappedTopLevels();
+    // The viewable top-level windows, bottom first; read again only after the root's
+    // children changed.
+    const std::vector<TopLevel>& mappedTopLevels();
     // The child of the root window that holds window (its frame), 0 when window is gone.
     xcb_window_t topLevelOf(xcb_window_t window);
     // The pixels of window alone, read from its frame's Composite pixmap; null when the
@@ -54,5 +55,9 @@ public:
 private:
     explicit CompositeWindowStack(std::shared_ptr<XcbConnection> connection);
 
+    std::vector<TopLevel> readMappedTopLevels();
+
     std::shared_ptr<XcbConnection> m_connection;
+    std::optional<quint64> m_stackChanges; // the count m_stack was read at
+    std::vector<TopLevel> m_stack;
 };

@@ -139,7 +139,7 @@ QSet<xcb_window_t> X11DisplaySource::excludedTopLevels(const QSet<xcb_window_t>&
 
 void X11DisplaySource::paintOverExcluded(xcb_render_picture_t picture)
 {
-    const std::vector<CompositeWindowStack::TopLevel> stack = m_windows->mappedTopLevels();
+    const std::vector<CompositeWindowStack::TopLevel>& stack = m_windows->mappedTopLevels();
     QSet<xcb_window_t> mapped;
     for (const auto& window : stack)
         mapped.insert(window.window);

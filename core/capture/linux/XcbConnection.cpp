@@ -75,24 +75,45 @@ bool XcbConnection::check(xcb_void_cookie_t cookie)
 void XcbConnection::discardEvents()
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             std::lock_guard lock(m_watchMutex);
             if (notify->window == root() && m_watchedRootProperties.contains(notify->atom))
                 ++m_rootPropertyChanges;
+            break;
+        }
+        // Only the root's substructure is selected, so each of these is about one of its children.
+        case XCB_CREATE_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_GRAVITY_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY:
+            ++m_rootChildrenChanges;
+            break;
+        default:
+            break;
         }
         std::free(event);
     }
 }
 
+void XcbConnection::selectRootEvents(uint32_t mask)
+{
+    if ((m_rootEventMask | mask) == m_rootEventMask)
+        return;
+    m_rootEventMask |= mask;
+    // Nothing else selects root events on this connection.
+    xcb_change_window_attributes(m_connection, root(), XCB_CW_EVENT_MASK, &m_rootEventMask);
+}
+
 void XcbConnection::watchRootProperty(xcb_atom_t property)
 {
     std::lock_guard lock(m_watchMutex);
-    if (m_watchedRootProperties.isEmpty()) {
-        // Nothing else selects root events on this connection.
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(m_connection, root(), XCB_CW_EVENT_MASK, &mask);
-    }
+    selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
     m_watchedRootProperties.insert(property);
 }
 
@@ -100,4 +121,16 @@ quint64 XcbConnection::rootPropertyChanges()
 {
     discardEvents();
     return m_rootPropertyChanges.load();
+}
+
+void XcbConnection::watchRootChildren()
+{
+    std::lock_guard lock(m_watchMutex);
+    selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+}
+
+quint64 XcbConnection::rootChildrenChanges()
+{
+    discardEvents();
+    return m_rootChildrenChanges.load();
 }

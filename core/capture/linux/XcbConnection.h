@@ -43,9 +43,16 @@ public:
     // changes. Counts only the atoms asked for.
     void watchRootProperty(xcb_atom_t property);
     quint64 rootPropertyChanges();
+    // Changes to the root's children (made, mapped, moved, restacked, reparented, gone),
+    // counted in the same way from the first call on, so that the window stack can be kept
+    // until it changes.
+    void watchRootChildren();
+    quint64 rootChildrenChanges();
 
 private:
     XcbConnection(xcb_connection_t* connection, xcb_screen_t* screen);
+    // Adds to the root events this connection selects (one mask per client and window).
+    void selectRootEvents(uint32_t mask); // m_watchMutex held
 
     xcb_connection_t* m_connection;
     xcb_screen_t* m_screen;
@@ -53,5 +60,7 @@ private:
     QHash<QByteArray, xcb_atom_t> m_atoms;
     std::mutex m_watchMutex;
     QSet<xcb_atom_t> m_watchedRootProperties; // guarded by m_watchMutex
+    uint32_t m_rootEventMask = 0; // guarded by m_watchMutex
     std::atomic<quint64> m_rootPropertyChanges{0};
+    std::atomic<quint64> m_rootChildrenChanges{0};
 };

@@ -557,17 +557,25 @@ TEST(X11CaptureStream, PicturesDrawnOverEarlierOnesFollowTheScreen)
             ASSERT_TRUE(stream.start(handlers, &streamError)) << streamError.description.toStdString();
 
             QRect hiddenRect(1200, 200, 160, 120);
+            // What the left-out window's place must show: the changing window where it lies, if shown.
+            QRect changingRect(400, 300, 200, 150);
+            QColor changingColour = Qt::red;
+            const auto beneath = [&](int x, int y) {
+                return changingRect.contains(x, y) ? changingColour : QColor(90, 90, 90);
+            };
             const std::function<void()> steps[] = {
                 [] {},
-                [&] { changing.recolour(Qt::blue); },
-                [&] { changing.move(QPoint(900, 600)); },
+                [&] { changing.recolour(changingColour = Qt::blue); },
+                [&] { changing.move(QPoint(900, 600)); changingRect.moveTo(900, 600); },
                 [&] {
                     if (hidden) {
                         hidden->move(QPoint(300, 700));
                         hiddenRect.moveTo(300, 700);
                     }
                 },
-                [&] { changing.hide(); },
+                // Partly beneath the left-out window, then gone from there.
+                [&] { changing.move(QPoint(250, 650)); changingRect.moveTo(250, 650); },
+                [&] { changing.hide(); changingRect = QRect(); },
             };
             int stepIndex = 0;
             for (const auto& step : steps) {
@@ -594,7 +602,8 @@ TEST(X11CaptureStream, PicturesDrawnOverEarlierOnesFollowTheScreen)
                         for (int x = 5; x < 1920; x += 16) {
                             const QColor got = pixelAt(*held[i], x, y);
                             if (excluding && hiddenRect.contains(x, y)) {
-                                ASSERT_FALSE(FrameCollector::isNear(got, hiddenColour)) << "frame " << i << " at " << x << "," << y;
+                                ASSERT_EQ(got.rgb() & 0xffffff, beneath(x, y).rgb() & 0xffffff)
+                                    << "frame " << i << " at " << x << "," << y;
                                 continue;
                             }
                             if (before.pixel(x, y) != screen.pixel(x, y))
