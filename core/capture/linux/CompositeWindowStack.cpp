@@ -73,6 +73,7 @@ const std::vector<CompositeWindowStack::TopLevel>& CompositeWindowStack::mappedT
     if (m_stackChanges != changes) {
         m_stack = readMappedTopLevels();
         m_stackChanges = changes;
+        ++m_readings;
     }
     return m_stack;
 }

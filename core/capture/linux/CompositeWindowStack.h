@@ -46,6 +46,8 @@ public:
     // The viewable top-level windows, bottom first; read again only after the root's
     // children changed.
     const std::vector<TopLevel>& mappedTopLevels();
+    // Counts the times the stack was read again: what was found in it holds until this changes.
+    quint64 readings() const { return m_readings; }
     // The child of the root window that holds window (its frame), 0 when window is gone.
     xcb_window_t topLevelOf(xcb_window_t window);
     // The pixels of window alone, read from its frame's Composite pixmap; null when the
@@ -59,5 +61,6 @@ private:
 
     std::shared_ptr<XcbConnection> m_connection;
     std::optional<quint64> m_stackChanges; // the count m_stack was read at
+    quint64 m_readings = 0;
     std::vector<TopLevel> m_stack;
 };

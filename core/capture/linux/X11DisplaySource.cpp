@@ -124,10 +124,13 @@ void X11DisplaySource::copyScreen(xcb_render_picture_t picture, const QRegion& a
 QSet<xcb_window_t> X11DisplaySource::excludedTopLevels(const QSet<xcb_window_t>& mapped)
 {
     QSet<xcb_window_t> result;
+    // A hidden window's frame stays the same until the stack changes.
+    const bool stackChanged = m_topLevelsFoundAt != m_windows->readings();
+    m_topLevelsFoundAt = m_windows->readings();
     for (quint32 id : std::as_const(m_excludedWindows)) {
         xcb_window_t topLevel = m_topLevels.value(id, 0);
         // A window manager may frame a window anew (after it was mapped again, say).
-        if (!mapped.contains(topLevel)) {
+        if (stackChanged && !mapped.contains(topLevel)) {
             topLevel = m_windows->topLevelOf(id);
             m_topLevels.insert(id, topLevel);
         }

@@ -48,4 +48,5 @@ private:
     QRegion m_paintedOver; // where the last picture shows no screen, in output coordinates
     // The frame found for each excluded window; looked up again once it is no longer mapped.
     QHash<quint32, xcb_window_t> m_topLevels;
+    quint64 m_topLevelsFoundAt = 0; // the stack's reading they were looked up at
 };

@@ -246,6 +246,21 @@ TEST(X11ScreenCapture, ExcludedWindowLeavesTheFrameWithItsFrameAndReturns)
     // Outside the excluded frame the picture is the plain grab.
     EXPECT_TRUE(FrameCollector::isNear(pixelAt(*frames.last, 250, 220), QColor(0, 200, 0)));
 
+    // Hidden and shown again, the window is framed anew by the window manager: still left out.
+    const QString id = QString::number(red.windowId());
+    ASSERT_EQ(TestEnvironment::run(QStringLiteral("xdotool"), {QStringLiteral("windowunmap"), QStringLiteral("--sync"), id}), 0);
+    ASSERT_TRUE(frames.waitFrames(3));
+    ASSERT_EQ(TestEnvironment::run(QStringLiteral("xdotool"), {QStringLiteral("windowmap"), QStringLiteral("--sync"), id}), 0);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        const QImage screen = X11ScreenGrab::grab(QStringLiteral("KV-1"));
+        return !screen.isNull() && FrameCollector::isNear(screen.pixelColor(redCentre), Qt::red);
+    }, 5000)) << "the window did not come back";
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(frames.waitFrames(1));
+        ASSERT_TRUE(FrameCollector::isNear(pixelAt(*frames.last, redCentre.x(), redCentre.y()), QColor(0, 200, 0)))
+            << "frame " << i << " after the window came back";
+    }
+
     CaptureExclusionRegistry::removeWindow(red.windowId());
     EXPECT_TRUE(frames.waitForColor(redCentre.x(), redCentre.y(), Qt::red, 5));
     capture.stop();
