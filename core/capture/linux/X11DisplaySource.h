@@ -46,7 +46,8 @@ private:
     std::unique_ptr<RootBackground> m_background;
     std::unique_ptr<RootDamage> m_damage; // null when scaled or without the extensions
     QRegion m_paintedOver; // where the last picture shows no screen, in output coordinates
-    // The frame found for each excluded window; looked up again once it is no longer mapped.
+    // The frame found for each excluded window; looked up again when it is no longer mapped
+    // and the stack has changed since.
     QHash<quint32, xcb_window_t> m_topLevels;
     quint64 m_topLevelsFoundAt = 0; // the stack's reading they were looked up at
 };
