@@ -1,7 +1,6 @@
 #include "capture/linux/X11DisplaySource.h"
 
 #include "capture/CaptureStream.h"
-#include "capture/linux/CompositeWindowStack.h"
 #include "capture/linux/RandrMonitors.h"
 #include "capture/linux/RootBackground.h"
 #include "capture/linux/RootDamage.h"
@@ -121,32 +120,33 @@ void X11DisplaySource::copyScreen(xcb_render_picture_t picture, const QRegion& a
     }
 }
 
-QSet<xcb_window_t> X11DisplaySource::excludedTopLevels(const QSet<xcb_window_t>& mapped)
+const QSet<xcb_window_t>& X11DisplaySource::excludedTopLevels(const std::vector<CompositeWindowStack::TopLevel>& stack)
 {
-    QSet<xcb_window_t> result;
-    // A hidden window's frame stays the same until the stack changes.
-    const bool stackChanged = m_topLevelsFoundAt != m_windows->readings();
-    m_topLevelsFoundAt = m_windows->readings();
+    // The frames change only with the stack.
+    if (m_excludedFoundAt == m_windows->readings())
+        return m_excludedTopLevels;
+    m_excludedFoundAt = m_windows->readings();
+    QSet<xcb_window_t> mapped;
+    for (const auto& window : stack)
+        mapped.insert(window.window);
+    m_excludedTopLevels.clear();
     for (quint32 id : std::as_const(m_excludedWindows)) {
         xcb_window_t topLevel = m_topLevels.value(id, 0);
         // A window manager may frame a window anew (after it was mapped again, say).
-        if (stackChanged && !mapped.contains(topLevel)) {
+        if (!mapped.contains(topLevel)) {
             topLevel = m_windows->topLevelOf(id);
             m_topLevels.insert(id, topLevel);
         }
         if (topLevel)
-            result.insert(topLevel);
+            m_excludedTopLevels.insert(topLevel);
     }
-    return result;
+    return m_excludedTopLevels;
 }
 
 void X11DisplaySource::paintOverExcluded(xcb_render_picture_t picture)
 {
     const std::vector<CompositeWindowStack::TopLevel>& stack = m_windows->mappedTopLevels();
-    QSet<xcb_window_t> mapped;
-    for (const auto& window : stack)
-        mapped.insert(window.window);
-    const QSet<xcb_window_t> excluded = excludedTopLevels(mapped);
+    const QSet<xcb_window_t>& excluded = excludedTopLevels(stack);
     const QPoint origin = m_monitor.topLeft();
     bool backgroundChecked = false;
     for (const auto& hidden : stack) {

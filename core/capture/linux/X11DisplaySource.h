@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/linux/CompositeWindowStack.h"
 #include "capture/linux/X11FrameSource.h"
 
 #include <QHash>
@@ -10,7 +11,6 @@
 
 #include <xcb/xcb.h>
 
-class CompositeWindowStack;
 class RootBackground;
 class RootDamage;
 
@@ -33,7 +33,8 @@ private:
     void logExclusionMatches();
     void copyScreen(xcb_render_picture_t picture, const QRegion& area);
     void paintOverExcluded(xcb_render_picture_t picture);
-    QSet<xcb_window_t> excludedTopLevels(const QSet<xcb_window_t>& mapped);
+    // The frames of the excluded windows in stack, worked out again only when the stack was read again.
+    const QSet<xcb_window_t>& excludedTopLevels(const std::vector<CompositeWindowStack::TopLevel>& stack);
 
     QString m_monitorName;
     QSet<quint32> m_excludedWindows;
@@ -49,5 +50,6 @@ private:
     // The frame found for each excluded window; looked up again when it is no longer mapped
     // and the stack has changed since.
     QHash<quint32, xcb_window_t> m_topLevels;
-    quint64 m_topLevelsFoundAt = 0; // the stack's reading they were looked up at
+    QSet<xcb_window_t> m_excludedTopLevels;
+    quint64 m_excludedFoundAt = 0; // the stack's reading they were worked out at
 };

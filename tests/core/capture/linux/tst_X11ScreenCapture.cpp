@@ -481,6 +481,8 @@ public:
     PlainWindow(XcbConnection& connection, const QRect& geometry, const QColor& color)
         : m_connection(connection)
         , m_window(xcb_generate_id(connection.get()))
+        , m_rect(geometry)
+        , m_colour(color)
     {
         const uint32_t values[] = {pixel(color), 1};
         xcb_create_window(connection.get(), XCB_COPY_FROM_PARENT, m_window, connection.root(), int16_t(geometry.x()),
@@ -497,6 +499,7 @@ public:
     }
     void recolour(const QColor& color)
     {
+        m_colour = color;
         const uint32_t value = pixel(color);
         xcb_change_window_attributes(m_connection.get(), m_window, XCB_CW_BACK_PIXEL, &value);
         xcb_clear_area(m_connection.get(), 0, m_window, 0, 0, 0, 0);
@@ -504,16 +507,21 @@ public:
     }
     void move(const QPoint& to)
     {
+        m_rect.moveTo(to);
         const uint32_t values[] = {uint32_t(to.x()), uint32_t(to.y())};
         xcb_configure_window(m_connection.get(), m_window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
         m_connection.sync();
     }
     void hide()
     {
+        m_shown = false;
         xcb_unmap_window(m_connection.get(), m_window);
         m_connection.sync();
     }
     xcb_window_t id() const { return m_window; }
+    // Where the window lies while shown; empty once hidden.
+    QRect shownRect() const { return m_shown ? m_rect : QRect(); }
+    QColor colour() const { return m_colour; }
 
 private:
     static uint32_t pixel(const QColor& color)
@@ -522,6 +530,9 @@ private:
     }
     XcbConnection& m_connection;
     xcb_window_t m_window;
+    QRect m_rect;
+    QColor m_colour;
+    bool m_shown = true;
 };
 } // namespace
 
@@ -571,26 +582,21 @@ TEST(X11CaptureStream, PicturesDrawnOverEarlierOnesFollowTheScreen)
             CaptureStreamError streamError;
             ASSERT_TRUE(stream.start(handlers, &streamError)) << streamError.description.toStdString();
 
-            QRect hiddenRect(1200, 200, 160, 120);
             // What the left-out window's place must show: the changing window where it lies, if shown.
-            QRect changingRect(400, 300, 200, 150);
-            QColor changingColour = Qt::red;
             const auto beneath = [&](int x, int y) {
-                return changingRect.contains(x, y) ? changingColour : QColor(90, 90, 90);
+                return changing.shownRect().contains(x, y) ? changing.colour() : backdrop.colour();
             };
             const std::function<void()> steps[] = {
                 [] {},
-                [&] { changing.recolour(changingColour = Qt::blue); },
-                [&] { changing.move(QPoint(900, 600)); changingRect.moveTo(900, 600); },
+                [&] { changing.recolour(Qt::blue); },
+                [&] { changing.move(QPoint(900, 600)); },
                 [&] {
-                    if (hidden) {
+                    if (hidden)
                         hidden->move(QPoint(300, 700));
-                        hiddenRect.moveTo(300, 700);
-                    }
                 },
                 // Partly beneath the left-out window, then gone from there.
-                [&] { changing.move(QPoint(250, 650)); changingRect.moveTo(250, 650); },
-                [&] { changing.hide(); changingRect = QRect(); },
+                [&] { changing.move(QPoint(250, 650)); },
+                [&] { changing.hide(); },
             };
             int stepIndex = 0;
             for (const auto& step : steps) {
@@ -616,7 +622,7 @@ TEST(X11CaptureStream, PicturesDrawnOverEarlierOnesFollowTheScreen)
                     for (int y = 3; y < 1080; y += 16) {
                         for (int x = 5; x < 1920; x += 16) {
                             const QColor got = pixelAt(*held[i], x, y);
-                            if (excluding && hiddenRect.contains(x, y)) {
+                            if (hidden && hidden->shownRect().contains(x, y)) {
                                 ASSERT_EQ(got.rgb() & 0xffffff, beneath(x, y).rgb() & 0xffffff)
                                     << "frame " << i << " at " << x << "," << y;
                                 continue;
