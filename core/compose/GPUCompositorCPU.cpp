@@ -219,10 +219,14 @@ void GPUCompositorCPU::shadeQuad(const TransformUniforms& u, const Plane& pictur
     if (box.isEmpty())
         return;
     const QuadInverse quad = QuadInverse::of(u, m_target->width, m_target->height);
+    const bool scaled = m_scaledRows.prepare(u, picture, quad, box.x0, box.x1);
     forEachRow(box.y1 - box.y0, [&](int row) {
         const int y = box.y0 + row;
-        shadeLayerSpan(u, picture, quad, y, box.x0, box.x1,
-                       target.planeData(0) + std::ptrdiff_t(y) * target.planeStride(0), blend);
+        std::uint8_t* line = target.planeData(0) + std::ptrdiff_t(y) * target.planeStride(0);
+        if (scaled)
+            m_scaledRows.shadeRow(y, line, blend);
+        else
+            shadeLayerSpan(u, picture, quad, y, box.x0, box.x1, line, blend);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "compose/CompositorBase.h"
 #include "compose/CpuShading.h"
+#include "compose/ScaledLayerRows.h"
 
 #include <array>
 #include <cstdint>
@@ -63,4 +64,6 @@ private:
     size_t m_nextShadowMask = 0;
     // A YUV layer's picture as BGRA, made once per draw.
     std::vector<std::uint8_t> m_converted;
+    // The columns of a scaled opaque layer, worked out once a draw.
+    CpuShading::ScaledLayerRows m_scaledRows;
 };

@@ -345,7 +345,9 @@ struct ZoomBlur {
 };
 
 // A YUV layer has only the texels it can sample converted: zoomed, blurred, mirrored or cut to a
-// region, it must still draw exactly what the whole picture converted beforehand draws.
+// region, it must still draw what the whole picture converted beforehand draws. Within a level:
+// the processor draws an unblurred converted picture, known opaque, in fixed point; a texel left
+// unconverted would be far off.
 TEST_P(Compositor, YuvLayerConvertsEveryRowItSamples)
 {
     PixelBufferRef nv12 = TestPictures::make(PixelBuffer::Format::NV12VideoRange, 640, 360, 368);
@@ -380,7 +382,7 @@ TEST_P(Compositor, YuvLayerConvertsEveryRowItSamples)
             c->composeLayer(layer);
             return download(*c, c->endFrame());
         };
-        const TestPictures::Difference d = TestPictures::compare(draw(yuvFrame.get()), draw(bgraFrame.get()), 0);
+        const TestPictures::Difference d = TestPictures::compare(draw(yuvFrame.get()), draw(bgraFrame.get()), 1);
         EXPECT_EQ(d.pixels, 0) << k.name << ": largest difference " << d.largest << " first at "
                                << d.firstAt.toStdString();
     }

@@ -1,11 +1,13 @@
 // The eight-pixels-at-a-time layer shading gives what the one-pixel-at-a-time code gives, for
 // every kind of layer draw: zoom, both blurs, corners, mirror, source region, rotation, partial
-// opacity, a layer half off the target, and spans whose length is no multiple of eight.
+// opacity, a layer half off the target, and spans whose length is no multiple of eight. So do
+// the fixed-point rows of a scaled opaque picture, within a level.
 #include "capture/PixelBuffer.h"
 #include "capture/PixelBufferRef.h"
 #include "compose/GPUFrame.h"
 #include "compose/GPULayerInfo.h"
 #include "compose/LayerSpanShading.h"
+#include "compose/ScaledLayerRows.h"
 #include "compose/UniformBuilder.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,23 @@ PixelBufferRef noisePicture(int width, int height, unsigned seed)
     return buffer;
 }
 
+// How many bytes the draw changed from the background.
+int changedBytes(const std::vector<std::uint8_t>& drawn, const PixelBuffer& background)
+{
+    int changed = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        changed += drawn[i] != background.planeData(0)[i];
+    return changed;
+}
+
+int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    return largest;
+}
+
 } // namespace
 
 // Every case from a picture with alpha and from an opaque one (whose alpha is not filtered),
@@ -144,13 +163,81 @@ TEST(LayerSpanShading, EightAtATimeMatchesOneAtATime)
                 if (!shadeLayerSpanWide(u, plane, quad, y, x0, x1, wide.data() + y * stride, blend, widest))
                     GTEST_SKIP() << "the processor has no AVX2";
             }
-            int largest = 0, drawn = 0;
-            for (std::size_t i = 0; i < scalar.size(); ++i) {
-                largest = std::max(largest, std::abs(int(scalar[i]) - int(wide[i])));
-                drawn += scalar[i] != background->planeData(0)[i];
+            EXPECT_GT(changedBytes(scalar, *background), 1000);
+            EXPECT_LE(largestDifference(scalar, wide), 1);
+        }
+    }
+}
+
+// An opaque picture drawn unturned and at full opacity is shaded in fixed-point rows, within a
+// level of the one-pixel-at-a-time code: scaled down and up, zoomed at the edge, cut to a region,
+// mirrored with round corners (their edge pixels drawn the general way), half off the target,
+// with either blur (where a tap falls outside, drawn the general way). Every other draw is left
+// to the general code.
+TEST(LayerSpanShading, ScaledRowsMatchOneAtATime)
+{
+    if (!processorHasAvx2())
+        GTEST_SKIP() << "the processor has no AVX2";
+    auto picture = noisePicture(97, 61, 5);
+    for (int y = 0; y < 61; ++y) {
+        for (int x = 0; x < 97; ++x)
+            picture->planeData(0)[y * picture->planeStride(0) + 4 * x + 3] = 255;
+    }
+    auto frame = GPUFrame::createFromPixelBuffer(picture.get(), 97, 61);
+    const Plane plane{picture->planeData(0), picture->planeStride(0), 97, 61, 4, true};
+    const auto background = noisePicture(kTargetWidth, kTargetHeight, 6);
+    const int stride = background->planeStride(0);
+    struct Scaled {
+        const char* name;
+        GPULayerInfo layer;
+        bool rows; // drawn in fixed-point rows
+    };
+    std::vector<Scaled> list;
+    for (const Case& c : cases()) {
+        const GPULayerInfo& l = c.layer;
+        list.push_back({c.name, l, l.rotation == 0 && l.opacity >= 1});
+    }
+    GPULayerInfo l = base();
+    l.cornerRadius = 0.4;
+    l.cornerRectRatio = 203.f * 0.8f / (117.f * 0.75f);
+    l.mirrorHorizontal = true;
+    list.push_back({"round corners, mirrored", l, true});
+    l.cornerRadius = 1;
+    l.rect = QRectF(0.3, 0.2, 0.3, 0.52);
+    l.cornerRectRatio = 1;
+    list.push_back({"a circle", l, true});
+    l = base();
+    l.rect = QRectF(0.4, 0.3, 0.2, 0.2);
+    l.zoomFactor = 0.7f;
+    list.push_back({"small, zoomed out", l, true});
+    l = base();
+    l.rect = QRectF(-0.5, -0.2, 1.2, 1.1);
+    l.sourceRegion = QRectF(0.3, 0.2, 0.4, 0.5);
+    list.push_back({"a region magnified, off the target", l, true});
+    l = base();
+    l.rotation = 90;
+    list.push_back({"a quarter turn", l, false});
+
+    for (const Scaled& c : list) {
+        for (const Blend blend : {Blend::Straight, Blend::Premultiplied}) {
+            SCOPED_TRACE(std::string(c.name) + (blend == Blend::Premultiplied ? ", premultiplied" : ""));
+            const TransformUniforms u = UniformBuilder::forLayer(c.layer, *frame, QSize(97, 61));
+            const QuadInverse quad = QuadInverse::of(u, kTargetWidth, kTargetHeight);
+            std::vector<std::uint8_t> scalar(background->planeData(0),
+                                             background->planeData(0) + stride * kTargetHeight);
+            std::vector<std::uint8_t> rows = scalar;
+            ScaledLayerRows scaled;
+            const bool prepared = scaled.prepare(u, plane, quad, 0, kTargetWidth);
+            EXPECT_EQ(prepared, c.rows);
+            for (int y = 0; y < kTargetHeight; ++y) {
+                shadeLayerSpanScalar(u, plane, quad, y, 0, kTargetWidth, scalar.data() + y * stride, blend);
+                if (prepared)
+                    scaled.shadeRow(y, rows.data() + y * stride, blend);
+                else
+                    shadeLayerSpan(u, plane, quad, y, 0, kTargetWidth, rows.data() + y * stride, blend);
             }
-            EXPECT_GT(drawn, 1000);
-            EXPECT_LE(largest, 1);
+            EXPECT_GT(changedBytes(scalar, *background), 500);
+            EXPECT_LE(largestDifference(scalar, rows), 1);
         }
     }
 }
