@@ -115,9 +115,7 @@ bool placedTexelForPixel(const TransformUniforms& u, int pictureWidth, int pictu
         || std::fabs(height - pictureHeight) >= kSlack)
         return false;
     at = QPoint(int(std::lround(left)), int(std::lround(top)));
-    // Pixels are converted in pairs: an odd width would write one past the picture.
-    return pictureWidth % 2 == 0 && at.x() >= 0 && at.y() >= 0 && at.x() + pictureWidth <= W
-        && at.y() + pictureHeight <= H;
+    return at.x() >= 0 && at.y() >= 0 && at.x() + pictureWidth <= W && at.y() + pictureHeight <= H;
 }
 
 Plane planeOf(const QImage& image)
@@ -180,7 +178,8 @@ void GPUCompositorCPU::drawFrame(const TransformUniforms& u, GPUFrame& frame, co
         return;
     Source source = sourceOf(frame);
     QPoint at;
-    if (source.yuv
+    // YUV pixels are converted in pairs: an odd width would write one past the picture.
+    if (source.yuv && source.planes[0].width % 2 == 0
         && placedTexelForPixel(u, source.planes[0].width, source.planes[0].height, m_target->width,
                                m_target->height, at)) {
         // Converted straight into the target: the same bytes the BGRA picture would give.
@@ -342,8 +341,27 @@ void GPUCompositorCPU::drawStraightImage(const TransformUniforms& u, const QImag
 
 void GPUCompositorCPU::drawPremultipliedImage(const TransformUniforms& u, const QImage& image)
 {
-    if (m_target)
-        shadeQuad(imageUniforms(u, 1.f), planeOf(image), Blend::Premultiplied);
+    if (!m_target)
+        return;
+    const TransformUniforms placed = imageUniforms(u, 1.f);
+    const Plane picture = planeOf(image);
+    QPoint at;
+    if (!placedTexelForPixel(placed, picture.width, picture.height, m_target->width, m_target->height, at)) {
+        shadeQuad(placed, picture, Blend::Premultiplied);
+        return;
+    }
+    // Texel for pixel (a caption as it was rasterised): every row blended over as it is.
+    clearIfPending();
+    PixelBuffer& target = *m_target->pixelBuffer;
+    forEachRow(picture.height, [&](int y) {
+        const std::uint8_t* texels = picture.data + std::ptrdiff_t(y) * picture.stride;
+        std::uint8_t* line = target.planeData(0) + std::ptrdiff_t(at.y() + y) * target.planeStride(0) + 4 * at.x();
+        for (int x = WideRows::blendPremultiplied(texels, line, picture.width); x < picture.width; ++x) {
+            const std::uint8_t* t = texels + 4 * x;
+            const float level = 1.f / 255.f;
+            blendPixel(line + 4 * x, Vec4{t[2] * level, t[1] * level, t[0] * level, t[3] * level}, Blend::Premultiplied);
+        }
+    });
 }
 
 bool GPUCompositorCPU::convertToYuv(GPUFrame& bgra, PixelBuffer& i420)

@@ -11,6 +11,7 @@ int halfWidthChromaToBgraAvx2(const std::uint8_t*, const float*, const float*, i
                               std::uint8_t*);
 int filterChromaDownAvx2(const std::uint8_t*, const std::uint8_t*, int, int, int, float, float*);
 int blendBlackAvx2(std::uint8_t*, const float*, int);
+int blendPremultipliedAvx2(const std::uint8_t*, std::uint8_t*, int);
 } // namespace
 
 int bgraToYuv420(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* lumaTop,
@@ -34,6 +35,11 @@ int filterChromaDown(const std::uint8_t* top, const std::uint8_t* bottom, int ch
 int blendBlack(std::uint8_t* line, const float* alpha, int n)
 {
     return CpuShading::processorHasAvx2() ? blendBlackAvx2(line, alpha, n) : 0;
+}
+
+int blendPremultiplied(const std::uint8_t* source, std::uint8_t* line, int n)
+{
+    return CpuShading::processorHasAvx2() ? blendPremultipliedAvx2(source, line, n) : 0;
 }
 
 } // namespace WideRows
@@ -199,28 +205,53 @@ int filterChromaDownAvx2(const std::uint8_t* top, const std::uint8_t* bottom, in
     return k - from;
 }
 
+// blendPixel() of eight pixels over their targets, colours weighed and clamped already: colour
+// plus target by 1 - a, alpha a plus target alpha by 1 - a.
+inline I over(F b, F g, F r, F a, I target)
+{
+    const F keep = _mm256_sub_ps(_mm256_set1_ps(1.f), a), inv255 = _mm256_set1_ps(1.f / 255.f);
+    auto out = [&](F colour, int shift) {
+        return unorm8(_mm256_add_ps(colour, _mm256_mul_ps(_mm256_mul_ps(channelOf(target, shift), inv255), keep)));
+    };
+    return _mm256_or_si256(_mm256_or_si256(out(b, 0), _mm256_slli_epi32(out(g, 8), 8)),
+                           _mm256_or_si256(_mm256_slli_epi32(out(r, 16), 16), _mm256_slli_epi32(out(a, 24), 24)));
+}
+
 int blendBlackAvx2(std::uint8_t* line, const float* alpha, int n)
 {
-    const F zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), inv255 = _mm256_set1_ps(1.f / 255.f);
+    const F zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f);
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         const F a = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(alpha + x), zero), one);
         const F drawn = _mm256_cmp_ps(a, zero, _CMP_GT_OQ);
-        const int any = _mm256_movemask_ps(drawn);
-        if (any == 0)
+        if (_mm256_movemask_ps(drawn) == 0)
             continue;
         int* px = reinterpret_cast<int*>(line + 4 * x);
         const I mask = _mm256_castps_si256(drawn);
-        const I target = _mm256_maskload_epi32(px, mask);
-        const F keep = _mm256_sub_ps(one, a);
         // blendPixel() with colour 0: 0 a + target (1 - a) is the target times 1 - a.
-        auto out = [&](int shift) {
-            const F source = _mm256_mul_ps(zero, a);
-            return unorm8(_mm256_add_ps(source, _mm256_mul_ps(_mm256_mul_ps(channelOf(target, shift), inv255), keep)));
-        };
-        const I alphaOut = unorm8(_mm256_add_ps(a, _mm256_mul_ps(_mm256_mul_ps(channelOf(target, 24), inv255), keep)));
-        const I pixels = _mm256_or_si256(_mm256_or_si256(out(0), _mm256_slli_epi32(out(8), 8)),
-                                         _mm256_or_si256(_mm256_slli_epi32(out(16), 16), _mm256_slli_epi32(alphaOut, 24)));
+        const F black = _mm256_mul_ps(zero, a);
+        _mm256_maskstore_epi32(px, mask, over(black, black, black, a, _mm256_maskload_epi32(px, mask)));
+    }
+    return x;
+}
+
+int blendPremultipliedAvx2(const std::uint8_t* source, std::uint8_t* line, int n)
+{
+    const F zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), inv255 = _mm256_set1_ps(1.f / 255.f);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const I texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * x));
+        const F a = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(channelOf(texels, 24), inv255), zero), one);
+        const F drawn = _mm256_cmp_ps(a, zero, _CMP_GT_OQ);
+        if (_mm256_movemask_ps(drawn) == 0)
+            continue;
+        int* px = reinterpret_cast<int*>(line + 4 * x);
+        const I mask = _mm256_castps_si256(drawn);
+        // An opaque pixel is its colour: the target times zero adds nothing, and is not read.
+        const bool opaque = _mm256_movemask_ps(_mm256_andnot_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ), drawn)) == 0;
+        const I target = opaque ? _mm256_setzero_si256() : _mm256_maskload_epi32(px, mask);
+        const auto colour = [&](int shift) { return _mm256_min_ps(_mm256_mul_ps(channelOf(texels, shift), inv255), one); };
+        const I pixels = over(colour(0), colour(8), colour(16), a, target);
         _mm256_maskstore_epi32(px, mask, pixels);
     }
     return x;
@@ -248,6 +279,10 @@ int filterChromaDownAvx2(const std::uint8_t*, const std::uint8_t*, int, int, int
     return 0;
 }
 int blendBlackAvx2(std::uint8_t*, const float*, int)
+{
+    return 0;
+}
+int blendPremultipliedAvx2(const std::uint8_t*, std::uint8_t*, int)
 {
     return 0;
 }

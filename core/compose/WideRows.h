@@ -29,4 +29,8 @@ int filterChromaDown(const std::uint8_t* top, const std::uint8_t* bottom, int ch
 // pixel); returns the pixels done.
 int blendBlack(std::uint8_t* line, const float* alpha, int n);
 
+// Premultiplied BGRA pixels [0, n) of source blended over those of line, as blendPixel() blends
+// a texel's colour (a picture drawn texel for pixel); returns the pixels done.
+int blendPremultiplied(const std::uint8_t* source, std::uint8_t* line, int n);
+
 } // namespace WideRows

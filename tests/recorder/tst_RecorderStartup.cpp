@@ -23,9 +23,23 @@ QByteArray logText()
 
 // The red button at the header's left: panel 20 in, buttons 20 further, 16 wide, the header
 // 48 high.
+// The main window's geometry once it is centred on the screen: it is mapped first and placed
+// after, so what is clicked must wait for the place.
+QRect centredGeometry(quint32 window)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QRect geometry;
+    TestEnvironment::waitFor([&] {
+        geometry = RecorderProcess::geometry(window);
+        return std::abs(geometry.center().x() - screen.center().x()) <= 1
+            && std::abs(geometry.center().y() - screen.center().y()) <= 1;
+    }, 5000);
+    return geometry;
+}
+
 void closeFromHeader(quint32 window)
 {
-    const QRect r = RecorderProcess::geometry(window);
+    const QRect r = centredGeometry(window);
     ASSERT_TRUE(RecorderProcess::click(r.topLeft() + QPoint(20 + 20 + 8, 20 + 24)));
 }
 
@@ -36,13 +50,7 @@ TEST(RecorderStartup, ShowsTrayIconAndCentredMainWindowAndExitsFromTheTray)
     const quint32 window = recorder.waitForWindow(kTitle);
     ASSERT_NE(window, 0u);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QRect geometry;
-    // Mapped first, then placed: wait for the place.
-    TestEnvironment::waitFor([&] {
-        geometry = RecorderProcess::geometry(window);
-        return std::abs(geometry.center().x() - screen.center().x()) <= 1
-            && std::abs(geometry.center().y() - screen.center().y()) <= 1;
-    }, 5000);
+    const QRect geometry = centredGeometry(window);
     EXPECT_EQ(geometry.size(), QSize(720, 274));
     EXPECT_LE(std::abs(geometry.center().x() - screen.center().x()), 1) << geometry.x();
     EXPECT_LE(std::abs(geometry.center().y() - screen.center().y()), 1) << geometry.y();

@@ -121,8 +121,12 @@ class FrameSource : public QObject
 {
     Q_OBJECT
 public:
-    explicit FrameSource(int frames)
+    FrameSource()
         : m_queue(QStringLiteral("test.frame.source"))
+    {
+    }
+    // Called once connected: a frame emitted before would reach nobody.
+    void start(int frames)
     {
         for (int i = 0; i < frames; ++i) {
             m_queue.async([this, i] {
@@ -168,8 +172,9 @@ TEST(PixelFrameData, FramesCrossThreadsAndDieWithTheirConsumer)
     const int liveBefore = PixelBuffer::liveCount();
     FrameSink sink;
     {
-        FrameSource source(100);
+        FrameSource source;
         QObject::connect(&source, &FrameSource::frameCaptured, &sink, &FrameSink::consume, Qt::QueuedConnection);
+        source.start(100);
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return sink.received.size() == 100; }, 10000));
         source.stop();
     }

@@ -1,6 +1,6 @@
 // The sixteen-pixels-at-a-time row code gives the bytes of the narrower code it stands in for:
 // a row converted whole (the wide code) against the same row converted in pieces too short for
-// it, and the shadow blend against blendPixel().
+// it, and the shadow and the premultiplied picture blends against blendPixel().
 #include "capture/PixelBuffer.h"
 #include "capture/PixelBufferRef.h"
 #include "compose/CpuShading.h"
@@ -117,5 +117,31 @@ TEST(WideRows, ShadowBlendEqualsBlendPixel)
         if (alpha[std::size_t(x)] > 0.f)
             blendPixel(narrow.data() + 4 * x, Vec4{0, 0, 0, alpha[std::size_t(x)]}, Blend::Straight);
     }
+    EXPECT_EQ(wide, narrow);
+}
+
+// Clear, opaque (a run of eight of them too, whose target is not read) and partly covering
+// texels, with colours past their alpha as a careless premultiplication leaves them.
+TEST(WideRows, PremultipliedBlendEqualsBlendPixel)
+{
+    constexpr int n = 93;
+    const auto target = noise(4 * n, 7);
+    auto source = noise(4 * n, 8);
+    for (int x = 0; x < n; ++x) {
+        std::uint8_t& alpha = source[std::size_t(4 * x + 3)];
+        alpha = x % 5 == 0 ? 0 : (x >= 16 && x < 24) || x % 9 == 0 ? 255 : alpha;
+    }
+    std::vector<std::uint8_t> wide = target, narrow = target;
+    const int done = WideRows::blendPremultiplied(source.data(), wide.data(), n);
+    const auto blend = [&](std::vector<std::uint8_t>& line, int x) {
+        const std::uint8_t* t = source.data() + 4 * x;
+        const float level = 1.f / 255.f;
+        blendPixel(line.data() + 4 * x, Vec4{t[2] * level, t[1] * level, t[0] * level, t[3] * level},
+                   Blend::Premultiplied);
+    };
+    for (int x = done; x < n; ++x)
+        blend(wide, x);
+    for (int x = 0; x < n; ++x)
+        blend(narrow, x);
     EXPECT_EQ(wide, narrow);
 }
