@@ -204,12 +204,12 @@ bool ScaledLayerRows::prepare(const TransformUniforms& u, const Plane& picture, 
     }
 
     // Every column as the layer program places it (with no y term: the layer is unturned).
-    struct Column {
-        bool live, fast, inner;
-    };
-    std::vector<Column> columns(std::size_t(x1 - x0));
-    std::vector<int> firsts(std::size_t(x1 - x0) * std::size_t(tapCount));
-    std::vector<std::int16_t> weights(firsts.size());
+    std::vector<Column>& columns = m_columns;
+    std::vector<int>& firsts = m_firsts;
+    std::vector<std::int16_t>& weights = m_firstWeights;
+    columns.resize(std::size_t(x1 - x0));
+    firsts.resize(std::size_t(x1 - x0) * std::size_t(tapCount));
+    weights.resize(firsts.size());
     const bool mirror = u.mirrorHorizontal > 0.5f;
     const float mX = regionSet ? u.sourceRegion[0] + 0.5f * u.sourceRegion[2] : 0.5f;
     for (int x = x0; x < x1; ++x) {

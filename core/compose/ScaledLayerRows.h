@@ -55,6 +55,13 @@ private:
     // corners, whose mask is 1 there in every row.
     int m_liveFrom = 0, m_liveTo = 0, m_fastFrom = 0, m_fastTo = 0, m_innerFrom = 0, m_innerTo = 0;
     std::vector<Tap> m_taps;
+    // What prepare() works out for every column, kept between draws.
+    struct Column {
+        bool live, fast, inner;
+    };
+    std::vector<Column> m_columns;
+    std::vector<int> m_firsts; // each tap's left texel, tap by tap within a column
+    std::vector<std::int16_t> m_firstWeights; // and its right texel's weight
     float m_cornerRadius = 0; // the corner mask's r in quad units, 0 without corners
     bool m_zoomed = false;
 };
