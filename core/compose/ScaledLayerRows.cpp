@@ -172,9 +172,11 @@ bool ScaledLayerRows::prepare(const TransformUniforms& u, const Plane& picture, 
     m_zoomed = (zoomDelta < 0.f ? -zoomDelta : zoomDelta) >= 0.0001f;
     const float w = u.cornerRectRatio;
     m_cornerRadius = u.cornerRadius <= 0.001f ? 0.f : w > 1.f ? u.cornerRadius * 0.5f : u.cornerRadius * w * 0.5f;
-    const bool regionSet = u.sourceRegion[2] > 0.0001f && u.sourceRegion[3] > 0.0001f;
-    const float centreX = regionSet ? u.sourceRegion[0] + u.zoomCenter[0] * u.sourceRegion[2] : u.zoomCenter[0];
-    const float centreY = regionSet ? u.sourceRegion[1] + u.zoomCenter[1] * u.sourceRegion[3] : u.zoomCenter[1];
+    m_regionSet = u.sourceRegion[2] > 0.0001f && u.sourceRegion[3] > 0.0001f;
+    for (int axis = 0; axis < 2; ++axis) {
+        m_zoomCentre[axis] = inRegion(axis, u.zoomCenter[axis]);
+        m_regionMiddle[axis] = inRegion(axis, 0.5f);
+    }
 
     // The taps, as the layer program places them where all of them fall inside the picture.
     const bool directional = u.motionBlurAmount > 0.001f;
@@ -196,8 +198,8 @@ bool ScaledLayerRows::prepare(const TransformUniforms& u, const Plane& picture, 
             tap.offset[1] = u.motionBlurDir[1] * amount * tau;
         } else if (radial) {
             // s - n (b len) tau with n = (s - c) / len: the picture scaled about c.
-            tap.centre[0] = centreX;
-            tap.centre[1] = centreY;
+            tap.centre[0] = m_zoomCentre[0];
+            tap.centre[1] = m_zoomCentre[1];
             tap.factor = 1.f - u.blurAmount * 0.1f * tau;
         }
         tap.share = tapWeights ? weightOf(tapWeights[k] / total) : 32767;
@@ -211,15 +213,12 @@ bool ScaledLayerRows::prepare(const TransformUniforms& u, const Plane& picture, 
     firsts.resize(std::size_t(x1 - x0) * std::size_t(tapCount));
     weights.resize(firsts.size());
     const bool mirror = u.mirrorHorizontal > 0.5f;
-    const float mX = regionSet ? u.sourceRegion[0] + 0.5f * u.sourceRegion[2] : 0.5f;
     for (int x = x0; x < x1; ++x) {
         Column& c = columns[std::size_t(x - x0)];
         const float xn = (float(x) + 0.5f) * 2.f / float(quad.width) - 1.f - quad.tx;
         const float qx = (quad.ia * xn + 1.f) * 0.5f;
         const float tx = mirror ? 1.f - qx : qx;
-        float sx = regionSet ? u.sourceRegion[0] + tx * u.sourceRegion[2] : tx;
-        if (m_zoomed)
-            sx = centreX + (sx - mX) / u.zoomFactor;
+        const float sx = sampled(0, tx);
         c.live = qx >= 0.f && qx < 1.f && (!m_zoomed || (sx >= 0.f && sx <= 1.f));
         c.fast = c.live;
         for (int k = 0; k < tapCount; ++k) {
@@ -273,16 +272,21 @@ bool ScaledLayerRows::prepare(const TransformUniforms& u, const Plane& picture, 
     return true;
 }
 
+float ScaledLayerRows::inRegion(int axis, float t) const
+{
+    return m_regionSet ? m_u.sourceRegion[axis] + t * m_u.sourceRegion[axis + 2] : t;
+}
+
+float ScaledLayerRows::sampled(int axis, float t) const
+{
+    const float s = inRegion(axis, t);
+    return m_zoomed ? m_zoomCentre[axis] + (s - m_regionMiddle[axis]) / m_u.zoomFactor : s;
+}
+
 bool ScaledLayerRows::rowOf(int y, float& sy, bool& inCornerBand) const
 {
     const float qy = (1.f - m_quad.id * m_quad.rowY(y)) * 0.5f;
-    const bool regionSet = m_u.sourceRegion[2] > 0.0001f && m_u.sourceRegion[3] > 0.0001f;
-    sy = regionSet ? m_u.sourceRegion[1] + qy * m_u.sourceRegion[3] : qy;
-    if (m_zoomed) {
-        const float cY = regionSet ? m_u.sourceRegion[1] + m_u.zoomCenter[1] * m_u.sourceRegion[3] : m_u.zoomCenter[1];
-        const float mY = regionSet ? m_u.sourceRegion[1] + 0.5f * m_u.sourceRegion[3] : 0.5f;
-        sy = cY + (sy - mY) / m_u.zoomFactor;
-    }
+    sy = sampled(1, qy);
     if (!(qy >= 0.f && qy < 1.f) || (m_zoomed && !(sy >= 0.f && sy <= 1.f)))
         return false;
     inCornerBand = m_cornerRadius > 0.f && (qy < m_cornerRadius || qy > 1.f - m_cornerRadius);

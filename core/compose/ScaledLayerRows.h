@@ -44,6 +44,11 @@ private:
 
         float along(int axis, float s) const { return (s - centre[axis]) * factor + centre[axis] + offset[axis]; }
     };
+    // Texture coordinate t along an axis mapped into the source region (where one is set).
+    float inRegion(int axis, float t) const;
+    // The layer's sample point along an axis for texture coordinate t (mirrored already):
+    // into the region, then zoomed about its centre.
+    float sampled(int axis, float t) const;
     // The layer's sample point for target row y; false where the row lies outside the layer.
     bool rowOf(int y, float& sy, bool& inCornerBand) const;
 
@@ -64,6 +69,8 @@ private:
     std::vector<std::int16_t> m_firstWeights; // and its right texel's weight
     float m_cornerRadius = 0; // the corner mask's r in quad units, 0 without corners
     bool m_zoomed = false;
+    bool m_regionSet = false;
+    float m_zoomCentre[2] = {0, 0}, m_regionMiddle[2] = {0, 0}; // in the picture
 };
 
 } // namespace CpuShading
