@@ -172,6 +172,8 @@ bool ScaledLayerRows::prepare(const TransformUniforms& u, const Plane& picture, 
     m_zoomed = (zoomDelta < 0.f ? -zoomDelta : zoomDelta) >= 0.0001f;
     const float w = u.cornerRectRatio;
     m_cornerRadius = u.cornerRadius <= 0.001f ? 0.f : w > 1.f ? u.cornerRadius * 0.5f : u.cornerRadius * w * 0.5f;
+    m_cornerRatio = w;
+    m_cornerEdge = 1.5f * std::max(u.texelSize[0], u.texelSize[1]);
     m_regionSet = u.sourceRegion[2] > 0.0001f && u.sourceRegion[3] > 0.0001f;
     for (int axis = 0; axis < 2; ++axis) {
         m_zoomCentre[axis] = inRegion(axis, u.zoomCenter[axis]);
@@ -283,21 +285,52 @@ float ScaledLayerRows::sampled(int axis, float t) const
     return m_zoomed ? m_zoomCentre[axis] + (s - m_regionMiddle[axis]) / m_u.zoomFactor : s;
 }
 
-bool ScaledLayerRows::rowOf(int y, float& sy, bool& inCornerBand) const
+bool ScaledLayerRows::rowOf(int y, float& sy, float& qy) const
 {
-    const float qy = (1.f - m_quad.id * m_quad.rowY(y)) * 0.5f;
+    qy = (1.f - m_quad.id * m_quad.rowY(y)) * 0.5f;
     sy = sampled(1, qy);
-    if (!(qy >= 0.f && qy < 1.f) || (m_zoomed && !(sy >= 0.f && sy <= 1.f)))
-        return false;
-    inCornerBand = m_cornerRadius > 0.f && (qy < m_cornerRadius || qy > 1.f - m_cornerRadius);
-    return true;
+    return qy >= 0.f && qy < 1.f && (!m_zoomed || (sy >= 0.f && sy <= 1.f));
+}
+
+void ScaledLayerRows::wholeColumns(float qy, int& from, int& to) const
+{
+    const float r = m_cornerRadius;
+    from = m_fastFrom;
+    to = m_fastTo;
+    if (r == 0.f || !(qy < r || qy > 1.f - r))
+        return;
+    from = m_innerFrom;
+    to = m_innerTo;
+    // The mask is 1 where the distance from the corner's centre is within r less the edge.
+    const float dy = qy - (qy < r ? r : 1.f - r);
+    const float reach = r - m_cornerEdge;
+    if (!(reach > 0.f) || !(reach * reach > dy * dy))
+        return;
+    const float half = std::sqrt(reach * reach - dy * dy);
+    // Target column of quad coordinate px (px = qx w), inverting prepare()'s mapping.
+    const auto columnOf = [&](float px) {
+        const float xn = (2.f * px / m_cornerRatio - 1.f) / m_quad.ia;
+        return (xn + 1.f + m_quad.tx) * float(m_quad.width) * 0.5f - 0.5f;
+    };
+    const float a = columnOf(r - half), b = columnOf(m_cornerRatio - r + half);
+    const int chordFrom = std::max(m_fastFrom, int(std::ceil(std::min(a, b))) + 1);
+    const int chordTo = std::min(m_fastTo, int(std::floor(std::max(a, b))));
+    if (chordFrom >= chordTo)
+        return;
+    // Both runs are whole and the inner one lies inside the chord, so together they make one.
+    if (from < to) {
+        from = std::min(from, chordFrom);
+        to = std::max(to, chordTo);
+    } else {
+        from = chordFrom;
+        to = chordTo;
+    }
 }
 
 void ScaledLayerRows::shadeRow(int y, std::uint8_t* line, Blend blend) const
 {
-    float sy = 0;
-    bool inCornerBand = false;
-    if (!rowOf(y, sy, inCornerBand))
+    float sy = 0, qy = 0;
+    if (!rowOf(y, sy, qy))
         return;
     const bool blurred = m_taps.size() > 1;
     bool fastRow = true;
@@ -305,8 +338,8 @@ void ScaledLayerRows::shadeRow(int y, std::uint8_t* line, Blend blend) const
         const float s = tap.along(1, sy);
         fastRow = fastRow && (!blurred || (s >= 0.f && s <= 1.f));
     }
-    int from = inCornerBand ? m_innerFrom : m_fastFrom;
-    int to = inCornerBand ? m_innerTo : m_fastTo;
+    int from = 0, to = 0;
+    wholeColumns(qy, from, to);
     if (!fastRow || from >= to) {
         shadeLayerSpan(m_u, m_picture, m_quad, y, m_liveFrom, m_liveTo, line, blend);
         return;

@@ -49,8 +49,13 @@ private:
     // The layer's sample point along an axis for texture coordinate t (mirrored already):
     // into the region, then zoomed about its centre.
     float sampled(int axis, float t) const;
-    // The layer's sample point for target row y; false where the row lies outside the layer.
-    bool rowOf(int y, float& sy, bool& inCornerBand) const;
+    // The layer's sample point for target row y and its quad coordinate; false where the row
+    // lies outside the layer.
+    bool rowOf(int y, float& sy, float& qy) const;
+    // Within the fast columns, those of the row at quad coordinate qy where the corner mask is
+    // exactly 1: the inner run, widened in the corners' band to the chord the rounding leaves
+    // whole (a column short each side, so that no pixel the mask shades is taken for whole).
+    void wholeColumns(float qy, int& from, int& to) const;
 
     TransformUniforms m_u;
     Plane m_picture;
@@ -68,6 +73,7 @@ private:
     std::vector<int> m_firsts; // each tap's left texel, tap by tap within a column
     std::vector<std::int16_t> m_firstWeights; // and its right texel's weight
     float m_cornerRadius = 0; // the corner mask's r in quad units, 0 without corners
+    float m_cornerRatio = 1, m_cornerEdge = 0; // its width and the half width of its soft edge
     bool m_zoomed = false;
     bool m_regionSet = false;
     float m_zoomCentre[2] = {0, 0}, m_regionMiddle[2] = {0, 0}; // in the picture

@@ -217,6 +217,13 @@ inline I over(F b, F g, F r, F a, I target)
                            _mm256_or_si256(_mm256_slli_epi32(out(r, 16), 16), _mm256_slli_epi32(out(a, 24), 24)));
 }
 
+// The blended pixels where drawn, the target's own elsewhere. Stored whole: a masked store is
+// many times slower on some processors, and a row's pixels belong to one thread.
+inline I keepUndrawn(I blended, I target, F drawn)
+{
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(target), _mm256_castsi256_ps(blended), drawn));
+}
+
 int blendBlackAvx2(std::uint8_t* line, const float* alpha, int n)
 {
     const F zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f);
@@ -226,11 +233,11 @@ int blendBlackAvx2(std::uint8_t* line, const float* alpha, int n)
         const F drawn = _mm256_cmp_ps(a, zero, _CMP_GT_OQ);
         if (_mm256_movemask_ps(drawn) == 0)
             continue;
-        int* px = reinterpret_cast<int*>(line + 4 * x);
-        const I mask = _mm256_castps_si256(drawn);
+        __m256i* px = reinterpret_cast<__m256i*>(line + 4 * x);
+        const I target = _mm256_loadu_si256(px);
         // blendPixel() with colour 0: 0 a + target (1 - a) is the target times 1 - a.
         const F black = _mm256_mul_ps(zero, a);
-        _mm256_maskstore_epi32(px, mask, over(black, black, black, a, _mm256_maskload_epi32(px, mask)));
+        _mm256_storeu_si256(px, keepUndrawn(over(black, black, black, a, target), target, drawn));
     }
     return x;
 }
@@ -245,14 +252,10 @@ int blendPremultipliedAvx2(const std::uint8_t* source, std::uint8_t* line, int n
         const F drawn = _mm256_cmp_ps(a, zero, _CMP_GT_OQ);
         if (_mm256_movemask_ps(drawn) == 0)
             continue;
-        int* px = reinterpret_cast<int*>(line + 4 * x);
-        const I mask = _mm256_castps_si256(drawn);
-        // An opaque pixel is its colour: the target times zero adds nothing, and is not read.
-        const bool opaque = _mm256_movemask_ps(_mm256_andnot_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ), drawn)) == 0;
-        const I target = opaque ? _mm256_setzero_si256() : _mm256_maskload_epi32(px, mask);
+        __m256i* px = reinterpret_cast<__m256i*>(line + 4 * x);
+        const I target = _mm256_loadu_si256(px);
         const auto colour = [&](int shift) { return _mm256_min_ps(_mm256_mul_ps(channelOf(texels, shift), inv255), one); };
-        const I pixels = over(colour(0), colour(8), colour(16), a, target);
-        _mm256_maskstore_epi32(px, mask, pixels);
+        _mm256_storeu_si256(px, keepUndrawn(over(colour(0), colour(8), colour(16), a, target), target, drawn));
     }
     return x;
 }
