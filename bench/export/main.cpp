@@ -6,7 +6,7 @@
 // as it enters and leaves, the square camera at its place, the shadows (still, so drawn once
 // into the background), both captions for their own times, atempo and amix, and the same x264
 // settings. Each side runs as a process of its own; prints wall time, CPU time and peak memory
-// of both and the ratios.
+// of both and the ratios, and the encoder's wall time alone on our composed pictures.
 #include "BarcodeProject.h"
 #include "BusyDesktop.h"
 #include "MeasuredChild.h"
@@ -121,6 +121,16 @@ bool writeBackground(const BarcodeProject& fixture, const QString& path)
         .save(path);
 }
 
+// The x264 settings of the ffmpeg side, as ours are for quality High.
+void appendX264(std::vector<const char*>& argv, const QByteArray& threads)
+{
+    for (const char* arg : {"-c:v", "libx264", "-preset", "slow", "-tune", "film", "-crf", "18", "-threads",
+                            threads.constData(), "-g", "30", "-bf", "0", "-profile:v", "high", "-pix_fmt", "yuv420p",
+                            "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range",
+                            "tv"})
+        argv.push_back(arg);
+}
+
 Result runFfmpeg(const BarcodeProject& fixture, const QString& background, const QString& output)
 {
     const BarcodeProject::Options& o = fixture.options();
@@ -220,14 +230,28 @@ Result runFfmpeg(const BarcodeProject& fixture, const QString& background, const
                                  .toUtf8();
     const QByteArray backgroundFile = background.toUtf8();
     const QByteArray out = output.toUtf8();
-    const std::vector<const char*> argv = {
+    std::vector<const char*> argv = {
         "ffmpeg", "-v", "error", "-y", "-nostdin", "-filter_complex_threads", threads.constData(), "-i",
         screenFile.constData(), "-i", cameraFile.constData(), "-i", system.constData(), "-i", microphone.constData(),
         "-i", arrow.constData(), "-framerate", "30", "-i", backgroundFile.constData(), "-filter_complex", graphBytes.constData(), "-map",
-        "[video]", "-map", "[sound]", "-r", "30", "-c:v", "libx264", "-preset", "slow", "-tune", "film", "-crf", "18",
-        "-threads", threads.constData(), "-g", "30", "-bf", "0", "-profile:v", "high", "-pix_fmt", "yuv420p",
-        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-c:a",
-        "aac", "-b:a", "192k", "-ar", "48000", out.constData(), nullptr};
+        "[video]", "-map", "[sound]", "-r", "30"};
+    appendX264(argv, threads);
+    for (const char* arg : {"-c:a", "aac", "-b:a", "192k", "-ar", "48000", out.constData(), static_cast<const char*>(nullptr)})
+        argv.push_back(arg);
+    return MeasuredChild::run(argv);
+}
+
+// The encoder alone, on pictures composed already (one side's own output): what neither side
+// can go below, since both hand x264 the same work.
+Result runX264Alone(const QString& composed, const QString& output)
+{
+    const QByteArray threads = QByteArray::number(VideoEncoderManager::threadCount());
+    const QByteArray in = composed.toUtf8();
+    const QByteArray out = output.toUtf8();
+    std::vector<const char*> argv = {"ffmpeg", "-v", "error", "-y", "-nostdin", "-i", in.constData(), "-map", "0:v"};
+    appendX264(argv, threads);
+    argv.push_back(out.constData());
+    argv.push_back(nullptr);
     return MeasuredChild::run(argv);
 }
 
@@ -328,8 +352,12 @@ int main(int argc, char** argv)
     const Result ffmpeg = runFfmpeg(fixture, background, dir.filePath(QStringLiteral("ffmpeg.mp4")));
     const Result ours = runKorvanta(argv[0], fixture, dir.filePath(QStringLiteral("korvanta.mp4")), compositor);
     std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), MeasuredChild::loadAverage().c_str());
+    const Result alone = ours.exitedCleanly
+                             ? runX264Alone(dir.filePath(QStringLiteral("korvanta.mp4")), dir.filePath(QStringLiteral("alone.mp4")))
+                             : Result{};
     print("ffmpeg filter_complex + libx264", ffmpeg);
     print("VideoComposer", ours);
+    print("x264 alone, on composed pictures", alone);
     // The encoder's work follows the pictures: how much each file holds tells whether both
     // handed x264 the like.
     std::printf("files: ffmpeg %.1f MB, VideoComposer %.1f MB; repeated pictures: ffmpeg %d, VideoComposer %d\n",
@@ -348,6 +376,9 @@ int main(int argc, char** argv)
         std::printf("wall time,   VideoComposer / ffmpeg: %.3f (aim: at most 0.8)\n", ours.wallSeconds / ffmpeg.wallSeconds);
         std::printf("CPU time,    VideoComposer / ffmpeg: %.3f (aim: at most 1.2)\n", ours.cpuSeconds / ffmpeg.cpuSeconds);
         std::printf("peak memory, VideoComposer / ffmpeg: %.3f (aim: at most 1.2)\n", ours.peakMiB / ffmpeg.peakMiB);
+        if (alone.exitedCleanly)
+            std::printf("wall time,   x264 alone / ffmpeg:    %.3f (the least either side could take)\n",
+                        alone.wallSeconds / ffmpeg.wallSeconds);
     }
     return ours.exitedCleanly && ffmpeg.exitedCleanly ? 0 : 1;
 }
