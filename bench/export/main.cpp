@@ -241,8 +241,8 @@ Result runFfmpeg(const BarcodeProject& fixture, const QString& background, const
     return MeasuredChild::run(argv);
 }
 
-// The encoder alone, on pictures composed already (one side's own output): what neither side
-// can go below, since both hand x264 the same work.
+// The encoder alone, on pictures composed already (our side's output, decoded again): about the
+// least either side could take, since both hand x264 the same work.
 Result runX264Alone(const QString& composed, const QString& output)
 {
     const QByteArray threads = QByteArray::number(VideoEncoderManager::threadCount());
@@ -357,7 +357,8 @@ int main(int argc, char** argv)
                              : Result{};
     print("ffmpeg filter_complex + libx264", ffmpeg);
     print("VideoComposer", ours);
-    print("x264 alone, on composed pictures", alone);
+    if (ours.exitedCleanly)
+        print("x264 alone, on composed pictures", alone);
     // The encoder's work follows the pictures: how much each file holds tells whether both
     // handed x264 the like.
     std::printf("files: ffmpeg %.1f MB, VideoComposer %.1f MB; repeated pictures: ffmpeg %d, VideoComposer %d\n",

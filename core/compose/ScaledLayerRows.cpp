@@ -230,8 +230,6 @@ bool ScaledLayerRows::prepare(const TransformUniforms& u, const Plane& picture, 
             int second = 0;
             texelsOf(s, picture.width, firsts[at], second, weights[at]);
         }
-        const float px = qx * w;
-        c.inner = c.fast && (m_cornerRadius == 0.f || (!(px < m_cornerRadius) && !(px > w - m_cornerRadius)));
     }
     // Each kind of column must make one run.
     const auto runOf = [&](bool Column::*flag, int& from, int& to) {
@@ -247,12 +245,10 @@ bool ScaledLayerRows::prepare(const TransformUniforms& u, const Plane& picture, 
         return x == x1;
     };
     if (!runOf(&Column::live, m_liveFrom, m_liveTo) || !runOf(&Column::fast, m_fastFrom, m_fastTo)
-        || !runOf(&Column::inner, m_innerFrom, m_innerTo) || m_liveFrom == m_liveTo)
+        || m_liveFrom == m_liveTo)
         return false;
     if (m_fastFrom == m_fastTo)
         m_fastFrom = m_fastTo = m_liveTo;
-    if (m_innerFrom == m_innerTo)
-        m_innerFrom = m_innerTo = m_fastTo;
 
     const std::size_t fast = std::size_t(m_fastTo - m_fastFrom);
     for (int k = 0; k < tapCount; ++k) {
@@ -299,32 +295,19 @@ void ScaledLayerRows::wholeColumns(float qy, int& from, int& to) const
     to = m_fastTo;
     if (r == 0.f || !(qy < r || qy > 1.f - r))
         return;
-    from = m_innerFrom;
-    to = m_innerTo;
-    // The mask is 1 where the distance from the corner's centre is within r less the edge.
+    // The mask is 1 between the corners, and within them where the distance from the corner's
+    // centre is within r less the edge.
     const float dy = qy - (qy < r ? r : 1.f - r);
     const float reach = r - m_cornerEdge;
-    if (!(reach > 0.f) || !(reach * reach > dy * dy))
-        return;
-    const float half = std::sqrt(reach * reach - dy * dy);
+    const float half = reach > 0.f && reach * reach > dy * dy ? std::sqrt(reach * reach - dy * dy) : 0.f;
     // Target column of quad coordinate px (px = qx w), inverting prepare()'s mapping.
     const auto columnOf = [&](float px) {
         const float xn = (2.f * px / m_cornerRatio - 1.f) / m_quad.ia;
         return (xn + 1.f + m_quad.tx) * float(m_quad.width) * 0.5f - 0.5f;
     };
     const float a = columnOf(r - half), b = columnOf(m_cornerRatio - r + half);
-    const int chordFrom = std::max(m_fastFrom, int(std::ceil(std::min(a, b))) + 1);
-    const int chordTo = std::min(m_fastTo, int(std::floor(std::max(a, b))));
-    if (chordFrom >= chordTo)
-        return;
-    // Both runs are whole and the inner one lies inside the chord, so together they make one.
-    if (from < to) {
-        from = std::min(from, chordFrom);
-        to = std::max(to, chordTo);
-    } else {
-        from = chordFrom;
-        to = chordTo;
-    }
+    from = std::max(m_fastFrom, int(std::ceil(std::min(a, b))) + 1);
+    to = std::min(m_fastTo, int(std::floor(std::max(a, b))));
 }
 
 void ScaledLayerRows::shadeRow(int y, std::uint8_t* line, Blend blend) const

@@ -53,21 +53,20 @@ private:
     // lies outside the layer.
     bool rowOf(int y, float& sy, float& qy) const;
     // Within the fast columns, those of the row at quad coordinate qy where the corner mask is
-    // exactly 1: the inner run, widened in the corners' band to the chord the rounding leaves
-    // whole (a column short each side, so that no pixel the mask shades is taken for whole).
+    // exactly 1: in the corners' band the chord the rounding leaves whole (a column short each
+    // side, so that no pixel the mask shades is taken for whole).
     void wholeColumns(float qy, int& from, int& to) const;
 
     TransformUniforms m_u;
     Plane m_picture;
     QuadInverse m_quad;
     // Target columns [m_liveFrom, m_liveTo) are drawn; [m_fastFrom, m_fastTo) of them have every
-    // tap inside the picture, and [m_innerFrom, m_innerTo) of those are clear of the rounded
-    // corners, whose mask is 1 there in every row.
-    int m_liveFrom = 0, m_liveTo = 0, m_fastFrom = 0, m_fastTo = 0, m_innerFrom = 0, m_innerTo = 0;
+    // tap inside the picture.
+    int m_liveFrom = 0, m_liveTo = 0, m_fastFrom = 0, m_fastTo = 0;
     std::vector<Tap> m_taps;
     // What prepare() works out for every column, kept between draws.
     struct Column {
-        bool live, fast, inner;
+        bool live, fast;
     };
     std::vector<Column> m_columns;
     std::vector<int> m_firsts; // each tap's left texel, tap by tap within a column

@@ -21,8 +21,6 @@ QByteArray logText()
     return TestEnvironment::readFile(RecorderProcess::todaysLog());
 }
 
-// The red button at the header's left: panel 20 in, buttons 20 further, 16 wide, the header
-// 48 high.
 // The main window's geometry once it is centred on the screen: it is mapped first and placed
 // after, so what is clicked must wait for the place.
 QRect centredGeometry(quint32 window)
@@ -37,6 +35,8 @@ QRect centredGeometry(quint32 window)
     return geometry;
 }
 
+// The red button at the header's left: panel 20 in, buttons 20 further, 16 wide, the header
+// 48 high.
 void closeFromHeader(quint32 window)
 {
     const QRect r = centredGeometry(window);

@@ -120,8 +120,8 @@ TEST(WideRows, ShadowBlendEqualsBlendPixel)
     EXPECT_EQ(wide, narrow);
 }
 
-// Clear, opaque (a run of eight of them too, whose target is not read) and partly covering
-// texels, with colours past their alpha as a careless premultiplication leaves them.
+// Clear, opaque (a run of eight of them too: a whole group of the wide code) and partly
+// covering texels, with colours past their alpha as a careless premultiplication leaves them.
 TEST(WideRows, PremultipliedBlendEqualsBlendPixel)
 {
     constexpr int n = 93;
