@@ -58,6 +58,25 @@ start_compositor() {
     log "started xcompmgr"
 }
 
+# supervise_pulseaudio <dir>: runs the server and starts it again should it stop, on the same
+# socket, so that a crash of the server costs the test it happened in, not every test after it.
+# Each stop is written to <dir>/stops for report_test_services.
+supervise_pulseaudio() {
+    local dir=$1
+    server=
+    trap '[ -n "$server" ] && kill "$server" 2>/dev/null; wait 2>/dev/null; exit 0' TERM
+    while :; do
+        HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home" \
+            pulseaudio -n -F "$dir/default.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+            --disallow-exit --disable-shm=no --log-target=stderr >>"$dir/pulse.log" 2>&1 &
+        server=$!
+        local status=0
+        wait "$server" || status=$?
+        printf '%s: exit status %s\n' "$(date +%T)" "$status" >>"$dir/stops"
+        sleep 0.5
+    done
+}
+
 start_pulseaudio() {
     export KORVANTA_TEST_NULL_SINK=korvanta_null
     export KORVANTA_TEST_SINE_SOURCE=korvanta_sine
@@ -76,13 +95,34 @@ load-module module-sine-source source_name=korvanta_sine rate=48000 frequency=$K
 set-default-sink korvanta_null
 set-default-source korvanta_sine
 PA
-    HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home" \
-        pulseaudio -n -F "$dir/default.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-        --disallow-exit --disable-shm=no --log-target=stderr >"$dir/pulse.log" 2>&1 &
+    supervise_pulseaudio "$dir" &
     KORVANTA_STARTED_PIDS+=($!)
     export PULSE_SERVER="unix:$dir/native"
     wait_for 100 pactl info || { log "PulseAudio did not start"; cat "$dir/pulse.log" >&2; return 1; }
     log "started PulseAudio at $PULSE_SERVER"
+}
+
+# report_test_services <ctest status>: any restart of the sound server; after a failed run also
+# what became of the servers the tests share: whether X answers, the sound server's devices and
+# the errors it logged.
+report_test_services() {
+    local status=$1 dir=$KORVANTA_SERVICE_DIR
+    [ -n "$dir" ] || return 0
+    if [ -f "$dir/pulse/stops" ]; then
+        log "the sound server stopped during the run and was started again:"
+        sed 's/^/  /' "$dir/pulse/stops" >&2
+    fi
+    [ "$status" -ne 0 ] || return 0
+    if [ "${KORVANTA_STARTED_X:-}" = 1 ] && ! xdpyinfo >/dev/null 2>&1; then
+        log "the X server $DISPLAY no longer answers"
+    fi
+    if [ -d "$dir/pulse" ]; then
+        local devices
+        devices=$( { pactl list short sinks; pactl list short sources; } 2>/dev/null | awk '{print $2}' | tr '\n' ' ') || true
+        log "the sound server's devices now: ${devices:-none, or no answer}"
+        # The memfd fallback note comes with every run.
+        grep -E '^E:' "$dir/pulse/pulse.log" | grep -v 'pstream.c' | tail -n 12 | sed 's/^/  /' >&2 || true
+    fi
 }
 
 start_test_services() {
