@@ -349,12 +349,12 @@ int main(int argc, char** argv)
                 outputSeconds, QByteArray::number(VideoEncoderManager::threadCount()).constData(),
                 compositor.isEmpty() ? "default" : qPrintable(compositor), qgetenv("DISPLAY").constData());
     const std::string loadBefore = MeasuredChild::loadAverage();
-    const Result ffmpeg = runFfmpeg(fixture, background, dir.filePath(QStringLiteral("ffmpeg.mp4")));
-    const Result ours = runKorvanta(argv[0], fixture, dir.filePath(QStringLiteral("korvanta.mp4")), compositor);
+    const QString ffmpegFile = dir.filePath(QStringLiteral("ffmpeg.mp4"));
+    const QString ourFile = dir.filePath(QStringLiteral("korvanta.mp4"));
+    const Result ffmpeg = runFfmpeg(fixture, background, ffmpegFile);
+    const Result ours = runKorvanta(argv[0], fixture, ourFile, compositor);
     std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), MeasuredChild::loadAverage().c_str());
-    const Result alone = ours.exitedCleanly
-                             ? runX264Alone(dir.filePath(QStringLiteral("korvanta.mp4")), dir.filePath(QStringLiteral("alone.mp4")))
-                             : Result{};
+    const Result alone = ours.exitedCleanly ? runX264Alone(ourFile, dir.filePath(QStringLiteral("alone.mp4"))) : Result{};
     print("ffmpeg filter_complex + libx264", ffmpeg);
     print("VideoComposer", ours);
     if (ours.exitedCleanly)
@@ -362,10 +362,8 @@ int main(int argc, char** argv)
     // The encoder's work follows the pictures: how much each file holds tells whether both
     // handed x264 the like.
     std::printf("files: ffmpeg %.1f MB, VideoComposer %.1f MB; repeated pictures: ffmpeg %d, VideoComposer %d\n",
-                QFileInfo(dir.filePath(QStringLiteral("ffmpeg.mp4"))).size() / 1e6,
-                QFileInfo(dir.filePath(QStringLiteral("korvanta.mp4"))).size() / 1e6,
-                repeatedPictures(dir.filePath(QStringLiteral("ffmpeg.mp4"))),
-                repeatedPictures(dir.filePath(QStringLiteral("korvanta.mp4"))));
+                QFileInfo(ffmpegFile).size() / 1e6, QFileInfo(ourFile).size() / 1e6, repeatedPictures(ffmpegFile),
+                repeatedPictures(ourFile));
     if (parser.isSet(QStringLiteral("keep"))) {
         const QDir keep(parser.value(QStringLiteral("keep")));
         for (const QString name : {QStringLiteral("ffmpeg.mp4"), QStringLiteral("korvanta.mp4")}) {
