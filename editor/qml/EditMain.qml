@@ -29,6 +29,11 @@ ApplicationWindow {
     flags: Qt.FramelessWindowHint | Qt.Window | Qt.WindowMinimizeButtonHint
            | Qt.WindowMaximizeButtonHint | Qt.WindowSystemMenuHint | Qt.NoDropShadowWindowHint
     color: "transparent"
+    // Already centred when it is first shown: until its first frame, a window shows what lay
+    // beneath the place it was mapped at, and at the default place that was the other monitor.
+    // The completion handler sets them again, which ends these bindings.
+    x: screen ? screen.virtualX + (screen.width - width) / 2 : 0
+    y: screen ? screen.virtualY + (screen.height - height) / 2 : 0
     visible: true
 
     function pauseVideoForDialog() {

@@ -305,14 +305,24 @@ Item {
 
     HoverHandler {
         id: panelHover
+        // Where the pointer stood in the window at the last hover; null at the start of a hover.
+        property var lastScenePosition: null
+        // Qt Quick also hovers without a move: when the window comes up under a resting pointer
+        // and after every frame while the scene changes. Only a move shows the hovered time:
+        // otherwise the pointer left where a recording was stopped would show another time than
+        // the play head's, and each frame so shown would bring the next such hover.
         onPointChanged: {
             if (!hovered)
                 return;
             root.previewPosition = root.pixelToTime(flickable.contentX + point.position.x - 10);
-            if (KorvantaEditor.pause)
+            const at = point.scenePosition;
+            const moved = lastScenePosition !== null && (at.x !== lastScenePosition.x || at.y !== lastScenePosition.y);
+            lastScenePosition = Qt.point(at.x, at.y);
+            if (moved && KorvantaEditor.pause)
                 KorvantaEditor.peekFrameByMs(root.previewPosition);
         }
         onHoveredChanged: {
+            lastScenePosition = null;
             if (hovered)
                 return;
             root.previewPosition = -1;

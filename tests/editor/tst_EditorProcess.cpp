@@ -1,8 +1,15 @@
 // The editor program as the recorder and users start it: exit statuses, one editor per
-// project, a broken installation, and the splash while a long project opens.
+// project, a broken installation, the splash while a long project opens, and the first
+// pictures its preview shows.
 #include "BarcodeProject.h"
+#include "GlDriverPin.h"
+#include "ImageDifference.h"
 #include "RecorderProcess.h"
 #include "LogMessageHandler.h"
+#include "TimeBarcode.h"
+#include "capture/FrameData.h"
+#include "editing/KorvantaEditor.h"
+#include "editing/PreviewOutputGeometry.h"
 #include "project/HistoryListModel.h"
 #include "project/RecordMetadata.h"
 #include "TestEnvironment.h"
@@ -17,13 +24,21 @@
 #include <QScreen>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -91,6 +106,41 @@ QString historyName(const QString& project)
             return entry.value(QStringLiteral("projectName")).toString();
     }
     return QString();
+}
+
+constexpr QRgb kStageColour = 0xf2f2f2;
+
+// The preview item's place in a picture of the maximised editor: inside the stage, a
+// rectangle of the stage colour with a 1-pixel border, 2 pixels in from the border. Empty
+// while no stage is laid out.
+QRect previewItemIn(const QImage& screen)
+{
+    constexpr QRgb border = 0xe6e6e6;
+    const QImage image = screen.convertToFormat(QImage::Format_RGB32);
+    const auto is = [&](int x, int y, QRgb colour) { return (image.pixel(x, y) & 0xffffff) == colour; };
+    // Down a column just inside the stage's left edge: its top and bottom borders.
+    const int x = 40;
+    int top = -1, bottom = -1;
+    for (int y = 40; y + 1 < image.height() && bottom < 0; ++y) {
+        if (top < 0 && is(x, y, border) && is(x, y + 1, kStageColour))
+            top = y;
+        else if (top >= 0 && is(x, y, border) && is(x, y - 1, kStageColour))
+            bottom = y;
+    }
+    if (top < 0 || bottom - top < 100)
+        return QRect();
+    // Along its middle row: the left and right borders.
+    const int y = (top + bottom) / 2;
+    int left = -1, right = -1;
+    for (int i = 0; i < x; ++i)
+        if (is(i, y, border))
+            left = i;
+    for (int i = image.width() - 1; i > x && right < 0; --i)
+        if (is(i, y, border) && is(i - 1, y, kStageColour))
+            right = i;
+    if (left < 0 || right < 0)
+        return QRect();
+    return QRect(QPoint(left + 2, top + 2), QPoint(right - 2, bottom - 2));
 }
 
 QString editorProgram()
@@ -167,8 +217,25 @@ protected:
         return project.create(folder, options) ? project.projectPath() : QString();
     }
 
+    // Lists the project in the history and starts the recorder, ready to take an editor's
+    // registration; recorderLog() holds what is logged from here on.
+    void startRecorderListing(RecorderProcess& recorder, const QString& project, const QString& name)
+    {
+        {
+            HistoryListModel history(HistoryListModel::defaultStoragePath(), nullptr);
+            ASSERT_TRUE(history.addHistory(project, name));
+        }
+        m_logStart = TestEnvironment::readFile(RecorderProcess::todaysLog()).size();
+        ASSERT_TRUE(recorder.start());
+        ASSERT_NE(recorder.waitForWindow(QStringLiteral("Korvanta")), 0u);
+        ASSERT_TRUE(TestEnvironment::waitFor(
+            [&] { return recorderLog().contains("[RecordServiceSourceImpl] Host initialized"); }, 10000));
+    }
+    QByteArray recorderLog() const { return TestEnvironment::readFile(RecorderProcess::todaysLog()).mid(m_logStart); }
+
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<QProcess>> m_running;
+    qsizetype m_logStart = 0;
 };
 
 TEST_F(EditorProcessTest, RefusesWithoutAUsableProject)
@@ -293,16 +360,9 @@ TEST_F(EditorProcessTest, AProjectThatFailsToOpenShowsTheBoxAndOkEndsTheEditor)
 TEST_F(EditorProcessTest, RegistersWithTheRecorderAndAnnouncesARename)
 {
     const QString project = makeProject(QStringLiteral("renamed"));
-    {
-        HistoryListModel history(HistoryListModel::defaultStoragePath(), nullptr);
-        ASSERT_TRUE(history.addHistory(project, QStringLiteral("Before")));
-    }
-    const qsizetype logStart = TestEnvironment::readFile(RecorderProcess::todaysLog()).size();
-    const auto log = [&] { return TestEnvironment::readFile(RecorderProcess::todaysLog()).mid(logStart); };
     RecorderProcess recorder;
-    ASSERT_TRUE(recorder.start());
-    ASSERT_NE(recorder.waitForWindow(QStringLiteral("Korvanta")), 0u);
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return log().contains("[RecordServiceSourceImpl] Host initialized"); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(startRecorderListing(recorder, project, QStringLiteral("Before")));
+    const auto log = [this] { return recorderLog(); };
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     // An empty address is the recorder's own.
@@ -347,6 +407,121 @@ TEST_F(EditorProcessTest, RegistersWithTheRecorderAndAnnouncesARename)
     ASSERT_NE(historyWindow, 0u);
     QTest::qWait(1000);
     QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotPath(QStringLiteral("recorder-history-after-rename")));
+    recorder.kill();
+}
+
+// The editor as the recorder starts it after a recording whose last seconds hold a zoom step,
+// with the pointer left where the recording bar's stop button was: over the end of the
+// timeline once the editor is maximised. Each picture the preview shows in its first 3 s is
+// the frame composed at the play head, 00:00, fitted into the preview item.
+TEST_F(EditorProcessTest, FirstPicturesAreTheFrameAtThePlayHeadAtTheItemsSize)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("zoomed-end"));
+    QDir().mkpath(folder);
+    BarcodeProject fixture;
+    BarcodeProject::Options options;
+    options.durationMs = 12000;
+    options.slices = {{0, 12000, 1.0}};
+    options.withCamera = false;
+    ASSERT_TRUE(fixture.create(folder, options));
+    const QString project = fixture.projectPath();
+    {
+        // As a recording's clicks leave it: a step from 72 % of the length to nearly its end.
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        json.insert(QStringLiteral("zoomEvents"),
+                    QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("zoom_end")},
+                                           {QStringLiteral("startTime"), 8650},
+                                           {QStringLiteral("endTime"), 11700},
+                                           {QStringLiteral("zoom"), 2},
+                                           {QStringLiteral("isActive"), true}}});
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(json).toJson());
+    }
+
+    // The frame at 0 as the preview composes it.
+    QImage atZero;
+    {
+        KorvantaEditor editor;
+        ASSERT_TRUE(editor.openProject(project));
+        pinLoadedGlDrivers();
+        bool shown = false;
+        QObject receiver;
+        QObject::connect(&editor, &KorvantaEditor::updateFrame, &receiver, [&](FrameData* frame) {
+            shown = true;
+            delete frame;
+        });
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return shown; }, 10000));
+        const QString url = editor.getCurrentPreviewFrameImageUrl(true);
+        atZero = QImage::fromData(QByteArray::fromBase64(url.mid(22).toLatin1()), "PNG");
+        editor.closeProject();
+    }
+    ASSERT_FALSE(atZero.isNull());
+    ASSERT_EQ(TimeBarcode::read(atZero, QRectF(atZero.rect())), std::optional<qint64>(0));
+
+    // The recorder opens it from its history window through the launch a stop uses.
+    RecorderProcess recorder;
+    ASSERT_NO_FATAL_FAILURE(startRecorderListing(recorder, project, QStringLiteral("Zoomed end")));
+    const auto log = [this] { return recorderLog(); };
+    ASSERT_TRUE(recorder.chooseTrayEntry(7));
+    const quint32 historyWindow = recorder.waitForWindow(QStringLiteral("History project"));
+    ASSERT_NE(historyWindow, 0u);
+    QTest::qWait(1000);
+    const QRect history = RecorderProcess::geometry(historyWindow);
+    const QPoint stopButton(1839, 972);
+    RecorderProcess::click(history.topLeft() + QPoint(250, 145));
+    tool(QStringLiteral("xdotool"), {"mousemove", QString::number(stopButton.x()), QString::number(stopButton.y())});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return log().contains("Editor launched (detached)"); }, 10000));
+    const auto launched = QRegularExpression(QStringLiteral("Editor launched \\(detached\\), path: \"[^\"]+\" PID: (\\d+)"))
+                              .match(QString::fromUtf8(log()));
+    ASSERT_TRUE(launched.hasMatch());
+    const qint64 editorPid = launched.captured(1).toLongLong();
+    const auto endEditor = qScopeGuard([&] { ::kill(pid_t(editorPid), SIGTERM); });
+    EXPECT_TRUE(TestEnvironment::readFile(QStringLiteral("/proc/%1/cmdline").arg(editorPid)).contains("--server"));
+
+    // From the first picture on, 3 s of the screen.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const auto grab = [&] { return screen->grabWindow(0, 0, 0, 1920, 1080).toImage(); };
+    QImage shot;
+    QRect item;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        shot = grab();
+        item = previewItemIn(shot);
+        return item.isValid() && (shot.pixel(item.center()) & 0xffffff) != kStageColour;
+    }, 20000)) << "no picture in the preview";
+    QElapsedTimer clock;
+    clock.start();
+    int pictures = 0;
+    for (; clock.elapsed() < 3000; shot = grab(), item = previewItemIn(shot)) {
+        if (!item.isValid())
+            continue;
+        ++pictures;
+        const QImage actual = shot.copy(item);
+        const PreviewOutputGeometry fit =
+            PreviewOutputGeometry::compute(PreviewOutputGeometry::Fit::PreserveAspectFit, atZero.size(), item.size());
+        QImage expected(item.size(), QImage::Format_RGB32);
+        expected.fill(kStageColour);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(fit.target, atZero);
+        }
+        // The stage's rounded corners reach into the item's.
+        const ImageDifference d = ImageDifference::compare(actual, expected, QRect(), 48);
+        const std::optional<qint64> shows = TimeBarcode::read(actual, fit.target);
+        const bool same = d.differingPixels <= d.comparedPixels / 50 && shows == std::optional<qint64>(0);
+        EXPECT_TRUE(same) << "picture " << pictures << " after " << clock.elapsed() << " ms: " << d.differingPixels
+                          << " of " << d.comparedPixels << " pixels differ, it shows "
+                          << (shows ? QString::number(*shows).toStdString() + " ms" : std::string("no time"));
+        if (!same) {
+            shot.save(screenshotPath(QStringLiteral("editor-first-picture-wrong")));
+            break;
+        }
+    }
+    EXPECT_GT(pictures, 10);
+    shot.save(screenshotPath(QStringLiteral("editor-first-pictures-after-3s")));
     recorder.kill();
 }
 

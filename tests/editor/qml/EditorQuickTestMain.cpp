@@ -27,6 +27,7 @@
 #include <QQmlContext>
 #include <QProcess>
 #include <QQmlEngine>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -98,7 +99,7 @@ class EditorFixture : public QObject
 {
     Q_OBJECT
 public:
-    explicit EditorFixture(KorvantaEditor* editor) : m_editor(editor) {}
+    explicit EditorFixture(KorvantaEditor* editor) : m_editor(editor) { qApp->installEventFilter(this); }
 
     void setEngine(QQmlEngine* engine) { m_engine = engine; }
 
@@ -206,6 +207,11 @@ public:
             QTest::keySequence(target, QKeySequence(QKeySequence::StandardKey(standardKey)));
     }
 
+    // Where the window lay when it was first shown; empty for one not shown since the last
+    // forgetShownWindows.
+    Q_INVOKABLE QRect firstShownGeometry(QObject* window) const { return m_firstShownGeometries.value(window); }
+    Q_INVOKABLE void forgetShownWindows() { m_firstShownGeometries.clear(); }
+
     Q_INVOKABLE int saves() const { return m_saves; }
     Q_INVOKABLE QString projectPath() const { return m_projectPath; }
     Q_INVOKABLE QString savedProjectName() const
@@ -306,6 +312,15 @@ private:
         return {{QStringLiteral("upright"), read(picture)}, {QStringLiteral("flipped"), read(picture.mirrored(false, true))}};
     }
 
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* window = qobject_cast<QWindow*>(watched); window && !m_firstShownGeometries.contains(window))
+                m_firstShownGeometries.insert(window, window->geometry());
+        }
+        return false;
+    }
+
     void startOver()
     {
         m_editor->closeProject();
@@ -341,6 +356,7 @@ private:
     OpenedUrls m_opened;
     QString m_projectPath;
     int m_saves = 0;
+    QHash<const QObject*, QRect> m_firstShownGeometries;
 };
 
 class Setup : public QObject

@@ -61,6 +61,7 @@ Item {
                 verify(fixture.openNewProject(kind === "large"), "project opened")
             const component = Qt.createComponent("qrc:/qml/EditMain.qml")
             compare(component.status, Component.Ready, component.errorString())
+            fixture.forgetShownWindows()
             window = component.createObject(null)
             verify(window)
             tryCompare(window, "visibility", Window.Maximized, 5000)
@@ -83,6 +84,17 @@ Item {
         function settle() {
             // Saves run once control is back in the event loop.
             wait(50)
+        }
+
+        function test_mainWindowIsCentredWhenFirstShown() {
+            // Until its first frame a window shows what lay beneath where it was mapped: shown
+            // at the default place, the editor came up showing the other monitor's picture.
+            const w = openWindow("new")
+            const shown = fixture.firstShownGeometry(w)
+            compare(shown.width, 1192)
+            compare(shown.height, 718)
+            compare(shown.x, w.screen.virtualX + (w.screen.width - 1192) / 2)
+            compare(shown.y, w.screen.virtualY + (w.screen.height - 718) / 2)
         }
 
         function test_failedOpenShowsOnlyTheErrorBox() {
