@@ -80,6 +80,12 @@ QRect IcewmView::taskbarArea()
     return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
 }
 
+bool IcewmView::manages(quint32 window)
+{
+    const QByteArray state = output(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
+    return state.contains("window state: Normal") || state.contains("window state: Iconic");
+}
+
 QString IcewmView::layer(quint32 window)
 {
     return icesh(window, QStringLiteral("getLayer"));

@@ -16,6 +16,8 @@ int taskbarButtons();
 bool taskbarSettlesAt(int buttons);
 // Where its taskbar lies on the screen, for screenshots; empty without one.
 QRect taskbarArea();
+// Whether it manages the window (ICCCM's WM_STATE, which it sets, says normal or iconic).
+bool manages(quint32 window);
 // The layer it keeps the window in, as icesh names it ("Normal", "OnTop", ...).
 QString layer(quint32 window);
 // Whether it shows the window on that workspace (0 is the first): it goes there, looks and

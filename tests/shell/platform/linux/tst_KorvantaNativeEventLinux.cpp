@@ -318,7 +318,9 @@ TEST(KorvantaNativeEventLinuxUnderIcewm, StationaryWindowsStayOutWheneverAsked)
         for (int showing = 1; showing <= 3; ++showing) {
             if (showing > 1) {
                 window.hide();
-                ASSERT_TRUE(TestEnvironment::waitFor([&] { return !window.isExposed(); }, 5000));
+                // Shown again only once icewm has let it go, as a person's next recording is: a
+                // window shown again at once may stay unmapped (so without these hints too).
+                ASSERT_TRUE(TestEnvironment::waitFor([&] { return !IcewmView::manages(window.winId()); }, 5000));
                 ASSERT_TRUE(shown(window));
             }
             EXPECT_TRUE(IcewmView::taskbarSettlesAt(0))
