@@ -95,7 +95,8 @@ bool IcewmView::showsOnWorkspace(quint32 window, int workspace)
 {
     if (!goTo(workspace))
         return false;
-    const bool shown = viewable(QString::number(window));
+    // icewm may still be mapping the windows of the workspace it went to.
+    const bool shown = TestEnvironment::waitFor([&] { return viewable(QString::number(window)); }, 2000);
     goTo(0);
     return shown;
 }
