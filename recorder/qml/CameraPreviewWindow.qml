@@ -3,7 +3,7 @@ import QtQuick.Window
 import korvanta_core
 import KorvantaEngine 1.0
 import KorvantaUtilsUI
-import "PublicUI"
+import KorvantaRecordUI
 
 // The floating live picture of the chosen camera, kept out of the screen recording (the
 // camera is recorded as its own layer).

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import KorvantaUtilsUI
-import "PublicUI"
+import KorvantaRecordUI
 
 // The countdown laid over the area about to be recorded: the numbers N … 1, a second each,
 // then countdownfinish(true); "Cancel recording" gives countdownfinish(false).

@@ -5,7 +5,7 @@ import KorvantaEngine 1.0
 import KorvantaUtilsUI
 import "./PickingHolder"
 import "InfoEvent/InfoRecord.js" as InfoRecord
-import "PublicUI"
+import KorvantaRecordUI
 
 // The floating bar while recording: delete, restart, pause or resume, the elapsed time and
 // stop. It owns the border window that frames the recorded area; neither is recorded.

@@ -3,7 +3,9 @@
 // pause, stop, restart and delete, the countdown (the sound is attached as it begins), the tray's
 // exit while recording; what the project then holds, read back with ffprobe, the decoded
 // pictures and the mouse track.
+#include "IcewmView.h"
 #include "MediaProbe.h"
+#include "PrivateXServer.h"
 #include "RecorderProcess.h"
 #include "SecondsColours.h"
 #include "TestEnvironment.h"
@@ -195,14 +197,23 @@ protected:
                      o.value(QStringLiteral("width")).toInt(), o.value(QStringLiteral("height")).toInt());
     }
 
+    // The editors the stops started, in order.
+    QList<qint64> launchedEditors() const
+    {
+        QList<qint64> pids;
+        const QRegularExpression launched(QStringLiteral("Editor launched \\(detached\\), path: \"[^\"]+\" PID: (\\d+)"));
+        for (const auto& match : launched.globalMatch(log()))
+            pids << match.captured(1).toLongLong();
+        return pids;
+    }
+
     // The editor the stop started: its command line; the test ends it.
     QList<QByteArray> editorArguments()
     {
-        const auto launched = QRegularExpression(QStringLiteral("Editor launched \\(detached\\), path: \"[^\"]+\" PID: (\\d+)"))
-                                  .match(log());
-        if (!launched.hasMatch())
+        const QList<qint64> editors = launchedEditors();
+        if (editors.isEmpty())
             return {};
-        m_editor = launched.captured(1).toLongLong();
+        m_editor = editors.first();
         // The launch is logged once the editor's exec has begun, and the kernel sets the new
         // program's arguments a moment later: until then they read empty.
         QList<QByteArray> arguments;
@@ -211,6 +222,20 @@ protected:
             return arguments.size() > 1;
         }, 5000);
         return arguments;
+    }
+
+    // Ends the editor the last stop started, and waits for it to be gone.
+    bool endLastEditor()
+    {
+        const QList<qint64> editors = launchedEditors();
+        if (editors.isEmpty() || ::kill(pid_t(editors.last()), SIGTERM) != 0)
+            return false;
+        // Gone, or a zombie that no one reaps where the first process does not.
+        const QString stat = QStringLiteral("/proc/%1/stat").arg(editors.last());
+        return TestEnvironment::waitFor([&] {
+            const QByteArray state = TestEnvironment::readFile(stat);
+            return state.isEmpty() || state.contains(") Z ");
+        }, 10000);
     }
 
     QString m_output;
@@ -391,6 +416,69 @@ TEST_F(RecorderFlow, DebugSwitchReachesTheEditorWhileTheBarStaysOnTop)
     RecorderProcess::click(bar.topLeft() + kBarStop);
     ASSERT_TRUE(waitForLog(QStringLiteral("Editor launched (detached)"), 20000));
     EXPECT_TRUE(editorArguments().contains("--debug"));
+}
+
+// The floating windows through two recordings, a display's and a region's, as icewm shows them on
+// a server of the test's own whose only windows are the recorder's: the picking windows, the
+// countdown, the bar and its border stay out of its taskbar, which holds the main window alone
+// while the picking windows are up and nothing while recording. Pictures of the taskbar are left
+// as recorder-taskbar-*.png.
+TEST_F(RecorderFlow, TheFloatingWindowsStayOutOfTheTaskbar)
+{
+    if (!PrivateXServer::onPrivateServer()) {
+        PrivateXServer server(QSize(3840, 1080));
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(server.addMonitor(QStringLiteral("KV-1"), QRect(0, 0, 1920, 1080), QStringLiteral("screen")));
+        ASSERT_TRUE(server.addMonitor(QStringLiteral("KV-2"), QRect(1920, 0, 1920, 1080)));
+        ASSERT_TRUE(server.startWindowManager());
+        QByteArray output;
+        EXPECT_EQ(server.runTests(QStringLiteral("RecorderFlow.TheFloatingWindowsStayOutOfTheTaskbar"), &output), 0)
+            << output.constData();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+        return;
+    }
+    RecorderProcess recorder;
+    QRect panel = start(recorder);
+    const struct
+    {
+        int mode;
+        QString name;
+        QPoint start;
+    } recordings[] = {{0, QStringLiteral("display"), QPoint(960, 553)}, {1, QStringLiteral("region"), QPoint(180, 546)}};
+    for (const auto& r : recordings) {
+        SCOPED_TRACE(r.name.toStdString());
+        const int started = logCount(QStringLiteral("[QML] startRecord 成功回调"));
+        RecorderProcess::click(panel.topLeft() + modeButton(r.mode));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            return RecorderProcess::visibleWindows(QStringLiteral("^PendralExcludeWnd$"), recorder.pid()).size() == 2;
+        }, 10000)) << "a picking window on each monitor";
+        // The main window stays up over them.
+        EXPECT_TRUE(IcewmView::taskbarSettlesAt(1)) << IcewmView::taskbarButtons() << " buttons while picking";
+        RecorderProcess::screenshot(QStringLiteral("taskbar-picking-") + r.name, IcewmView::taskbarArea());
+        // The display's start button shows while the pointer is over it.
+        TestEnvironment::run(QStringLiteral("xdotool"),
+                             {"mousemove", QString::number(r.start.x()), QString::number(r.start.y() + 150)});
+        QThread::msleep(800);
+        RecorderProcess::click(r.start);
+        ASSERT_TRUE(TestEnvironment::waitFor(
+            [&] { return logCount(QStringLiteral("[QML] startRecord 成功回调")) > started; }, 20000));
+        const QRect bar = waitForBar(recorder);
+        ASSERT_TRUE(bar.isValid());
+        EXPECT_TRUE(IcewmView::taskbarSettlesAt(0)) << IcewmView::taskbarButtons() << " buttons while recording";
+        RecorderProcess::screenshot(QStringLiteral("taskbar-recording-") + r.name, IcewmView::taskbarArea());
+        QThread::msleep(1000);
+        const int launched = logCount(QStringLiteral("Editor launched (detached)"));
+        RecorderProcess::click(bar.topLeft() + kBarStop);
+        ASSERT_TRUE(TestEnvironment::waitFor(
+            [&] { return logCount(QStringLiteral("Editor launched (detached)")) > launched; }, 20000));
+        ASSERT_TRUE(endLastEditor());
+        // The main window, minimised as the editor started, comes back from the tray icon.
+        RecorderProcess::click(RecorderProcess::geometry(recorder.waitForTrayIcon()).center());
+        const quint32 main = recorder.waitForWindow(kTitle);
+        ASSERT_NE(main, 0u);
+        QThread::msleep(800);
+        panel = RecorderProcess::geometry(main);
+    }
 }
 
 // The bar over a green window on the recorded monitor: left out, the green shows where it lay;

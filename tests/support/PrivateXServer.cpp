@@ -12,6 +12,8 @@ PrivateXServer::PrivateXServer(const QSize& size)
 
 PrivateXServer::~PrivateXServer()
 {
+    if (m_windowManager)
+        TestEnvironment::end(*m_windowManager);
     if (m_server)
         TestEnvironment::end(*m_server);
 }
@@ -33,6 +35,26 @@ bool PrivateXServer::start(int timeoutMs)
         return false;
     m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     return true;
+}
+
+bool PrivateXServer::startWindowManager(int timeoutMs)
+{
+    m_windowManagerHome = std::make_unique<QTemporaryDir>();
+    m_windowManager = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("HOME"), m_windowManagerHome->path());
+    m_windowManager->setProcessEnvironment(environment);
+    m_windowManager->setProcessChannelMode(QProcess::MergedChannels);
+    m_windowManager->start(QStringLiteral("icewm"), {});
+    if (!m_windowManager->waitForStarted(timeoutMs))
+        return false;
+    // Its taskbar is up once the task pane is among the windows.
+    return TestEnvironment::waitFor([&] {
+        QByteArray tree;
+        return run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, &tree) == 0
+            && tree.contains("\"TaskPane\"");
+    }, timeoutMs);
 }
 
 bool PrivateXServer::addMonitor(const QString& name, const QRect& geometry, const QString& output)

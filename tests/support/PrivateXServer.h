@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -23,6 +24,9 @@ public:
 
     // False when Xvfb did not come up.
     bool start(int timeoutMs = 20000);
+    // icewm with its taskbar and tray on this server, with a home of its own (no one's settings);
+    // false when it did not announce itself in time.
+    bool startWindowManager(int timeoutMs = 20000);
     QString display() const { return m_display; }
 
     // A RANDR monitor over that rectangle; output "none" leaves the server's own output free.
@@ -41,5 +45,7 @@ public:
 private:
     QSize m_size;
     std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_windowManager;
+    std::unique_ptr<QTemporaryDir> m_windowManagerHome;
     QString m_display;
 };

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import QtQuick.Layouts
 import Korvanta.Window 1.0
+import KorvantaRecordUI
 import KorvantaUtilsUI
 import "../PublicUI"
 import "../InfoEvent/InfoRecord.js" as InfoRecord

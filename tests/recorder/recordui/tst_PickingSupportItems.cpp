@@ -7,9 +7,11 @@
 #include "CHolderWindow.h"
 #include "CPixmapDisplayItem.h"
 #include "CPixmapItem.h"
+#include "FloatingWindowHints.h"
 #include "RecorderQmlTypes.h"
 #include "WindowInputShape.h"
 
+#include "IcewmView.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
 
@@ -18,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QRasterWindow>
@@ -386,6 +389,65 @@ TEST(PixmapDisplay, ATenPointClipInAnEightyPointItemShowsSharpEightPixelSquares)
     EXPECT_FALSE(display->setClipRect(QRectF(0, 0, 10, 10)).isValid());
 }
 
+namespace {
+// Stands in for the platform bridge: whether each call came before the window manager had
+// taken the window on (it reads the hints then).
+class HintsBridge : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void setCollectionBehavior(QWindow* window, bool isStationary)
+    {
+        calls << (!isStationary ? QStringLiteral("not stationary")
+                                : IcewmView::manages(window->winId()) ? QStringLiteral("managed") : QStringLiteral("before"));
+    }
+    QStringList calls;
+};
+} // namespace
+
+// A window that stays on top asks as soon as it has its native window, before the window manager
+// takes it on (it reads the hints then), and again before each later showing; one that does not
+// stay on top never asks.
+TEST(FloatingWindowHints, AskTheBridgeBeforeEachShowingOfAWindowOnTop)
+{
+    for (const bool onTop : {true, false}) {
+        SCOPED_TRACE(onTop);
+        QQmlEngine engine;
+        HintsBridge bridge;
+        engine.rootContext()->setContextProperty(QStringLiteral("gNativeEvent"), &bridge);
+        QQmlComponent component(&engine);
+        component.setData(QByteArray(R"(
+            import QtQuick
+            import QtQuick.Window
+            import KorvantaRecordUI
+            Window {
+                x: 2100; y: 200; width: 120; height: 80; color: "white"
+                flags: Qt.FramelessWindowHint | Qt.Tool | )") + (onTop ? "Qt.WindowStaysOnTopHint" : "0") + R"(
+                FloatingWindowHints {}
+            })",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        EXPECT_TRUE(bridge.calls.isEmpty()) << "nothing to ask before the window exists";
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        const qsizetype first = bridge.calls.size();
+        window->hide();
+        // Shown again once the window manager has let it go, as a floating window is.
+        ASSERT_TRUE(waitFor([&] { return !IcewmView::manages(window->winId()) && !window->isExposed(); }, 5000));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        const QStringList expected(onTop ? bridge.calls.size() : 0, QStringLiteral("before"));
+        EXPECT_EQ(bridge.calls.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+        if (onTop) {
+            EXPECT_GE(first, 1) << "asked before the first showing";
+            EXPECT_GT(bridge.calls.size(), first) << "asked again before the second";
+        }
+    }
+}
+
 TEST(AppSortFilterProxyModel, WildcardHidesNoRowAndSortFollowsRoleNames)
 {
     QStandardItemModel source;
@@ -412,3 +474,5 @@ TEST(AppSortFilterProxyModel, WildcardHidesNoRowAndSortFollowsRoleNames)
     EXPECT_EQ(proxy.getGlobalCurrentIndex(0), 0);
     EXPECT_EQ(proxy.getGlobalCurrentIndex(1), 1);
 }
+
+#include "tst_PickingSupportItems.moc"

@@ -1,6 +1,8 @@
 #include "AsUnprivilegedUser.h"
 #include "CapturedMessages.h"
+#include "IcewmView.h"
 #include "OpenedUrls.h"
+#include "PrivateXServer.h"
 #include "TestEnvironment.h"
 #include "platform/KorvantaNativeEvent.h"
 #include "platform/linux/KorvantaNativeEventLinux.h"
@@ -250,6 +252,111 @@ TEST(KorvantaNativeEventLinux, CollectionBehaviourShowsInTheWindowState)
     EXPECT_TRUE(states.contains("_NET_WM_STATE_SKIP_TASKBAR")) << states.join(' ').toStdString();
     EXPECT_TRUE(states.contains("_NET_WM_STATE_ABOVE")) << states.join(' ').toStdString();
     EXPECT_TRUE(states.contains("_NET_WM_STATE_STICKY")) << states.join(' ').toStdString();
+}
+
+// What icewm itself makes of the hints, on a server of the test's own whose only windows are the
+// test's: a stationary window stays out of the taskbar, above the others and on every workspace,
+// whenever it was asked (before its first showing, while it is being mapped, once it is shown)
+// and through being hidden and shown again.
+TEST(KorvantaNativeEventLinux, TheWindowManagerTakesTheHintsWheneverAsked)
+{
+    if (PrivateXServer::onPrivateServer())
+        GTEST_SKIP() << "runs the checks below, not itself";
+    PrivateXServer server(QSize(1920, 1080));
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.startWindowManager());
+    QByteArray output;
+    EXPECT_EQ(server.runTests("KorvantaNativeEventLinuxUnderIcewm.*", &output), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.constData();
+}
+
+namespace {
+
+bool shown(QWindow& window)
+{
+    window.show();
+    return TestEnvironment::waitFor([&] { return window.isExposed(); }, 5000);
+}
+
+} // namespace
+
+TEST(KorvantaNativeEventLinuxUnderIcewm, AWindowWithoutHintsIsInTheTaskbar)
+{
+    if (!PrivateXServer::onPrivateServer())
+        GTEST_SKIP() << "needs a window manager of its own";
+    QQuickWindow window;
+    window.resize(200, 100);
+    ASSERT_TRUE(shown(window));
+    EXPECT_TRUE(IcewmView::taskbarSettlesAt(1)) << IcewmView::taskbarButtons();
+    EXPECT_EQ(IcewmView::layer(window.winId()).toStdString(), "Normal");
+    EXPECT_FALSE(IcewmView::showsOnWorkspace(window.winId(), 1));
+}
+
+TEST(KorvantaNativeEventLinuxUnderIcewm, StationaryWindowsStayOutWheneverAsked)
+{
+    if (!PrivateXServer::onPrivateServer())
+        GTEST_SKIP() << "needs a window manager of its own";
+    KorvantaNativeEventLinux bridge;
+    enum When { BeforeTheFirstShowing, WhileBeingMapped, OnceShown };
+    for (When when : {BeforeTheFirstShowing, WhileBeingMapped, OnceShown}) {
+        SCOPED_TRACE(when);
+        QQuickWindow window;
+        window.resize(200, 100);
+        if (when == BeforeTheFirstShowing) {
+            window.create();
+            bridge.setCollectionBehavior(&window, true);
+        }
+        window.show();
+        if (when == WhileBeingMapped)
+            bridge.setCollectionBehavior(&window, true);
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.isExposed(); }, 5000));
+        if (when == OnceShown) {
+            ASSERT_TRUE(IcewmView::taskbarSettlesAt(1));
+            bridge.setCollectionBehavior(&window, true);
+        }
+        // Shown three times: the window manager forgets a window's state when it is hidden.
+        for (int showing = 1; showing <= 3; ++showing) {
+            if (showing > 1) {
+                window.hide();
+                // Shown again only once icewm has let it go, as a person's next recording is: a
+                // window shown again at once may stay unmapped (so without these hints too).
+                ASSERT_TRUE(TestEnvironment::waitFor([&] { return !IcewmView::manages(window.winId()); }, 5000));
+                ASSERT_TRUE(shown(window));
+            }
+            EXPECT_TRUE(IcewmView::taskbarSettlesAt(0))
+                << "showing " << showing << ": " << IcewmView::taskbarButtons() << " buttons";
+            EXPECT_EQ(IcewmView::layer(window.winId()).toStdString(), "OnTop") << "showing " << showing;
+            EXPECT_TRUE(IcewmView::showsOnWorkspace(window.winId(), 1)) << "showing " << showing;
+        }
+    }
+}
+
+// Two tool windows of the focused window shown in the same breath, as the picking windows of two
+// monitors are: icewm focuses the first and marks the other as asking for attention, which its
+// taskbar shows even for a window that skips it.
+TEST(KorvantaNativeEventLinuxUnderIcewm, ToolWindowsShownTogetherStayOut)
+{
+    if (!PrivateXServer::onPrivateServer())
+        GTEST_SKIP() << "needs a window manager of its own";
+    KorvantaNativeEventLinux bridge;
+    QQuickWindow owner;
+    owner.resize(300, 200);
+    ASSERT_TRUE(shown(owner));
+    owner.requestActivate();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return owner.isActive(); }, 5000));
+    ASSERT_TRUE(IcewmView::taskbarSettlesAt(1));
+    QQuickWindow first, second;
+    for (QQuickWindow* window : {&first, &second}) {
+        window->setTransientParent(&owner);
+        window->setFlags(Qt::Tool | Qt::FramelessWindowHint);
+        window->resize(200, 100);
+        window->create();
+        bridge.setCollectionBehavior(window, true);
+    }
+    first.show();
+    second.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return first.isExposed() && second.isExposed(); }, 5000));
+    EXPECT_TRUE(IcewmView::taskbarSettlesAt(1)) << IcewmView::taskbarButtons() << " buttons";
 }
 
 TEST(KorvantaNativeEventLinux, RevealsThroughTheFileManagerElseTheFolder)
