@@ -52,16 +52,20 @@ QRect workArea()
                  values[3].trimmed().toInt());
 }
 
+// Changes the environment only while no probe of a bridge runs: the sound client reads it on
+// the probe's thread, and a change beside a read is undefined.
 class EnvironmentValue
 {
 public:
     EnvironmentValue(const char* name, const QByteArray& value)
         : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
     {
+        QThreadPool::globalInstance()->waitForDone();
         qputenv(name, value);
     }
     ~EnvironmentValue()
     {
+        QThreadPool::globalInstance()->waitForDone();
         if (m_had)
             qputenv(m_name, m_old);
         else
@@ -135,7 +139,6 @@ TEST(KorvantaNativeEventLinux, AHungSoundServerHoldsUpNoRead)
         EXPECT_EQ(silent.accepted(), 2);
         EXPECT_EQ(changed.size(), 0) << "the answer stayed the same";
     }
-    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST(KorvantaNativeEventLinux, AChangedMicrophoneAnswerIsAnnouncedQueued)
@@ -167,7 +170,6 @@ TEST(KorvantaNativeEventLinux, AChangedMicrophoneAnswerIsAnnouncedQueued)
         EXPECT_EQ(bridge.getMicrophonePermissionStatus(), 0);
         EXPECT_FALSE(bridge.needAuthPermission());
     }
-    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST(KorvantaNativeEventLinux, CameraStatusFollowsTheDeviceNodes)
