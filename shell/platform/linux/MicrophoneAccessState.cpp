@@ -14,9 +14,9 @@ bool MicrophoneAccessState::refused()
 {
     const bool finished = m_probe.isFinished();
     // A finished probe's answer is fresher than the one kept; before any answer, wait for it.
-    if (finished || !m_known) {
+    if (finished || m_taken == 0) {
         m_refused = m_probe.result();
-        m_known = true;
+        m_taken = m_asked;
     }
     if (finished)
         ask();
@@ -25,18 +25,20 @@ bool MicrophoneAccessState::refused()
 
 void MicrophoneAccessState::ask()
 {
+    const int number = ++m_asked;
     m_probe = QtConcurrent::run([] { return MicrophoneAccessProbe::refused(); });
     // Cancelled with this object, so the answer never reaches a destroyed one.
-    m_probe.then(this, [this](bool refused) { take(refused); });
+    m_probe.then(this, [this, number](bool refused) { take(number, refused); });
 }
 
-void MicrophoneAccessState::take(bool refused)
+void MicrophoneAccessState::take(int number, bool refused)
 {
-    if (m_known && refused == m_refused)
+    // An answer no newer than the one handed out changes nothing.
+    if (number <= m_taken)
         return;
-    const bool announce = m_known;
+    const bool announce = m_taken > 0 && refused != m_refused;
     m_refused = refused;
-    m_known = true;
+    m_taken = number;
     if (announce)
         emit changed();
 }

@@ -21,9 +21,10 @@ signals:
 
 private:
     void ask();
-    void take(bool refused);
+    void take(int number, bool refused);
 
     QFuture<bool> m_probe;
-    bool m_known = false;
+    int m_asked = 0; // probes begun
+    int m_taken = 0; // the probe whose answer is kept; 0 before any
     bool m_refused = false;
 };
