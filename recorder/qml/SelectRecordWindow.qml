@@ -140,11 +140,22 @@ Window {
                         selectWindow.processModel.selectProcess(index)
                     }
                     Image {
+                        id: processIcon
+                        objectName: "processIcon"
                         anchors.centerIn: parent
                         width: 32
                         height: 32
                         fillMode: Image.PreserveAspectFit
                         source: model.processIcon
+                    }
+                    // Many X11 programs have no icon of their own: a generic one stands in.
+                    OkuFontText {
+                        objectName: "genericProcessIcon"
+                        anchors.centerIn: parent
+                        visible: processIcon.status === Image.Null || processIcon.status === Image.Error
+                        text: "\ue6b0"
+                        font.pixelSize: 30
+                        color: "#B3FFFFFF"
                     }
                 }
             }

@@ -1,7 +1,8 @@
 // Qt Quick Test main for the recorder's documents: the real recording engine registered as
 // the start-up registers it, the recorder's own types, the root-context objects the documents
 // use (a usage-event log stands in for gKorvantaInfoEvent, a pointer the tests can move), the
-// first screen at scale 2, and two windows of two other programs for the window gallery.
+// first screen at scale 2, and windows of three other programs for the window gallery (one
+// without an icon of its own).
 #include "CCursorWindowRect.h"
 #include "RecorderQmlTypes.h"
 #include "capture/ScreenCapture.h"
@@ -151,9 +152,11 @@ public:
             const char* title;
             QColor color;
             QRect geometry;
+            bool icon;
         } windows[] = {
-            {"alpha_viewer", "alpha window", QColor(200, 60, 60), QRect(2000, 600, 320, 200)},
-            {"beta_viewer", "beta window", QColor(60, 60, 200), QRect(2400, 600, 320, 200)},
+            {"alpha_viewer", "alpha window", QColor(200, 60, 60), QRect(2000, 600, 320, 200), true},
+            {"beta_viewer", "beta window", QColor(60, 60, 200), QRect(2400, 600, 320, 200), true},
+            {"gamma_viewer", "gamma window", QColor(60, 160, 60), QRect(2800, 600, 320, 200), false},
         };
         for (const auto& w : windows) {
             TestWindow::Options options;
@@ -161,7 +164,7 @@ public:
             options.color = w.color;
             options.geometry = w.geometry;
             options.program = helperNamed(QString::fromLatin1(w.program));
-            options.icon = true;
+            options.icon = w.icon;
             auto window = std::make_unique<TestWindow>(options);
             if (window->show())
                 m_windows.push_back(std::move(window));

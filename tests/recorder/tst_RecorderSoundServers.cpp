@@ -1,10 +1,12 @@
 // The real recorder against sound servers of the test's own: one without any output device
-// (the system-sound button greyed, its clicks ignored), and one that refuses the recorder until
+// (the system-sound button greyed, its clicks ignored), one that refuses the recorder until
 // it is let in (the permission guide opens at start, turns the microphone row green once the
 // recorder is let in and asks for the restart, which leaves a new recorder running and the old
-// one ended with 0).
+// one ended with 0), and one that never answers (the main window goes on answering and taking
+// clicks while the microphone permission is asked of it).
 #include "PrivateSoundServer.h"
 #include "RecorderProcess.h"
+#include "SilentSoundServer.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -26,6 +28,19 @@ int viewableWindows(qint64 pid)
     for (quint32 window : RecorderProcess::visibleWindows(QString(), pid))
         count += RecorderProcess::isViewable(window);
     return count;
+}
+
+// The main window's place once it is mapped, placed in the middle of the screen, then drawn
+// (its title is dark); empty when it was not in time.
+QRect drawnMainWindow(quint32 window, int timeoutMs)
+{
+    QRect r;
+    const bool drawn = TestEnvironment::waitFor([&] {
+        r = RecorderProcess::geometry(window);
+        return std::abs(r.center().x() - 960) <= 1
+            && RecorderProcess::darkPixels(RecorderProcess::grab(r.adjusted(200, 30, -200, -220))) > 50;
+    }, timeoutMs);
+    return drawn ? r : QRect();
 }
 
 // The main window's places: the panel 20 in, the device row 156 down, the sound button third
@@ -54,13 +69,8 @@ TEST(RecorderSoundServers, WithoutAnOutputDeviceTheSoundButtonIsGreyedAndIgnores
         const quint32 window = recorder.waitForWindow(kTitle);
         ASSERT_NE(window, 0u);
         ASSERT_NE(recorder.waitForTrayIcon(), 0u);
-        // Mapped, placed in the middle of the screen, then drawn: its title is dark.
-        QRect r;
-        ASSERT_TRUE(TestEnvironment::waitFor([&] {
-            r = RecorderProcess::geometry(window);
-            return std::abs(r.center().x() - 960) <= 1
-                && RecorderProcess::darkPixels(RecorderProcess::grab(r.adjusted(200, 30, -200, -220))) > 50;
-        }, 10000));
+        const QRect r = drawnMainWindow(window, 10000);
+        ASSERT_TRUE(r.isValid());
         QThread::msleep(300);
         RecorderProcess::screenshot(c.enabled ? QStringLiteral("main-window") : QStringLiteral("main-window-no-output"), r);
         const int dark = RecorderProcess::darkPixels(RecorderProcess::grab(kSoundGlyph.translated(r.topLeft())));
@@ -79,6 +89,47 @@ TEST(RecorderSoundServers, WithoutAnOutputDeviceTheSoundButtonIsGreyedAndIgnores
         ASSERT_TRUE(recorder.chooseTrayEntry(1));
         EXPECT_EQ(recorder.waitForExit(15000), 0);
     }
+}
+
+// "Display", the first of the three mode buttons centred under the header.
+const QPoint kDisplayButton(20 + (680 - 306) / 2 + 43, 20 + 48 + 10 + 34);
+
+TEST(RecorderSoundServers, AServerThatNeverAnswersLeavesTheWindowAnswering)
+{
+    SilentSoundServer silent;
+    ASSERT_TRUE(silent.start());
+    RecorderProcess recorder;
+    ASSERT_TRUE(recorder.start({}, silent.environment()));
+    // The start-up's device lists each wait for the server until they give up.
+    const quint32 window = recorder.waitForWindow(kTitle, 60000);
+    ASSERT_NE(window, 0u);
+    const QRect r = drawnMainWindow(window, 30000);
+    ASSERT_TRUE(r.isValid());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return silent.closed() == silent.accepted(); }, 30000))
+        << "every question of the start-up given up";
+    QThread::msleep(300);
+    RecorderProcess::screenshot(QStringLiteral("main-window-silent-server"), r);
+
+    // A mode's permission check asks the server again. While that question is open, the click
+    // goes on: the picking windows come up and are drawn over the desktop.
+    const QRect corner(100, 100, 200, 200);
+    const QImage desktop = RecorderProcess::grab(corner);
+    const int accepted = silent.accepted();
+    const int closed = silent.closed();
+    const int before = viewableWindows(recorder.pid());
+    ASSERT_TRUE(RecorderProcess::click(r.topLeft() + kDisplayButton));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return silent.accepted() > accepted; }, 10000))
+        << "the check asked the server";
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return viewableWindows(recorder.pid()) > before; }, 10000))
+        << "the picking windows";
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return RecorderProcess::grab(corner) != desktop; }, 10000))
+        << "the picking windows drawn";
+    EXPECT_EQ(silent.closed(), closed) << "the click waited for the server's answer";
+    EXPECT_EQ(silent.accepted(), accepted + 1) << "one question at a time";
+    RecorderProcess::screenshot(QStringLiteral("display-picking-silent-server"), QRect(0, 0, 1920, 1080));
+    RecorderProcess::key(QStringLiteral("Escape"));
+    ASSERT_TRUE(recorder.chooseTrayEntry(1));
+    EXPECT_EQ(recorder.waitForExit(30000), 0);
 }
 
 // The guide's places, from its top-left: the microphone row's button and "OK"; the restart
@@ -108,8 +159,7 @@ TEST(RecorderSoundServers, PermissionGuideAsksForARestartThatLeavesANewRecorder)
     ASSERT_TRUE(RecorderProcess::click(g.topLeft() + kMicrophoneAction)); // "Open Settings"
 
     // The user lets the recorder in; the guide sees it within a second.
-    ASSERT_TRUE(QFile::remove(clientCookie));
-    ASSERT_TRUE(QFile::copy(guarded.cookiePath(), clientCookie));
+    ASSERT_TRUE(TestEnvironment::replaceFile(guarded.cookiePath(), clientCookie));
     QThread::msleep(1500);
     RecorderProcess::screenshot(QStringLiteral("permission-guide-granted"), g);
     ASSERT_TRUE(RecorderProcess::click(g.topLeft() + kOk));

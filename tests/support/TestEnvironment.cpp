@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <sched.h>
 
 namespace TestEnvironment {
@@ -42,6 +43,17 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     if (!written)
         ADD_FAILURE() << "cannot write " << path.toStdString();
     return written;
+}
+
+bool replaceFile(const QString& source, const QString& target)
+{
+    const QString next = target + QStringLiteral(".next");
+    QFile::remove(next);
+    const bool replaced = QFile::copy(source, next)
+        && std::rename(QFile::encodeName(next).constData(), QFile::encodeName(target).constData()) == 0;
+    if (!replaced)
+        ADD_FAILURE() << "cannot replace " << target.toStdString();
+    return replaced;
 }
 
 qint64 residentKb()

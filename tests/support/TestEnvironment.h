@@ -15,6 +15,9 @@ QString sourcePath(const QString& relative);
 QByteArray readFile(const QString& path);
 // Writes the file, making its folder; a failure fails the test (and returns false).
 bool writeFile(const QString& path, const QByteArray& bytes);
+// Copies the source over the target in one step, so that a reader never finds the target
+// missing (a sound client that finds no cookie makes one); a failure fails the test.
+bool replaceFile(const QString& source, const QString& target);
 // Processes Qt events until the predicate holds or the time is up.
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs);
 // The first line a started process prints (without the line end); empty when none came in time.

@@ -33,6 +33,7 @@ GLYPHS = {
     0xE640: "volume-off",                # no system sound
     0xE642: "keyboard",                  # key and click capture
     0xE6AF: "checkbox-blank-circle-outline",  # default glyph
+    0xE6B0: "application",               # a program without an icon of its own
     0xE62B: "export",                    # export
     0xE6CA: "information-outline",       # tips mark
     0xE61B: "image-area",                # editor: background tab

@@ -11,6 +11,15 @@
 #include <QSysInfo>
 
 #include <cmath>
+#include <utility>
+
+namespace {
+std::function<QStringList()>& microphoneNames()
+{
+    static std::function<QStringList()> names;
+    return names;
+}
+} // namespace
 
 QVariantMap DeviceInfo::device(const QString& root)
 {
@@ -45,14 +54,25 @@ QVariantMap DeviceInfo::screens()
 
 QVariantMap DeviceInfo::microphones()
 {
+    QStringList names;
+    if (microphoneNames()) {
+        names = microphoneNames()();
+    } else {
+        for (const QAudioDevice& device : QMediaDevices::audioInputs())
+            names << device.description();
+    }
     QVariantMap inner;
     int index = 1;
-    for (const QAudioDevice& device : QMediaDevices::audioInputs()) {
+    for (const QString& name : std::as_const(names)) {
         inner.insert(QStringLiteral("Mic%1").arg(index++),
-                     QStringList{device.description(),
-                                 DeviceReport::placement(device.description(), DeviceReport::microphoneInnerWords())});
+                     QStringList{name, DeviceReport::placement(name, DeviceReport::microphoneInnerWords())});
     }
     return {{QStringLiteral("Micinfo"), inner}};
+}
+
+void DeviceInfo::setMicrophoneNames(std::function<QStringList()> names)
+{
+    microphoneNames() = std::move(names);
 }
 
 QVariantMap DeviceInfo::cameras()

@@ -1,7 +1,7 @@
 #include "platform/linux/KorvantaNativeEventLinux.h"
 
 #include "CKorvantaApplication.h"
-#include "platform/linux/MicrophoneAccessProbe.h"
+#include "platform/linux/MicrophoneAccessState.h"
 #include "platform/linux/NetWmState.h"
 #include "platform/linux/X11WorkArea.h"
 #include "project/CursorTypeDetection.h"
@@ -36,7 +36,9 @@ bool isWaylandSession()
 KorvantaNativeEventLinux::KorvantaNativeEventLinux(QObject* parent)
     : KorvantaNativeEvent(parent)
     , m_deviceFolder(QStringLiteral("/dev"))
+    , m_microphone(new MicrophoneAccessState(this))
 {
+    connect(m_microphone, &MicrophoneAccessState::changed, this, &KorvantaNativeEvent::permissionStatusChanged);
 }
 
 void KorvantaNativeEventLinux::setDeviceFolder(const QString& folder)
@@ -52,7 +54,7 @@ bool KorvantaNativeEventLinux::needAuthPermission()
 
 int KorvantaNativeEventLinux::getMicrophonePermissionStatus()
 {
-    return MicrophoneAccessProbe::refused() ? kDenied : kGranted;
+    return m_microphone->refused() ? kDenied : kGranted;
 }
 
 int KorvantaNativeEventLinux::getCameraPermissionStatus()

@@ -3,8 +3,8 @@ import QtTest
 import KorvantaEngine 1.0
 import KorvantaUtilsUI
 
-// The window gallery over the engine's window list (two other programs show one window each)
-// and the confirmation frame of a chosen window.
+// The window gallery over the engine's window list (three other programs show one window each,
+// gamma_viewer's without an icon) and the confirmation frame of a chosen window.
 Item {
     id: root
     width: 200
@@ -76,6 +76,20 @@ Item {
             wait(800)
             screenShooter.shoot("gallery")
             verify(findChild(gallery, "allWindowsTile").selected)
+        }
+
+        function test_aProgramWithoutAnIconGetsTheGenericGlyph() {
+            gallery.showMaximized(null)
+            tryVerify(() => processIndex("alpha_viewer") >= 0 && processIndex("gamma_viewer") >= 0, 10000)
+            const cases = [["alpha_viewer", Image.Ready, false], ["gamma_viewer", Image.Error, true]]
+            for (const [name, status, generic] of cases) {
+                let processTile = null
+                tryVerify(() => (processTile = tile(name)) !== null)
+                tryCompare(findChild(processTile, "processIcon"), "status", status, 5000, name)
+                compare(findChild(processTile, "genericProcessIcon").visible, generic, name)
+            }
+            wait(300)
+            screenShooter.shoot("gallery-generic-icon")
         }
 
         function test_reopeningClearsTheFilter() {

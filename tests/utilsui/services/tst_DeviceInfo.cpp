@@ -56,6 +56,16 @@ TEST(DeviceInfo, DeviceMapFromProcAndSys)
     EXPECT_EQ(DeviceInfo::device().size(), 10);
 }
 
+TEST(DeviceInfo, MicrophonesFromTheNamedList)
+{
+    DeviceInfo::setMicrophoneNames([] { return QStringList{"Built-in Audio Analog Stereo", "Blue Yeti USB"}; });
+    const QVariantMap inner = DeviceInfo::microphones().value("Micinfo").toMap();
+    DeviceInfo::setMicrophoneNames({});
+    EXPECT_EQ(inner.size(), 2);
+    EXPECT_EQ(inner.value("Mic1").toStringList(), (QStringList{"Built-in Audio Analog Stereo", "Inner"}));
+    EXPECT_EQ(inner.value("Mic2").toStringList(), (QStringList{"Blue Yeti USB", "External"}));
+}
+
 TEST(DeviceReport, ReportReadersAndPlacement)
 {
     EXPECT_EQ(DeviceReport::ramText("8589934592"), QStringLiteral("8.0 GB"));

@@ -2,7 +2,9 @@
 #include "CapturedMessages.h"
 #include "IcewmView.h"
 #include "OpenedUrls.h"
+#include "PrivateSoundServer.h"
 #include "PrivateXServer.h"
+#include "SilentSoundServer.h"
 #include "TestEnvironment.h"
 #include "platform/KorvantaNativeEvent.h"
 #include "platform/linux/KorvantaNativeEventLinux.h"
@@ -16,6 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,16 +54,20 @@ QRect workArea()
                  values[3].trimmed().toInt());
 }
 
+// Changes the environment only while no probe of a bridge runs: the sound client reads it on
+// the probe's thread, and a change beside a read is undefined.
 class EnvironmentValue
 {
 public:
     EnvironmentValue(const char* name, const QByteArray& value)
         : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
     {
+        QThreadPool::globalInstance()->waitForDone();
         qputenv(name, value);
     }
     ~EnvironmentValue()
     {
+        QThreadPool::globalInstance()->waitForDone();
         if (m_had)
             qputenv(m_name, m_old);
         else
@@ -102,6 +109,69 @@ TEST(KorvantaNativeEventLinux, EverythingGrantedOnTheTestServers)
     TestEnvironment::waitFor([] { return false; }, 50);
     EXPECT_EQ(changed.size(), 0);
     EXPECT_EQ(log.count(QtInfoMsg, "[Perm][Linux] X11 asks no consent for screen recording"), 1);
+}
+
+TEST(KorvantaNativeEventLinux, AHungSoundServerHoldsUpNoRead)
+{
+    SilentSoundServer silent;
+    ASSERT_TRUE(silent.start());
+    EnvironmentValue server("PULSE_SERVER", silent.address().toUtf8());
+    {
+        KorvantaNativeEventLinux bridge;
+        QSignalSpy changed(&bridge, &KorvantaNativeEvent::permissionStatusChanged);
+        // The first read waits for the probe begun with the bridge: a server that never
+        // answers refuses nothing.
+        EXPECT_EQ(bridge.getMicrophonePermissionStatus(), 0);
+        EXPECT_EQ(silent.accepted(), 1);
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return silent.closed() == 1; }, 5000));
+
+        // Later reads answer at once and ask again in the background: the new probe's
+        // connection is still open when they have returned, and reads while it runs start no
+        // other.
+        EXPECT_EQ(bridge.getMicrophonePermissionStatus(), 0);
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return silent.accepted() == 2; }, 5000));
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(bridge.getMicrophonePermissionStatus(), 0);
+            EXPECT_FALSE(bridge.needAuthPermission());
+            bridge.authMicrophone();
+        }
+        EXPECT_EQ(silent.closed(), 1) << "a read waited for the probe";
+        EXPECT_EQ(silent.accepted(), 2);
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return silent.closed() == 2; }, 5000));
+        EXPECT_EQ(silent.accepted(), 2);
+        EXPECT_EQ(changed.size(), 0) << "the answer stayed the same";
+    }
+}
+
+TEST(KorvantaNativeEventLinux, AChangedMicrophoneAnswerIsAnnouncedQueued)
+{
+    PrivateSoundServer guarded({QStringLiteral("module-null-sink sink_name=guarded_sink"),
+                                QStringLiteral("module-sine-source source_name=guarded_mic rate=48000")});
+    ASSERT_TRUE(guarded.startWithCookie());
+    QTemporaryDir dir;
+    const QString clientCookie = dir.filePath("cookie");
+    // Not the server's cookie: the server refuses for lack of access.
+    ASSERT_WRITE(clientCookie, QByteArray(256, 'k'));
+    EnvironmentValue server("PULSE_SERVER", guarded.address().toUtf8());
+    EnvironmentValue cookie("PULSE_COOKIE", clientCookie.toUtf8());
+    {
+        KorvantaNativeEventLinux bridge;
+        QSignalSpy changed(&bridge, &KorvantaNativeEvent::permissionStatusChanged);
+        EXPECT_EQ(bridge.getMicrophonePermissionStatus(), 1);
+        EXPECT_TRUE(bridge.needAuthPermission());
+        // The probe that read has begun still meets the old cookie.
+        QThreadPool::globalInstance()->waitForDone();
+
+        // The user lets the program in: the next read still gives the last answer, and the new
+        // one arrives from the event loop.
+        ASSERT_TRUE(TestEnvironment::replaceFile(guarded.cookiePath(), clientCookie));
+        EXPECT_EQ(bridge.getMicrophonePermissionStatus(), 1);
+        EXPECT_EQ(changed.size(), 0);
+        ASSERT_TRUE(changed.wait(5000));
+        EXPECT_EQ(changed.size(), 1);
+        EXPECT_EQ(bridge.getMicrophonePermissionStatus(), 0);
+        EXPECT_FALSE(bridge.needAuthPermission());
+    }
 }
 
 TEST(KorvantaNativeEventLinux, CameraStatusFollowsTheDeviceNodes)
