@@ -6,7 +6,7 @@
 // MIT-SHM segments it has attached, and the threads that use the processor; at the end its idle
 // CPU over 20 s with its window shown. No other program does this, so the peer is the fresh
 // recorder itself: every figure is given beside the fresh one, as a ratio.
-//   bench_recorder_idle [--recordings 10] [--seconds 10] [--idle 20]
+//   bench_recorder_idle [--recordings 10] [--seconds 10] [--idle 20] [--recorder path]
 #include "RecorderProcess.h"
 #include "TestEnvironment.h"
 
@@ -280,6 +280,10 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("recordings"), QStringLiteral("Recordings made"), QStringLiteral("n"), QStringLiteral("10")});
     parser.addOption({QStringLiteral("seconds"), QStringLiteral("Length of each"), QStringLiteral("s"), QStringLiteral("10")});
     parser.addOption({QStringLiteral("idle"), QStringLiteral("Seconds of idle CPU measured"), QStringLiteral("s"), QStringLiteral("20")});
+    // Another program in the recorder's place: one that sets up a memory profiler and then
+    // executes the recorder, keeping its process.
+    parser.addOption({QStringLiteral("recorder"), QStringLiteral("The recorder program"), QStringLiteral("path"),
+                      QCoreApplication::applicationDirPath() + QStringLiteral("/Korvanta")});
     parser.process(app);
     const int recordings = parser.value(QStringLiteral("recordings")).toInt();
     const int seconds = parser.value(QStringLiteral("seconds")).toInt();
@@ -297,8 +301,9 @@ int main(int argc, char** argv)
     MovingDesktop desktop;
     desktop.show();
 
-    RecorderProcess recorder(QCoreApplication::applicationDirPath() + QStringLiteral("/Korvanta"));
+    RecorderProcess recorder(parser.value(QStringLiteral("recorder")));
     // The encoders' own reports are not the benchmark's.
+    recorder.process().setProcessChannelMode(QProcess::SeparateChannels);
     recorder.process().setStandardOutputFile(QProcess::nullDevice());
     recorder.process().setStandardErrorFile(QProcess::nullDevice());
     if (!recorder.start() || mainWindow(recorder).isEmpty() || !recorder.waitForTrayIcon()) {
