@@ -214,6 +214,18 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
         return failStart("[Record] 无可用图层", QStringLiteral("没有可录制的图层"), onFailure);
     }
     logStep(sinceEntry, 3, "图层检查通过");
+    // The previous recording's stop ended the screen captures of the layers it leaves: they
+    // read the screen again from here on, and stop again should this start fail.
+    QString captureFailure;
+    const int resumedCaptures = m_layerManager->startStoppedScreenCaptures(&captureFailure);
+    if (resumedCaptures < 0) {
+        if (prepared)
+            stopSoundCapture();
+        qWarning() << "[Record]" << captureFailure;
+        QmlCallback::call(onFailure, {captureFailure});
+        return false;
+    }
+    const bool stopCapturesOnFailure = resumedCaptures > 0;
 
     deleteSession();
     m_session = new RecordSession(this);
@@ -248,7 +260,7 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
     logStep(sinceEntry, 4, "开始 session->initialize");
     if (!m_session->initialize(m_recordOutputDir, encodeSize, fps)) {
         qWarning() << "[Record] 会话初始化失败";
-        abandonStartedSession(false);
+        abandonStartedSession(false, stopCapturesOnFailure);
         QmlCallback::call(onFailure, {QStringLiteral("录制会话初始化失败")});
         return false;
     }
@@ -261,7 +273,7 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
     logStep(sinceEntry, 10, "开始 session->start");
     if (!m_session->start()) {
         qWarning() << "[Record] 会话启动失败";
-        abandonStartedSession(false);
+        abandonStartedSession(false, stopCapturesOnFailure);
         QmlCallback::call(onFailure, {QStringLiteral("录制会话启动失败")});
         return false;
     }
@@ -278,7 +290,7 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
         trackFailure = QStringLiteral("无法获取鼠标坐标，已取消开始录制");
     if (!trackFailure.isEmpty()) {
         qWarning() << "[Record]" << trackFailure;
-        abandonStartedSession(true);
+        abandonStartedSession(true, stopCapturesOnFailure);
         QmlCallback::call(onFailure, {trackFailure});
         return false;
     }
@@ -425,10 +437,12 @@ void RecordController::cancelPendingSystemAudio()
     ++m_systemAudioInitGeneration;
 }
 
-void RecordController::abandonStartedSession(bool stopSession)
+void RecordController::abandonStartedSession(bool stopSession, bool stopCaptures)
 {
     cancelPendingSystemAudio();
     stopSoundCapture();
+    if (stopCaptures && m_layerManager)
+        m_layerManager->stopScreenCaptures();
     const QString assetsDir = m_session ? m_session->assetsDir() : QString();
     const QString projectPath = m_session ? m_session->metadata()->metadataFilePath() : QString();
     if (m_session && stopSession)
@@ -500,6 +514,9 @@ void RecordController::stopRecord(const QJSValue& onSuccess, const QJSValue& onF
     if (m_recordStatus == RecordStatus_Recording)
         m_session->pause();
     stopSoundCapture();
+    // Nothing reads the screen once the user has stopped; the next start takes it up again.
+    if (m_layerManager)
+        m_layerManager->stopScreenCaptures();
     if (m_zoomEventTracker) {
         m_zoomEventTracker->endActiveZoomEvent();
         m_zoomEventTracker->stopRecording();
