@@ -2,10 +2,10 @@
 // desktop on the second monitor from its own window: "Display", that monitor's start button, 10 s,
 // the recording bar's stop. The editor that the stop starts is closed again and the main window
 // brought back from the tray icon, as a person would before the next recording. Fresh and after
-// 1, 3 and 10 recordings: the recorder's resident memory (anonymous, file and shared parts), the
-// MIT-SHM segments it has attached, and the threads that use the processor; at the end its idle
-// CPU over 20 s with its window shown. No other program does this, so the peer is the fresh
-// recorder itself: every figure is given beside the fresh one, as a ratio.
+// each recording: the recorder's resident memory (anonymous, file and shared parts) and the
+// MIT-SHM segments it has attached; its CPU while it records; its idle CPU over 20 s with its
+// window shown, fresh and after the last, with the threads that used it. No other program does
+// this, so the peer is the fresh recorder itself: every figure is given beside the fresh one.
 //   bench_recorder_idle [--recordings 10] [--seconds 10] [--idle 20] [--recorder path]
 #include "RecorderProcess.h"
 #include "TestEnvironment.h"
@@ -142,14 +142,14 @@ std::map<QString, qint64> threadTicks(qint64 pid)
     return ticks;
 }
 
-struct Idle
+struct CpuUse
 {
     double percentOfCore = -1;
     QString busiestThreads;
 };
 
 // The share of one core the process used over that many seconds, and its busiest threads then.
-Idle idleCpu(qint64 pid, int seconds)
+CpuUse cpuUse(qint64 pid, int seconds)
 {
     const double hz = double(sysconf(_SC_CLK_TCK));
     const qint64 before = ticksOf(readProc(pid, "stat"));
@@ -158,8 +158,8 @@ Idle idleCpu(qint64 pid, int seconds)
     clock.start();
     QTest::qWait(seconds * 1000);
     const double elapsed = clock.nsecsElapsed() / 1e9;
-    Idle idle;
-    idle.percentOfCore = 100.0 * (ticksOf(readProc(pid, "stat")) - before) / hz / elapsed;
+    CpuUse use;
+    use.percentOfCore = 100.0 * (ticksOf(readProc(pid, "stat")) - before) / hz / elapsed;
     std::vector<std::pair<qint64, QString>> used;
     for (const auto& [name, ticks] : threadTicks(pid)) {
         const auto earlier = threadsBefore.find(name);
@@ -171,8 +171,8 @@ Idle idleCpu(qint64 pid, int seconds)
     QStringList names;
     for (std::size_t i = 0; i < used.size() && i < 4; ++i)
         names << QStringLiteral("%1 %2 %").arg(used[i].second).arg(100.0 * used[i].first / hz / elapsed, 0, 'f', 2);
-    idle.busiestThreads = names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
-    return idle;
+    use.busiestThreads = names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
+    return use;
 }
 
 QString log(qsizetype from)
@@ -230,7 +230,10 @@ bool recordOnce(RecorderProcess& recorder, int seconds, int number)
     const QRect bar = recorder.waitForRecordingBar();
     if (!bar.isValid())
         return fail("no recording bar");
-    QTest::qWait(seconds * 1000);
+    const CpuUse recording = cpuUse(recorder.pid(), seconds);
+    std::printf("recording %d: CPU %.1f %% of a core (busiest threads: %s)\n", number, recording.percentOfCore,
+                qPrintable(recording.busiestThreads));
+    std::fflush(stdout);
     RecorderProcess::click(bar.topLeft() + kBarStop);
     if (!waitForLogCount(from, QStringLiteral("Editor launched (detached)"), 1, 30000))
         return fail("no editor");
@@ -314,7 +317,7 @@ int main(int argc, char** argv)
     QTest::qWait(settleMs);
     const Memory fresh = memoryOf(pid);
     report("fresh", fresh, fresh);
-    const Idle freshIdle = idleCpu(pid, idleSeconds);
+    const CpuUse freshIdle = cpuUse(pid, idleSeconds);
     std::printf("fresh idle CPU over %d s: %.2f %% of a core (busiest threads: %s)\n", idleSeconds,
                 freshIdle.percentOfCore, qPrintable(freshIdle.busiestThreads));
 
@@ -331,7 +334,7 @@ int main(int argc, char** argv)
         most.segments = std::max(most.segments, last.segments);
         report(qPrintable(QStringLiteral("after %1 recording%2").arg(i).arg(i == 1 ? "" : "s")), last, fresh);
     }
-    const Idle idle = idleCpu(pid, idleSeconds);
+    const CpuUse idle = cpuUse(pid, idleSeconds);
     std::printf("idle CPU over %d s after %d recordings: %.2f %% of a core (busiest threads: %s)\n", idleSeconds, done,
                 idle.percentOfCore, qPrintable(idle.busiestThreads));
     std::printf("after %d recordings: RSS %.2f of fresh (aim <= 1.15, largest after any %.2f), MIT-SHM segments %d "
