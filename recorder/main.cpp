@@ -9,6 +9,7 @@
 #include "CCursorWindowRect.h"
 #include "RecorderQmlTypes.h"
 
+#include "recording/FreedMemory.h"
 #include "recording/KorvantaEngine.h"
 #include "services/IInfoEvent.h"
 #include "services/OkuSettings.h"
@@ -49,6 +50,8 @@ RecordServiceSourceImpl* gRecordServiceHost = nullptr;
 
 int main(int argc, char* argv[])
 {
+    // Before any thread allocates: a recording's large buffers must not stay with the idle recorder.
+    FreedMemory::giveLargeBlocksBackWhenFreed();
     qInstallMessageHandler(outputMessage);
     CKorvantaApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);

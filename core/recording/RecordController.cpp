@@ -3,6 +3,7 @@
 #include "capture/AudioCapture.h"
 #include "recording/AudioManager.h"
 #include "capture/FrameData.h"
+#include "recording/FreedMemory.h"
 #include "project/HistoryListModel.h"
 #include "sources/LayerInfo.h"
 #include "sources/LayerListModel.h"
@@ -547,6 +548,7 @@ void RecordController::stopRecord(const QJSValue& onSuccess, const QJSValue& onF
     resetTimes();
     setRecordStatus(RecordStatus_Idle);
     restoreDesktop();
+    releaseFreedMemory();
     qDebug() << "[Record] 资源已清空 Idle";
 
     if (!saved) {
@@ -626,6 +628,7 @@ void RecordController::deleteRecord()
         m_layerManager->clearAllLayers();
     if (m_zoomEventTracker)
         m_zoomEventTracker->stopTracking();
+    releaseFreedMemory();
     qDebug() << "[Record] 已删除 Idle";
 }
 
@@ -727,6 +730,12 @@ void RecordController::restoreDesktop()
         return;
     m_systemController->showTaskbar();
     m_systemController->showDesktopIcons();
+}
+
+void RecordController::releaseFreedMemory()
+{
+    // Once the events now queued have gone too: frames of the stopped captures among them.
+    QTimer::singleShot(0, this, [] { FreedMemory::release(); });
 }
 
 void RecordController::deleteSession()

@@ -156,6 +156,8 @@ private:
     void resetTimes();
     void setRecordStatus(RecordStatus status);
     void restoreDesktop();
+    // A recording is over and its threads are gone: what they freed goes back to the system.
+    void releaseFreedMemory();
     void deleteSession();
 
     RecordSession* m_session = nullptr;

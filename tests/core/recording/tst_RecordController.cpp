@@ -303,6 +303,7 @@ TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
         EXPECT_GT(frames, framesBefore + 10);
         EXPECT_GT(SharedMemorySegments::attached(), attachedBefore);
 
+        CapturedMessages messages;
         JsCallbacks stopped;
         r.controller.stopRecord(stopped.onSuccess(), stopped.onFailure());
         ASSERT_EQ(stopped.successes(), 1) << stopped.failures().join(QLatin1Char(' ')).toStdString();
@@ -317,6 +318,8 @@ TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
         EXPECT_EQ(SharedMemorySegments::attached(), attachedBefore);
         EXPECT_TRUE(TestEnvironment::waitFor([&] { return SharedMemorySegments::made() == madeBefore; }, 5000))
             << SharedMemorySegments::made() - madeBefore << " segments left on the server";
+        // What the recording's threads freed went back to the system once the stop was done.
+        EXPECT_EQ(messages.count(QtInfoMsg, QStringLiteral("[Record] 已归还空闲内存")), 1);
 
         const QString project = stopped.successArguments().value(0).value(0).toString();
         const QString video =
