@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import korvanta_core
+import KorvantaRecordUI
 import KorvantaUtilsUI
 import "../PublicUI"
 
@@ -43,6 +44,7 @@ Window {
     }
 
     ExcludeFromCapture {}
+    ReleaseGraphicsWhenHidden {}
 
     Item {
         anchors.fill: parent
