@@ -337,11 +337,14 @@ int main(int argc, char** argv)
     const CpuUse idle = cpuUse(pid, idleSeconds);
     std::printf("idle CPU over %d s after %d recordings: %.2f %% of a core (busiest threads: %s)\n", idleSeconds, done,
                 idle.percentOfCore, qPrintable(idle.busiestThreads));
-    std::printf("after %d recordings: RSS %.2f of fresh (aim <= 1.15, largest after any %.2f), MIT-SHM segments %d "
-                "(aim 0, most after any %d), idle CPU %.2f %% of a core (aim < 0.5 %%; fresh %.2f %%)\n",
+    // The fresh recorder's segments are those its shown window is presented through.
+    std::printf("after %d recordings: RSS %.2f of fresh (aim <= 1.15, largest after any %.2f), MIT-SHM segments %d, "
+                "%d beyond the fresh recorder's (aim 0, most after any %d), idle CPU %.2f %% of a core (aim < 0.5 %%; "
+                "fresh %.2f %%)\n",
                 done, fresh.rssKb > 0 ? double(last.rssKb) / fresh.rssKb : -1.0,
-                fresh.rssKb > 0 ? double(most.rssKb) / fresh.rssKb : -1.0, last.segments, most.segments,
-                idle.percentOfCore, freshIdle.percentOfCore);
+                fresh.rssKb > 0 ? double(most.rssKb) / fresh.rssKb : -1.0, last.segments,
+                last.segments - fresh.segments, most.segments - fresh.segments, idle.percentOfCore,
+                freshIdle.percentOfCore);
     std::printf("load average: %s\n", qPrintable(loadAverage()));
     recorder.kill();
     return done == recordings ? 0 : 1;
