@@ -10,6 +10,7 @@
 #include "RecorderQmlTypes.h"
 
 #include "capture/AudioDeviceInfo.h"
+#include "recording/FreedMemory.h"
 #include "recording/KorvantaEngine.h"
 #include "services/DeviceInfo.h"
 #include "services/IInfoEvent.h"
@@ -52,6 +53,8 @@ RecordServiceSourceImpl* gRecordServiceHost = nullptr;
 
 int main(int argc, char* argv[])
 {
+    // Before any thread allocates: a recording's large buffers must not stay with the idle recorder.
+    FreedMemory::giveLargeBlocksBackWhenFreed();
     qInstallMessageHandler(outputMessage);
     CKorvantaApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -3,6 +3,7 @@
 #include "capture/AudioCapture.h"
 #include "recording/AudioManager.h"
 #include "capture/FrameData.h"
+#include "recording/FreedMemory.h"
 #include "project/HistoryListModel.h"
 #include "sources/LayerInfo.h"
 #include "sources/LayerListModel.h"
@@ -214,6 +215,18 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
         return failStart("[Record] 无可用图层", QStringLiteral("没有可录制的图层"), onFailure);
     }
     logStep(sinceEntry, 3, "图层检查通过");
+    // The previous recording's stop ended the screen captures of the layers it leaves: they
+    // read the screen again from here on, and stop again should this start fail.
+    QString captureFailure;
+    const int resumedCaptures = m_layerManager->startStoppedScreenCaptures(&captureFailure);
+    if (resumedCaptures < 0) {
+        if (prepared)
+            stopSoundCapture();
+        qWarning() << "[Record]" << captureFailure;
+        QmlCallback::call(onFailure, {captureFailure});
+        return false;
+    }
+    const bool stopCapturesOnFailure = resumedCaptures > 0;
 
     deleteSession();
     m_session = new RecordSession(this);
@@ -248,7 +261,7 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
     logStep(sinceEntry, 4, "开始 session->initialize");
     if (!m_session->initialize(m_recordOutputDir, encodeSize, fps)) {
         qWarning() << "[Record] 会话初始化失败";
-        abandonStartedSession(false);
+        abandonStartedSession(false, stopCapturesOnFailure);
         QmlCallback::call(onFailure, {QStringLiteral("录制会话初始化失败")});
         return false;
     }
@@ -261,7 +274,7 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
     logStep(sinceEntry, 10, "开始 session->start");
     if (!m_session->start()) {
         qWarning() << "[Record] 会话启动失败";
-        abandonStartedSession(false);
+        abandonStartedSession(false, stopCapturesOnFailure);
         QmlCallback::call(onFailure, {QStringLiteral("录制会话启动失败")});
         return false;
     }
@@ -278,7 +291,7 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
         trackFailure = QStringLiteral("无法获取鼠标坐标，已取消开始录制");
     if (!trackFailure.isEmpty()) {
         qWarning() << "[Record]" << trackFailure;
-        abandonStartedSession(true);
+        abandonStartedSession(true, stopCapturesOnFailure);
         QmlCallback::call(onFailure, {trackFailure});
         return false;
     }
@@ -425,10 +438,12 @@ void RecordController::cancelPendingSystemAudio()
     ++m_systemAudioInitGeneration;
 }
 
-void RecordController::abandonStartedSession(bool stopSession)
+void RecordController::abandonStartedSession(bool stopSession, bool stopCaptures)
 {
     cancelPendingSystemAudio();
     stopSoundCapture();
+    if (stopCaptures && m_layerManager)
+        m_layerManager->stopScreenCaptures();
     const QString assetsDir = m_session ? m_session->assetsDir() : QString();
     const QString projectPath = m_session ? m_session->metadata()->metadataFilePath() : QString();
     if (m_session && stopSession)
@@ -500,6 +515,9 @@ void RecordController::stopRecord(const QJSValue& onSuccess, const QJSValue& onF
     if (m_recordStatus == RecordStatus_Recording)
         m_session->pause();
     stopSoundCapture();
+    // Nothing reads the screen once the user has stopped; the next start takes it up again.
+    if (m_layerManager)
+        m_layerManager->stopScreenCaptures();
     if (m_zoomEventTracker) {
         m_zoomEventTracker->endActiveZoomEvent();
         m_zoomEventTracker->stopRecording();
@@ -530,6 +548,7 @@ void RecordController::stopRecord(const QJSValue& onSuccess, const QJSValue& onF
     resetTimes();
     setRecordStatus(RecordStatus_Idle);
     restoreDesktop();
+    releaseFreedMemory();
     qDebug() << "[Record] 资源已清空 Idle";
 
     if (!saved) {
@@ -609,6 +628,7 @@ void RecordController::deleteRecord()
         m_layerManager->clearAllLayers();
     if (m_zoomEventTracker)
         m_zoomEventTracker->stopTracking();
+    releaseFreedMemory();
     qDebug() << "[Record] 已删除 Idle";
 }
 
@@ -710,6 +730,12 @@ void RecordController::restoreDesktop()
         return;
     m_systemController->showTaskbar();
     m_systemController->showDesktopIcons();
+}
+
+void RecordController::releaseFreedMemory()
+{
+    // Once the events now queued have gone too: frames of the stopped captures among them.
+    QTimer::singleShot(0, this, [] { FreedMemory::release(); });
 }
 
 void RecordController::deleteSession()

@@ -136,9 +136,9 @@ public slots:
 
 private:
     bool failStart(const char* logText, const QString& failureText, const QJSValue& onFailure);
-    // Ends a start that failed after the session was made: stops what the start began and
-    // removes the files the session wrote.
-    void abandonStartedSession(bool stopSession);
+    // Ends a start that failed after the session was made: stops what the start began (the
+    // screen captures it started again too, with stopCaptures) and removes the session's files.
+    void abandonStartedSession(bool stopSession, bool stopCaptures);
     void cancelPendingSystemAudio();
     void stopSoundCapture();
     void setPaused(bool pause);
@@ -156,6 +156,8 @@ private:
     void resetTimes();
     void setRecordStatus(RecordStatus status);
     void restoreDesktop();
+    // A recording is over and its threads are gone: what they freed goes back to the system.
+    void releaseFreedMemory();
     void deleteSession();
 
     RecordSession* m_session = nullptr;

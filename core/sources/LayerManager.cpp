@@ -20,6 +20,10 @@ namespace {
 const QString kScreenTaken = QStringLiteral("屏幕捕获源只能添加1个，已存在屏幕捕获源（全屏录制和区域录制互斥）");
 const QString kCaptureNotCreated = QStringLiteral("创建屏幕捕获实例失败");
 const QString kCameraFailed = QStringLiteral("摄像头启动失败，可能被其他应用占用或不支持当前配置");
+const char* const kScreenFailureWarning = "[LayerManager] 屏幕捕获失败 layerId=";
+const char* const kRegionFailureWarning = "[LayerManager] 屏幕区域捕获失败 layerId=";
+const QString kScreenStartFailed = QStringLiteral("屏幕捕获启动失败，当前环境可能不支持屏幕录制");
+const QString kRegionStartFailed = QStringLiteral("屏幕区域捕获启动失败，当前环境可能不支持屏幕录制");
 
 void callSuccess(const QJSValue& onSuccess)
 {
@@ -126,11 +130,8 @@ bool LayerManager::addScreenLayer(int screenIndex, const QString& layerName, con
         layerId, layerName.isEmpty() ? QStringLiteral("屏幕 %1").arg(screenIndex) : layerName, screenIndex);
 
     QString reason;
-    if (!startScreenCapture(capture, screenIndex, layerId, "[LayerManager] 屏幕捕获失败 layerId=", &reason)) {
-        return failScreenStart(layer, capture,
-                               reason.isEmpty() ? QStringLiteral("屏幕捕获启动失败，当前环境可能不支持屏幕录制") : reason,
-                               onFailure);
-    }
+    if (!startScreenCapture(capture, screenIndex, layerId, kScreenFailureWarning, &reason))
+        return failScreenStart(layer, capture, reason.isEmpty() ? kScreenStartFailed : reason, onFailure);
     qDebug() << "[LayerManager] 添加屏幕源 layerId=" << layerId;
     callSuccess(onSuccess);
     return true;
@@ -174,11 +175,8 @@ bool LayerManager::addScreenRegionLayer(int screenIndex, int x, int y, int width
     layer->setWindowName(windowName);
 
     QString reason;
-    if (!startScreenCapture(capture, screenIndex, layerId, "[LayerManager] 屏幕区域捕获失败 layerId=", &reason)) {
-        return failScreenStart(
-            layer, capture,
-            reason.isEmpty() ? QStringLiteral("屏幕区域捕获启动失败，当前环境可能不支持屏幕录制") : reason, onFailure);
-    }
+    if (!startScreenCapture(capture, screenIndex, layerId, kRegionFailureWarning, &reason))
+        return failScreenStart(layer, capture, reason.isEmpty() ? kRegionStartFailed : reason, onFailure);
     qDebug() << "[LayerManager] 添加区域源 layerId=" << layerId << "屏幕:" << screenIndex << "区域:" << region
              << (windowName.isEmpty() ? QStringLiteral("(自定义区域)") : windowName);
     callSuccess(onSuccess);
@@ -329,6 +327,42 @@ void LayerManager::clearAllLayers()
     m_layerIdCounter = 0;
 }
 
+void LayerManager::stopScreenCaptures()
+{
+    int stopped = 0;
+    for (ScreenCapture* capture : std::as_const(m_screenCaptures)) {
+        if (!capture->isCapturing())
+            continue;
+        capture->stop();
+        ++stopped;
+    }
+    if (stopped > 0)
+        qDebug() << "[LayerManager] 已停止" << stopped << "个屏幕捕获";
+}
+
+int LayerManager::startStoppedScreenCaptures(QString* failure)
+{
+    int started = 0;
+    for (ScreenCapture* capture : std::as_const(m_screenCaptures)) {
+        if (capture->isCapturing())
+            continue;
+        const QString layerId = capture->layerId();
+        const LayerInfo* layer = m_layerListModel->getLayer(layerId);
+        const bool region = layer && layer->sourceRegion().isValid();
+        const int screenIndex = layer ? layer->screenIndex() : capture->screenIndex();
+        QString reason;
+        if (!runScreenCaptureStart(capture, screenIndex, layerId, region ? kRegionFailureWarning : kScreenFailureWarning,
+                                   &reason)) {
+            *failure = !reason.isEmpty() ? reason : region ? kRegionStartFailed : kScreenStartFailed;
+            qWarning() << "[LayerManager]" << *failure;
+            return -1;
+        }
+        qDebug() << "[LayerManager] 重新启动屏幕捕获 layerId=" << layerId;
+        ++started;
+    }
+    return started;
+}
+
 QString LayerManager::generateLayerId()
 {
     return QStringLiteral("layer_%1").arg(++m_layerIdCounter);
@@ -378,10 +412,25 @@ bool LayerManager::startScreenCapture(ScreenCapture* capture, int screenIndex, c
                                       const char* failureWarning, QString* reason)
 {
     // Frames come from the capture's own thread and so arrive queued on this one.
-    connect(capture, &ScreenCapture::frameCaptured, this, [this, layerId](FrameData* frame) {
-        frame->setLayerId(layerId);
-        emit frameReceived(layerId, frame);
-    });
+    connect(capture, &ScreenCapture::frameCaptured, this,
+            [this, layerId, source = QPointer<ScreenCapture>(capture)](FrameData* frame) {
+                // Taken before the capture stopped, they belong to no recording.
+                if (!source || !source->isCapturing()) {
+                    delete frame;
+                    return;
+                }
+                frame->setLayerId(layerId);
+                emit frameReceived(layerId, frame);
+            });
+    if (!runScreenCaptureStart(capture, screenIndex, layerId, failureWarning, reason))
+        return false;
+    m_screenCaptures.append(capture);
+    return true;
+}
+
+bool LayerManager::runScreenCaptureStart(ScreenCapture* capture, int screenIndex, const QString& layerId,
+                                         const char* failureWarning, QString* reason)
+{
     auto failure = std::make_shared<StartFailure>();
     const QMetaObject::Connection failed = connect(
         capture, &ScreenCapture::captureFailed, capture,
@@ -394,12 +443,9 @@ bool LayerManager::startScreenCapture(ScreenCapture* capture, int screenIndex, c
     const bool started = capture->start(screenIndex, QRect(), layerId);
     // Later failures of a running capture are not this manager's to handle.
     disconnect(failed);
-    if (started) {
-        m_screenCaptures.append(capture);
-        return true;
-    }
-    *reason = failure->firstReason();
-    return false;
+    if (!started)
+        *reason = failure->firstReason();
+    return started;
 }
 
 bool LayerManager::failScreenStart(LayerInfo* layer, ScreenCapture* capture, const QString& message,

@@ -19,7 +19,8 @@ class ScreenCapture;
 // Turns the user's choice of what to record into the layers of the recording canvas: at most
 // one screen-type layer (a whole screen or a rectangle of one), one camera layer and one
 // background image layer. Every screen and camera layer captures from the moment it is added,
-// and its frames come out of frameReceived stamped with the layer's id.
+// and its frames come out of frameReceived stamped with the layer's id. A recording's end stops
+// the screen captures; the next recording starts them again.
 class LayerManager : public QObject
 {
     Q_OBJECT
@@ -54,6 +55,13 @@ public:
     bool removeAllScreenLayer(const QJSValue& onSuccess = {}, const QJSValue& onFailure = {});
     void removeAllCameraLayer();
     void clearAllLayers();
+    // The screen-type layers' captures stop reading the screen and let their buffers go; the
+    // layers stay. Frames still on their way from them are dropped.
+    void stopScreenCaptures();
+    // Starts again every screen capture that is not running, on its layer's screen at the
+    // current capture frame rate. Returns how many it started, or -1 with the reason in
+    // failure when one did not start.
+    int startStoppedScreenCaptures(QString* failure);
     QString generateLayerId();
     // There is no per-layer device to hand out.
     QObject* getLayerDevice(const QString& layerId) const;
@@ -71,9 +79,12 @@ private:
     // A non-empty name, else a drawn id, made unique among the layers and their file names.
     QString newLayerId(const QString& layerName);
     LayerInfo* addScreenTypeRecord(const QString& layerId, const QString& layerName, int screenIndex);
-    // Runs the capture's blocking start; on failure *reason holds the first reason it gave.
+    // Connects a new capture's frames and runs its first start; a capture that starts is kept.
     bool startScreenCapture(ScreenCapture* capture, int screenIndex, const QString& layerId,
                             const char* failureWarning, QString* reason);
+    // Runs the capture's blocking start; on failure *reason holds the first reason it gave.
+    bool runScreenCaptureStart(ScreenCapture* capture, int screenIndex, const QString& layerId,
+                               const char* failureWarning, QString* reason);
     bool failScreenStart(LayerInfo* layer, ScreenCapture* capture, const QString& message,
                          const QJSValue& onFailure);
     // Takes an owned record out of the list and destroys it once the current event is done.

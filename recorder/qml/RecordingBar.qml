@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import korvanta_core
 import KorvantaEngine 1.0
+import KorvantaRecordUI
 import KorvantaUtilsUI
 import "./PickingHolder"
 import "InfoEvent/InfoRecord.js" as InfoRecord
@@ -64,6 +65,7 @@ OkuWindow {
     }
 
     ExcludeFromCapture {}
+    ReleaseGraphicsWhenHidden {}
 
     Connections {
         target: KorvantaEngine

@@ -137,6 +137,20 @@ quint32 RecorderProcess::waitForTrayIcon(int timeoutMs) const
     return found;
 }
 
+QRect RecorderProcess::waitForRecordingBar(int timeoutMs) const
+{
+    QRect bar;
+    TestEnvironment::waitFor([&] {
+        for (quint32 window : visibleWindows(QStringLiteral("^Recording$"), pid())) {
+            const QRect r = geometry(window);
+            if (r.size() == QSize(439, 116) && isViewable(window))
+                bar = r;
+        }
+        return bar.isValid();
+    }, timeoutMs);
+    return bar;
+}
+
 bool RecorderProcess::click(const QPoint& point, int button)
 {
     return TestEnvironment::run(QStringLiteral("xdotool"),

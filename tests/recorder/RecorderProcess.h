@@ -29,6 +29,8 @@ public:
     bool waitForWindowGone(quint32 window, int timeoutMs = 10000) const;
     // The small window the tray holds for our icon; 0 when none came in time.
     quint32 waitForTrayIcon(int timeoutMs = 15000) const;
+    // Where the shown recording bar lies; an invalid rectangle when it did not come in time.
+    QRect waitForRecordingBar(int timeoutMs = 10000) const;
 
     // Visible windows whose title matches; with no pattern every window of the process.
     static QList<quint32> visibleWindows(const QString& titleRegex, qint64 pid = 0);

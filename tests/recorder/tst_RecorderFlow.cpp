@@ -139,20 +139,6 @@ protected:
             [&] { return logCount(QStringLiteral("[QML] startRecord 成功回调")) > count; }, 20000);
     }
 
-    QRect waitForBar(const RecorderProcess& recorder) const
-    {
-        QRect bar;
-        TestEnvironment::waitFor([&] {
-            for (quint32 window : RecorderProcess::visibleWindows(QStringLiteral("^Recording$"), recorder.pid())) {
-                const QRect r = RecorderProcess::geometry(window);
-                if (r.size() == QSize(439, 116) && RecorderProcess::isViewable(window))
-                    bar = r;
-            }
-            return bar.isValid();
-        }, 10000);
-        return bar;
-    }
-
     // The bar's question box: "Yes".
     bool answerYes(const RecorderProcess& recorder) const
     {
@@ -294,7 +280,7 @@ TEST_F(RecorderFlow, EveryDeviceOnTheSecondMonitorToTheEditor)
     TestEnvironment::run(QStringLiteral("xdotool"), {"windowmove", QString::number(preview), "100", "600"});
 
     ASSERT_TRUE(recordDisplay(panel, 1, QStringLiteral("display-picking")));
-    const QRect bar = waitForBar(recorder);
+    const QRect bar = recorder.waitForRecordingBar();
     ASSERT_TRUE(bar.isValid()) << "the recording bar";
     RecorderProcess::screenshot(QStringLiteral("recording-bar"), bar);
     QThread::msleep(1000);
@@ -403,7 +389,7 @@ TEST_F(RecorderFlow, DebugSwitchReachesTheEditorWhileTheBarStaysOnTop)
     RecorderProcess recorder;
     const QRect panel = start(recorder, {QStringLiteral("-d")});
     ASSERT_TRUE(recordDisplay(panel, 0));
-    const QRect bar = waitForBar(recorder);
+    const QRect bar = recorder.waitForRecordingBar();
     ASSERT_TRUE(bar.isValid());
     // debugMode stays false: the bar keeps above other windows, and out of the taskbar.
     QByteArray state;
@@ -499,7 +485,7 @@ TEST_F(RecorderFlow, TheBarIsLeftOutOfTheRecordingUnlessAskedNot)
         RecorderProcess recorder;
         const QRect panel = start(recorder, c.arguments);
         ASSERT_TRUE(recordDisplay(panel, 0));
-        const QRect bar = waitForBar(recorder);
+        const QRect bar = recorder.waitForRecordingBar();
         ASSERT_TRUE(bar.isValid());
         // The pointer on the recorded monitor is over the window there, not over the border.
         TestEnvironment::run(QStringLiteral("xdotool"), {"mousemove", "1400", "850"});
@@ -592,7 +578,7 @@ TEST_F(RecorderFlow, RestartAndDeleteThroughTheBarsBoxes)
     RecorderProcess recorder;
     const QRect panel = start(recorder);
     ASSERT_TRUE(recordDisplay(panel, 0));
-    const QRect bar = waitForBar(recorder);
+    const QRect bar = recorder.waitForRecordingBar();
     ASSERT_TRUE(bar.isValid());
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return sessionFolders() == 1; }, 5000));
     QThread::msleep(1500);

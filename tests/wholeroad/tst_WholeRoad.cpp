@@ -462,15 +462,8 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
 
     // 3. About 8 s recorded: a pause and a resume from the bar inside the part that step 5
     // cuts away (2 s to 5 s), a dozen clicks on the counting window after it, then stop.
-    QRect bar;
-    ASSERT_TRUE(TestEnvironment::waitFor([&] {
-        for (const quint32 window : RecorderProcess::visibleWindows(QStringLiteral("^Recording$"), recorder.pid())) {
-            const QRect r = RecorderProcess::geometry(window);
-            if (r.size() == QSize(439, 116) && RecorderProcess::isViewable(window))
-                bar = r;
-        }
-        return bar.isValid();
-    }, 10000)) << "the recording bar";
+    const QRect bar = recorder.waitForRecordingBar();
+    ASSERT_TRUE(bar.isValid()) << "the recording bar";
     double pausedMs = 0;
     double lateMs = 0;
     const auto recordedNow = [&] { return double(sinceStart.elapsed()) - pausedMs + lateMs; };

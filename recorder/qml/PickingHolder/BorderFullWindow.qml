@@ -44,6 +44,7 @@ Window {
     }
 
     ExcludeFromCapture {}
+    ReleaseGraphicsWhenHidden {}
 
     Item {
         anchors.fill: parent

@@ -2,13 +2,17 @@
 // the output folder, the duration text, the tear-down) around the managers it owns.
 #include "CapturedMessages.h"
 #include "JsCallbacks.h"
+#include "MediaProbe.h"
 #include "recording/KorvantaEngine.h"
 #include "recording/RecordController.h"
+#include "capture/ScreenCapture.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -112,6 +116,45 @@ TEST(KorvantaEngine, LayerEditsWaitForIdleAndDurationIsShownAsText)
     JsCallbacks removed;
     EXPECT_TRUE(engine.removeAllScreenLayer(removed.onSuccess(), removed.onFailure()));
     EXPECT_EQ(removed.successes(), 1);
+    flushDeferredDeletes();
+}
+
+// A stop ends the screen capture; a start after it records again without the layer being added
+// again, its capture at the new recording's rate.
+TEST(KorvantaEngine, AStartAfterAStopRecordsWithoutAddingTheLayerAgain)
+{
+    QTemporaryDir output;
+    KorvantaEngine engine;
+    ASSERT_TRUE(engine.isInitialized());
+    engine.historyListModel()->setStoragePath(output.filePath(QStringLiteral("history")));
+    engine.setRecordOutputDir(output.path());
+    engine.setRecordFps(30);
+    ASSERT_TRUE(engine.addScreenLayer(0, QString()));
+    ScreenCapture* capture = engine.findChild<ScreenCapture*>();
+    ASSERT_TRUE(capture);
+    for (const int fps : {30, 20}) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        engine.setRecordFps(fps);
+        JsCallbacks started;
+        ASSERT_TRUE(engine.startRecord(started.onSuccess(), started.onFailure()))
+            << started.failures().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(capture->isCapturing());
+        EXPECT_EQ(capture->captureFps(), fps);
+        QTest::qWait(1500);
+        JsCallbacks stopped;
+        engine.stopRecord(stopped.onSuccess(), stopped.onFailure());
+        ASSERT_EQ(stopped.successes(), 1) << stopped.failures().join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(capture->isCapturing());
+
+        const QString project = stopped.successArguments().value(0).value(0).toString();
+        const QJsonObject json = QJsonDocument::fromJson(TestEnvironment::readFile(project)).object();
+        EXPECT_EQ(json.value(QStringLiteral("frameRate")).toInt(), fps);
+        const QString video = json.value(QStringLiteral("layerVideoPaths")).toObject().begin().value().toString();
+        const MediaProbe probe = MediaProbe::probe(video, true);
+        const MediaProbe::Stream* stream = probe.firstOfType(QStringLiteral("video"));
+        ASSERT_TRUE(stream) << video.toStdString();
+        EXPECT_GT(stream->frameCount, 15);
+    }
     flushDeferredDeletes();
 }
 

@@ -13,6 +13,8 @@
 #include "project/RecordMetadata.h"
 #include "recording/RecordSession.h"
 #include "recording/RecordingCanvasSize.h"
+#include "capture/ScreenCapture.h"
+#include "SharedMemorySegments.h"
 #include "recording/SystemController.h"
 #include "SyntheticSound.h"
 #include "TestEnvironment.h"
@@ -106,6 +108,7 @@ struct Rig
 
     QString output() const { return dir.filePath(QStringLiteral("recordings")); }
     bool addScreen() { return layers.addScreenLayer(0, QString()); }
+    ScreenCapture* screenCapture() const { return layers.findChild<ScreenCapture*>(); }
     bool start(JsCallbacks* callbacks = nullptr, RC::RecordQuality quality = RC::RecordQuality_High, int fps = -1)
     {
         return callbacks ? controller.startRecord(quality, fps, callbacks->onSuccess(), callbacks->onFailure())
@@ -276,6 +279,67 @@ TEST(RecordController, RecordsPausesResumesAndStops)
     EXPECT_EQ(status.count(), 0);
 }
 
+// The stop ends the screen capture: no frame reaches the controller after it, and the capture's
+// shared memory is given back. The layer stays, and the next start takes its capture up again
+// and records.
+TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
+{
+    Rig r;
+    const int attachedBefore = SharedMemorySegments::attached();
+    const int madeBefore = SharedMemorySegments::made();
+    ASSERT_TRUE(r.addScreen());
+    ScreenCapture* capture = r.screenCapture();
+    ASSERT_TRUE(capture);
+    int frames = 0;
+    QObject::connect(&r.layers, &LayerManager::frameReceived, &r.controller, [&frames] { ++frames; });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "recording " << round + 1);
+        JsCallbacks started;
+        ASSERT_TRUE(r.start(&started));
+        EXPECT_EQ(r.screenCapture(), capture);
+        EXPECT_TRUE(capture->isCapturing());
+        const int framesBefore = frames;
+        QTest::qWait(1500);
+        EXPECT_GT(frames, framesBefore + 10);
+        EXPECT_GT(SharedMemorySegments::attached(), attachedBefore);
+
+        CapturedMessages messages;
+        JsCallbacks stopped;
+        r.controller.stopRecord(stopped.onSuccess(), stopped.onFailure());
+        ASSERT_EQ(stopped.successes(), 1) << stopped.failures().join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(capture->isCapturing());
+        ASSERT_EQ(r.layers.layerListModel()->layerCount(), 1);
+        EXPECT_EQ(r.layers.layerListModel()->layerInfoAt(0)->layerType(), LayerType_Screen);
+        // Frames still queued when it stopped go nowhere, and no later one comes.
+        const int atStop = frames;
+        QCoreApplication::sendPostedEvents(&r.layers, QEvent::MetaCall);
+        QTest::qWait(500);
+        EXPECT_EQ(frames, atStop);
+        EXPECT_EQ(SharedMemorySegments::attached(), attachedBefore);
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return SharedMemorySegments::made() == madeBefore; }, 5000))
+            << SharedMemorySegments::made() - madeBefore << " segments left on the server";
+        // What the recording's threads freed went back to the system once the stop was done.
+        EXPECT_EQ(messages.count(QtInfoMsg, QStringLiteral("[Record] 已归还空闲内存")), 1);
+
+        const QString project = stopped.successArguments().value(0).value(0).toString();
+        const QString video =
+            readJson(project).value(QStringLiteral("layerVideoPaths")).toObject().begin().value().toString();
+        const MediaProbe probe = MediaProbe::probe(video, true);
+        const MediaProbe::Stream* stream = probe.firstOfType(QStringLiteral("video"));
+        ASSERT_TRUE(stream) << video.toStdString();
+        EXPECT_GT(stream->frameCount, 20);
+    }
+
+    // A start that fails leaves the capture as it found it: stopped.
+    QFile blocker(r.dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    r.controller.setRecordOutputDir(r.dir.filePath(QStringLiteral("file/recordings")));
+    JsCallbacks failed;
+    EXPECT_FALSE(r.start(&failed));
+    EXPECT_EQ(failed.failures(), QStringList {QStringLiteral("录制会话初始化失败")});
+    EXPECT_FALSE(capture->isCapturing());
+}
+
 // Each refused or failed start: its text, the status unchanged, nothing left on disk and no
 // capture left running.
 TEST(RecordController, FailedStartsReportAndCleanUp)
@@ -348,6 +412,7 @@ TEST(RecordController, DiskGuardStopsBelow500MB)
     QTest::qWait(300);
     r.controller.checkDiskSpaceAndStopIfNeeded();
     EXPECT_EQ(r.controller.recordStatus(), RC::RecordStatus_Idle);
+    EXPECT_FALSE(r.screenCapture()->isCapturing());
     ASSERT_EQ(stopped.count(), 1);
     EXPECT_EQ(stopped.at(0).at(0).toLongLong(), 499);
     const QString project = stopped.at(0).at(1).toString();
@@ -393,10 +458,16 @@ TEST(RecordController, RestartAndDeleteDiscardTheRecording)
     ASSERT_TRUE(r.start(nullptr, RC::RecordQuality_Low));
     QTest::qWait(300);
     const QString firstId = r.controller.session()->sessionId();
+    ScreenCapture* capture = r.screenCapture();
 
     CapturedMessages messages;
+    QSignalSpy captureStopped(capture, &ScreenCapture::captureStopped);
     r.controller.restartRecord();
     EXPECT_EQ(r.controller.recordStatus(), RC::RecordStatus_Recording);
+    // The new recording goes on with the capture running.
+    EXPECT_EQ(r.screenCapture(), capture);
+    EXPECT_TRUE(capture->isCapturing());
+    EXPECT_EQ(captureStopped.count(), 0);
     ASSERT_TRUE(r.controller.session());
     EXPECT_NE(r.controller.session()->sessionId(), firstId);
     EXPECT_EQ(messages.count(QtDebugMsg, QStringLiteral("[Record] 质量: RecordQuality_Best")), 1);

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -263,6 +264,40 @@ TEST_F(LayerManagerTest, ScreenRectangleAndCameraLayersDeliverFramesStampedWithT
     EXPECT_EQ(layers()->layerCount(), 0);
     ASSERT_TRUE(manager.addScreenLayer(1, {}));
     EXPECT_EQ(layers()->layerInfoAt(0)->layerId(), QStringLiteral("layer_1"));
+}
+
+// A recording's end stops the screen capture and keeps its layer; frames still on their way are
+// dropped. Started again, the capture takes its layer's screen at the rate set since.
+TEST_F(LayerManagerTest, StoppedScreenCapturesStartAgainOnTheirLayersScreen)
+{
+    ASSERT_TRUE(manager.addScreenRegionLayer(1, 100, 200, 640, 480, {}, QStringLiteral("Terminal")));
+    ASSERT_TRUE(sink.waitFor(QStringLiteral("layer_1"), 3));
+    ScreenCapture* capture = runningScreenCapture();
+    ASSERT_NE(capture, nullptr);
+
+    manager.stopScreenCaptures();
+    EXPECT_FALSE(capture->isCapturing());
+    EXPECT_EQ(layers()->layerCount(), 1);
+    const int atStop = sink.countFor(QStringLiteral("layer_1"));
+    QCoreApplication::sendPostedEvents(&manager, QEvent::MetaCall);
+    QTest::qWait(300);
+    EXPECT_EQ(sink.countFor(QStringLiteral("layer_1")), atStop);
+    // A second screen layer is still refused: the stopped one holds its place.
+    JsCallbacks second;
+    EXPECT_FALSE(manager.addScreenLayer(0, {}, second.onSuccess(), second.onFailure()));
+    EXPECT_EQ(second.failures(), QStringList {kScreenTaken});
+
+    manager.setCaptureFrameRate(20);
+    QString failure;
+    EXPECT_EQ(manager.startStoppedScreenCaptures(&failure), 1);
+    EXPECT_TRUE(failure.isEmpty());
+    EXPECT_EQ(runningScreenCapture(), capture);
+    EXPECT_EQ(capture->screenIndex(), 1);
+    EXPECT_EQ(capture->captureFps(), 20);
+    ASSERT_TRUE(sink.waitFor(QStringLiteral("layer_1"), atStop + 3));
+    EXPECT_EQ(sink.received.last().frameId, QStringLiteral("layer_1"));
+    // Running captures are left as they are.
+    EXPECT_EQ(manager.startStoppedScreenCaptures(&failure), 0);
 }
 
 TEST_F(LayerManagerTest, ACameraThatDoesNotStartLeavesNothingAndReportsOnce)

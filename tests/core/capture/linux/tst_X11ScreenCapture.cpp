@@ -2,6 +2,7 @@
 #include "capture/linux/CompositeWindowStack.h"
 #include "capture/PixelFrameData.h"
 #include "PrivateXServer.h"
+#include "SharedMemorySegments.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
 #include "capture/linux/X11CaptureStream.h"
@@ -139,8 +140,13 @@ TEST(X11ScreenCapture, FramesShowTheDisplayFoundByName)
     EXPECT_EQ(stopped.count(), 1);
 }
 
-TEST(X11ScreenCapture, NoFrameAfterStopReturns)
+// Once stop returns no frame comes, and the capture has given its shared memory back: its
+// segments are detached here at once and gone once the X server has let go of them too.
+// Started again, it captures as before.
+TEST(X11ScreenCapture, NoFrameAfterStopReturnsAndItsSharedMemoryIsGivenBack)
 {
+    const int attachedBefore = SharedMemorySegments::attached();
+    const int madeBefore = SharedMemorySegments::made();
     X11ScreenCapture capture;
     std::atomic<int> emitted{0};
     // Direct: counts on the capture thread, the moment a frame is emitted.
@@ -150,10 +156,16 @@ TEST(X11ScreenCapture, NoFrameAfterStopReturns)
     }, Qt::DirectConnection);
     capture.setCaptureFps(120);
     for (int round = 0; round < 3; ++round) {
-        ASSERT_TRUE(capture.start(0, QRect(), QStringLiteral("layer_1")));
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_TRUE(capture.start(round % 2, QRect(), QStringLiteral("layer_1")));
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return emitted > 3; }, 5000));
+        EXPECT_GT(SharedMemorySegments::attached(), attachedBefore);
+        EXPECT_GT(SharedMemorySegments::made(), madeBefore);
         capture.stop();
         const int atStop = emitted;
+        EXPECT_EQ(SharedMemorySegments::attached(), attachedBefore);
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return SharedMemorySegments::made() == madeBefore; }, 5000))
+            << SharedMemorySegments::made() - madeBefore << " segments left on the server";
         QTest::qWait(150);
         EXPECT_EQ(emitted, atStop);
         emitted = 0;
