@@ -146,8 +146,10 @@ Window {
     }
 
     // A grab waits for the window's next frame and is never given back if the window goes
-    // first, so closing waits for a pending one.
-    property bool grabPending: false
+    // first, so closing waits until none is pending. Counted: a grab asked for while an older
+    // one is pending must not be forgotten when the older one comes back.
+    property int pendingGrabs: 0
+    readonly property bool grabPending: pendingGrabs > 0
     property bool closeAfterGrab: false
 
     function finish() {
@@ -171,17 +173,20 @@ Window {
         id: screenshotTimer
         interval: 100
         repeat: false
-        onTriggered: dialogWindow.grabPending = dialogWindow.visible && cropOutput.grabToImage(function(result) {
-            dialogWindow.grabPending = false
-            dialogWindow.screenshotImage = result.url
-            const path = dialogWindow.stillPath()
-            if (path === "" || !result.saveToFile(path))
-                console.warn("crop still not saved:", path)
-            if (dialogWindow.closeAfterGrab) {
-                dialogWindow.closeAfterGrab = false
-                dialogWindow.finish()
-            }
-        })
+        onTriggered: {
+            if (dialogWindow.visible && cropOutput.grabToImage(function(result) {
+                --dialogWindow.pendingGrabs
+                dialogWindow.screenshotImage = result.url
+                const path = dialogWindow.stillPath()
+                if (path === "" || !result.saveToFile(path))
+                    console.warn("crop still not saved:", path)
+                if (dialogWindow.closeAfterGrab && !dialogWindow.grabPending) {
+                    dialogWindow.closeAfterGrab = false
+                    dialogWindow.finish()
+                }
+            }))
+                ++dialogWindow.pendingGrabs
+        }
     }
 
     // Receives the composed, uncropped picture; grabbed into the still. The type is set before

@@ -16,6 +16,7 @@ Item {
         when: windowShown
 
         property var window: null
+        property var openedDialog: null
 
         function findChild(item, objectName) {
             if (!item)
@@ -50,7 +51,15 @@ Item {
             verify(bar && bar.cropDialog, "the dialog was made")
             const dialog = bar.cropDialog
             tryCompare(dialog.panel, "opened", true, 3000)
+            openedDialog = dialog
             return dialog
+        }
+
+        // Closed as its own buttons close it: hidden once no grab of the still is pending.
+        function closeDialog(dialog) {
+            dialog.finish()
+            tryCompare(dialog, "visible", false, 3000)
+            verify(!dialog.grabPending)
         }
 
         function rectOf(dialog) {
@@ -59,6 +68,11 @@ Item {
         }
 
         function cleanup() {
+            // The editor's window takes the dialog with it, and a grab still pending then is
+            // never given back.
+            if (openedDialog && openedDialog.visible)
+                closeDialog(openedDialog)
+            openedDialog = null
             if (window) {
                 window.destroy()
                 window = null
@@ -69,7 +83,7 @@ Item {
         function test_area_rectangle_and_apply() {
             let dialog = openDialog(1920, 1080)
             compare([dialog.cropArea.width, dialog.cropArea.height], [768, 432])
-            dialog.finish()
+            closeDialog(dialog)
             // A project crop of (100, 50, 1280, 720).
             window.globalEditMetadata.cropRect = Qt.rect(100, 50, 1280, 720)
             dialog.openDialog()
@@ -137,7 +151,7 @@ Item {
         // is shown upright and kept in this user's cache folder, made on a fresh profile.
         function test_still_upright_in_cache() {
             let dialog = openDialog(1920, 1080)
-            dialog.finish()
+            closeDialog(dialog)
             const timeline = findChild(window.contentItem, "timelinePanel")
             KorvantaEditor.seekToFrameByMs(700)
             tryCompare(timeline, "currentPosition", 700, 5000)
@@ -149,7 +163,7 @@ Item {
             verify(fixture.pictureTimes(still).flipped !== 700, "the picture reads otherwise upside down")
             tryVerify(() => fixture.shownTimes(dialog.cropRectImage).upright === 700, 5000, "shown upright")
             fixture.grabScreen("crop-dialog-still")
-            dialog.finish()
+            closeDialog(dialog)
         }
 
         function test_ratios_and_portrait() {
@@ -157,11 +171,30 @@ Item {
             compare([dialog.cropArea.width, dialog.cropArea.height], [576, 432])
             mouseClick(findChild(dialog.panel.contentItem, "ratio 16:9"))
             compare(rectOf(dialog), [0, 54, 576, 324])
-            dialog.finish()
+            closeDialog(dialog)
             cleanup()
             dialog = openDialog(1080, 1920)
             compare([dialog.cropArea.width, dialog.cropArea.height], [243, 432])
+            closeDialog(dialog)
+        }
+
+        // Closing waits for every pending grab of the still (one whose window goes first is never
+        // given back), and each comes back.
+        function test_closeWaitsForPendingGrabs() {
+            const dialog = openDialog(1920, 1080)
+            tryVerify(() => dialog.screenshotImage !== "", 3000, "the first still")
+            let stills = 0
+            const counted = () => ++stills
+            dialog.screenshotImageChanged.connect(counted)
+            dialog.screenshotTimer.triggered()
+            dialog.screenshotTimer.triggered()
+            compare(dialog.pendingGrabs, 2)
             dialog.finish()
+            verify(dialog.visible, "held open while a grab is pending")
+            tryCompare(dialog, "visible", false, 3000)
+            compare(dialog.pendingGrabs, 0)
+            compare(stills, 2, "both grabs came back")
+            dialog.screenshotImageChanged.disconnect(counted)
         }
     }
 }
