@@ -448,7 +448,7 @@ TEST_F(RecorderFlow, TheFloatingWindowsStayOutOfTheTaskbar)
         RecorderProcess::click(r.start);
         ASSERT_TRUE(TestEnvironment::waitFor(
             [&] { return logCount(QStringLiteral("[QML] startRecord 成功回调")) > started; }, 20000));
-        const QRect bar = waitForBar(recorder);
+        const QRect bar = recorder.waitForRecordingBar();
         ASSERT_TRUE(bar.isValid());
         EXPECT_TRUE(IcewmView::taskbarSettlesAt(0)) << IcewmView::taskbarButtons() << " buttons while recording";
         RecorderProcess::screenshot(QStringLiteral("taskbar-recording-") + r.name, IcewmView::taskbarArea());
