@@ -289,7 +289,7 @@ void MouseTracker::sampleMouseState()
     // Presses and releases that reached us before this sample belong to it.
     m_pointerInput->readPendingButtonEvents();
 
-    const QPoint logicalPos = QCursor::pos();
+    const QPoint logicalPos = m_pointerInput->position();
     const std::optional<TrackedScreen> screen = screenAt(logicalPos);
     int buttons = polledButtons();
     const int cursorType = detectCursorType(buttons != 0);

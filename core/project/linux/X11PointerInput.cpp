@@ -2,7 +2,10 @@
 
 #include "project/linux/X11PointerQuery.h"
 
+#include <QCursor>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -37,6 +40,24 @@ int X11PointerInput::heldButtons()
 {
     const std::optional<X11PointerQuery::Pointer> pointer = X11PointerQuery::instance().pointer();
     return pointer ? pointer->buttons : 0;
+}
+
+QPoint X11PointerInput::position()
+{
+    const std::optional<X11PointerQuery::Pointer> pointer = X11PointerQuery::instance().pointer();
+    if (!pointer)
+        return QCursor::pos();
+    // As Qt maps X's device pixels: each screen keeps its top-left, its size is divided by
+    // its ratio.
+    const QPoint native = pointer->rootPos;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect device(logical.topLeft(), (QSizeF(logical.size()) * ratio).toSize());
+        if (device.contains(native))
+            return (native - logical.topLeft()) * (1.0 / ratio) + logical.topLeft();
+    }
+    return QCursor::pos();
 }
 
 bool X11PointerInput::startButtonEvents(EdgeHandler handler)
@@ -107,6 +128,7 @@ void X11PointerInput::readPendingButtonEvents()
 {
     if (!m_connection)
         return;
+    bool buttonEvent = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
             const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
@@ -114,6 +136,7 @@ void X11PointerInput::readPendingButtonEvents()
                 && (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS
                     || generic->event_type == XCB_INPUT_RAW_BUTTON_RELEASE)) {
                 const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
+                buttonEvent = true;
                 const MouseButton button = buttonOf(raw->detail);
                 if (button != MouseButton_None && m_handler)
                     m_handler(button, generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS);
@@ -121,6 +144,8 @@ void X11PointerInput::readPendingButtonEvents()
         }
         std::free(event);
     }
+    if (buttonEvent)
+        X11PointerQuery::instance().noteButtonEvent();
     if (xcb_connection_has_error(m_connection) && m_notifier->isEnabled()) {
         // The server went away: stop watching a dead socket (this may run inside the
         // notifier's own signal, so it is only disabled here).

@@ -13,12 +13,14 @@ namespace MouseTrack {
 // XInput2 raw button events of the master pointers, selected on the root window over a
 // connection of its own: listen-only, so no client's input is taken or delayed. Read on the
 // thread that started it, whenever the connection has data and whenever the tracker asks.
+// The position comes from the pointer query, as the buttons do, not from Qt's connection.
 class X11PointerInput : public PointerInput
 {
 public:
     ~X11PointerInput() override;
 
     int heldButtons() override;
+    QPoint position() override;
     bool startButtonEvents(EdgeHandler handler) override;
     void stopButtonEvents() override;
     bool buttonEventsActive() const override;

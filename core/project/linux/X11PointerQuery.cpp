@@ -64,8 +64,13 @@ bool X11PointerQuery::ensureConnected()
 std::optional<X11PointerQuery::Pointer> X11PointerQuery::pointer()
 {
     QMutexLocker lock(&m_mutex);
+    if (!m_eventSinceAnswer && m_answer && m_answerAge.isValid() && m_answerAge.elapsed() < kSteadyMs)
+        return m_answer;
     if (!ensureConnected())
         return std::nullopt;
+    m_eventSinceAnswer = false;
+    m_answerAge.start();
+    m_answer.reset();
     Reply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr));
     if (!reply)
@@ -79,7 +84,14 @@ std::optional<X11PointerQuery::Pointer> X11PointerQuery::pointer()
         pointer.buttons |= 2;
     if (reply->mask & XCB_BUTTON_MASK_2)
         pointer.buttons |= 4;
+    m_answer = pointer;
     return pointer;
+}
+
+void X11PointerQuery::noteButtonEvent()
+{
+    QMutexLocker lock(&m_mutex);
+    m_eventSinceAnswer = true;
 }
 
 std::optional<QByteArray> X11PointerQuery::cursorName()
