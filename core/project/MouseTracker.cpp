@@ -289,11 +289,16 @@ void MouseTracker::sampleMouseState()
     // Presses and releases that reached us before this sample belong to it.
     m_pointerInput->readPendingButtonEvents();
 
-    const QPoint logicalPos = m_pointerInput->position();
+    QPoint logicalPos;
+    int buttons = 0;
+    int cursorType = 0;
+    {
+        const PointerInput::Sample sample(*m_pointerInput);
+        logicalPos = m_pointerInput->position();
+        buttons = polledButtons();
+        cursorType = detectCursorType(buttons != 0);
+    }
     const std::optional<TrackedScreen> screen = screenAt(logicalPos);
-    int buttons = polledButtons();
-    const int cursorType = detectCursorType(buttons != 0);
-    buttons = polledButtons();
 
     MouseState state;
     state.cursorType = qint8(cursorType);

@@ -17,6 +17,20 @@ class PointerInput
 public:
     using EdgeHandler = std::function<void(MouseButton button, bool pressed)>;
 
+    // One sample of the tracker: from its start to its end, position, buttons and cursor
+    // come from one look at the pointer (on this thread only).
+    class Sample
+    {
+    public:
+        explicit Sample(PointerInput& input) : m_input(input) { m_input.beginSample(); }
+        ~Sample() { m_input.endSample(); }
+        Sample(const Sample&) = delete;
+        Sample& operator=(const Sample&) = delete;
+
+    private:
+        PointerInput& m_input;
+    };
+
     // The platform's implementation (chosen in ProjectFactories.cpp).
     static std::unique_ptr<PointerInput> create();
 
@@ -32,6 +46,8 @@ public:
     virtual bool buttonEventsActive() const = 0;
     // Hands every event received so far to the handler at once.
     virtual void readPendingButtonEvents() = 0;
+    virtual void beginSample() = 0;
+    virtual void endSample() = 0;
 };
 
 } // namespace MouseTrack

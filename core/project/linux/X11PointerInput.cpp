@@ -42,6 +42,16 @@ int X11PointerInput::heldButtons()
     return pointer ? pointer->buttons : 0;
 }
 
+void X11PointerInput::beginSample()
+{
+    X11PointerQuery::instance().holdAnswer();
+}
+
+void X11PointerInput::endSample()
+{
+    X11PointerQuery::instance().releaseAnswer();
+}
+
 QPoint X11PointerInput::position()
 {
     const std::optional<X11PointerQuery::Pointer> pointer = X11PointerQuery::instance().pointer();
@@ -128,7 +138,6 @@ void X11PointerInput::readPendingButtonEvents()
 {
     if (!m_connection)
         return;
-    bool buttonEvent = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
             const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
@@ -136,7 +145,6 @@ void X11PointerInput::readPendingButtonEvents()
                 && (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS
                     || generic->event_type == XCB_INPUT_RAW_BUTTON_RELEASE)) {
                 const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
-                buttonEvent = true;
                 const MouseButton button = buttonOf(raw->detail);
                 if (button != MouseButton_None && m_handler)
                     m_handler(button, generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS);
@@ -144,8 +152,6 @@ void X11PointerInput::readPendingButtonEvents()
         }
         std::free(event);
     }
-    if (buttonEvent)
-        X11PointerQuery::instance().noteButtonEvent();
     if (xcb_connection_has_error(m_connection) && m_notifier->isEnabled()) {
         // The server went away: stop watching a dead socket (this may run inside the
         // notifier's own signal, so it is only disabled here).

@@ -25,6 +25,8 @@ public:
     void stopButtonEvents() override;
     bool buttonEventsActive() const override;
     void readPendingButtonEvents() override;
+    void beginSample() override;
+    void endSample() override;
 
 private:
     xcb_connection_t* m_connection = nullptr;

@@ -19,6 +19,13 @@ struct FreeReply
 template<typename T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
+struct HeldAnswer
+{
+    bool holding = false;
+    std::optional<X11PointerQuery::Pointer> answer;
+};
+thread_local HeldAnswer held;
+
 } // namespace
 
 X11PointerQuery& X11PointerQuery::instance()
@@ -63,14 +70,11 @@ bool X11PointerQuery::ensureConnected()
 
 std::optional<X11PointerQuery::Pointer> X11PointerQuery::pointer()
 {
+    if (held.holding && held.answer)
+        return held.answer;
     QMutexLocker lock(&m_mutex);
-    if (!m_eventSinceAnswer && m_answer && m_answerAge.isValid() && m_answerAge.elapsed() < kSteadyMs)
-        return m_answer;
     if (!ensureConnected())
         return std::nullopt;
-    m_eventSinceAnswer = false;
-    m_answerAge.start();
-    m_answer.reset();
     Reply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr));
     if (!reply)
@@ -84,14 +88,20 @@ std::optional<X11PointerQuery::Pointer> X11PointerQuery::pointer()
         pointer.buttons |= 2;
     if (reply->mask & XCB_BUTTON_MASK_2)
         pointer.buttons |= 4;
-    m_answer = pointer;
+    if (held.holding)
+        held.answer = pointer;
     return pointer;
 }
 
-void X11PointerQuery::noteButtonEvent()
+void X11PointerQuery::holdAnswer()
 {
-    QMutexLocker lock(&m_mutex);
-    m_eventSinceAnswer = true;
+    held.holding = true;
+    held.answer.reset();
+}
+
+void X11PointerQuery::releaseAnswer()
+{
+    held = HeldAnswer();
 }
 
 std::optional<QByteArray> X11PointerQuery::cursorName()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QPoint>
 
@@ -13,9 +12,8 @@ namespace MouseTrack {
 
 // Asks the X server where the pointer is, which buttons are held and which cursor it shows,
 // over a connection of its own (opened on first use, shared by every caller in the process).
-// A tracker's sample asks for the position, the buttons and the cursor in turn: an answer
-// stands for kSteadyMs, less than the sampling interval, so a sample costs one round trip, not
-// one per question. A button event from the raw input feed (X11PointerInput) ends it at once.
+// A tracker's sample asks for the position, the buttons and the cursor in turn: while a thread
+// holds the answer, its questions share the first one, so a sample costs one round trip.
 class X11PointerQuery
 {
 public:
@@ -28,11 +26,10 @@ public:
     static X11PointerQuery& instance();
     ~X11PointerQuery();
 
-    static constexpr qint64 kSteadyMs = 4;
-
     std::optional<Pointer> pointer();
-    // The feed saw a button change: the next answer is asked anew.
-    void noteButtonEvent();
+    // From hold to release, this thread's pointer() answers are the first one asked.
+    void holdAnswer();
+    void releaseAnswer();
     // The name the current cursor was given (empty for an unnamed one); nothing when the
     // server cannot tell.
     std::optional<QByteArray> cursorName();
@@ -46,9 +43,6 @@ private:
     quint32 m_root = 0;
     bool m_tried = false;
     bool m_hasCursorNames = false;
-    bool m_eventSinceAnswer = true;
-    std::optional<Pointer> m_answer;
-    QElapsedTimer m_answerAge;
 };
 
 } // namespace MouseTrack

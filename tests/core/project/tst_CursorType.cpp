@@ -1,11 +1,12 @@
 #include "project/AccessibilityCursorCache.h"
 #include "project/CursorTypeDetection.h"
-#include "TestEnvironment.h"
 #include "TestWindow.h"
 #include "project/linux/X11CursorNames.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace MouseTrack;
@@ -67,9 +68,22 @@ TEST(CursorType, NamedCursorsOfWindowsUnderThePointer)
     }
     EXPECT_TRUE(hasAccessibilityPermission());
     EXPECT_TRUE(requestAccessibilityPermissionIfNeeded());
-    for (const Case& c : cases) {
-        ASSERT_EQ(TestEnvironment::run("xdotool", {"mousemove", QString::number(c.x + 100), "275"}), 0);
-        EXPECT_EQ(detectCursorType(false), c.released) << c.cursor;
-        EXPECT_EQ(detectCursorType(true), c.pressed) << c.cursor;
+
+    // The pointer is moved over a connection of the test's own and asked about as soon as the
+    // server has done it, so no answer from before the move may stand in for the new one.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto moveTo = [&](int x) {
+        xcb_warp_pointer(connection, XCB_NONE, root, 0, 0, 0, 0, qint16(x), 275);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            moveTo(c.x + 100);
+            EXPECT_EQ(detectCursorType(false), c.released) << c.cursor;
+            EXPECT_EQ(detectCursorType(true), c.pressed) << c.cursor;
+        }
     }
+    xcb_disconnect(connection);
 }
