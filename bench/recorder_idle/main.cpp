@@ -122,24 +122,24 @@ Memory memoryOf(qint64 pid)
     return memory;
 }
 
-// Clock ticks the process, or one of its threads, has run: user and system time.
-qint64 ticksOf(const QByteArray& stat)
+// Nanoseconds a thread has run, as the scheduler counts them (clock ticks are 10 ms grains,
+// too coarse for a thread that wakes every few milliseconds for a few microseconds).
+qint64 runNsOf(const QByteArray& schedstat)
 {
-    // The name in parentheses may hold blanks; the fields after it do not.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    return schedstat.split(' ').value(0).toLongLong();
 }
 
-// Each thread's name and ticks so far; threads of one name are added up.
-std::map<QString, qint64> threadTicks(qint64 pid)
+// Each thread's name and run time so far; threads of one name are added up.
+std::map<QString, qint64> threadRunNs(qint64 pid)
 {
-    std::map<QString, qint64> ticks;
+    std::map<QString, qint64> runNs;
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString name = QString::fromUtf8(TestEnvironment::readFile(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"))).trimmed();
-        ticks[name] += ticksOf(TestEnvironment::readFile(tasks + QLatin1Char('/') + tid + QStringLiteral("/stat")));
+        const QString task = tasks + QLatin1Char('/') + tid;
+        const QString name = QString::fromUtf8(TestEnvironment::readFile(task + QStringLiteral("/comm"))).trimmed();
+        runNs[name] += runNsOf(TestEnvironment::readFile(task + QStringLiteral("/schedstat")));
     }
-    return ticks;
+    return runNs;
 }
 
 struct CpuUse
@@ -151,26 +151,30 @@ struct CpuUse
 // The share of one core the process used over that many seconds, and its busiest threads then.
 CpuUse cpuUse(qint64 pid, int seconds)
 {
-    const double hz = double(sysconf(_SC_CLK_TCK));
-    const qint64 before = ticksOf(readProc(pid, "stat"));
-    const std::map<QString, qint64> threadsBefore = threadTicks(pid);
+    const std::map<QString, qint64> threadsBefore = threadRunNs(pid);
     QElapsedTimer clock;
     clock.start();
     QTest::qWait(seconds * 1000);
-    const double elapsed = clock.nsecsElapsed() / 1e9;
-    CpuUse use;
-    use.percentOfCore = 100.0 * (ticksOf(readProc(pid, "stat")) - before) / hz / elapsed;
+    const double elapsedNs = double(clock.nsecsElapsed());
+    const std::map<QString, qint64> threadsAfter = threadRunNs(pid);
+    // A thread that ended meanwhile takes its time with it, so a name's sum may even fall; the
+    // time a name's threads gained is counted, never less than nothing.
     std::vector<std::pair<qint64, QString>> used;
-    for (const auto& [name, ticks] : threadTicks(pid)) {
+    qint64 spentNs = 0;
+    for (const auto& [name, ns] : threadsAfter) {
         const auto earlier = threadsBefore.find(name);
-        const qint64 spent = ticks - (earlier == threadsBefore.end() ? 0 : earlier->second);
-        if (spent > 0)
+        const qint64 spent = ns - (earlier == threadsBefore.end() ? 0 : earlier->second);
+        if (spent > 0) {
             used.emplace_back(spent, name);
+            spentNs += spent;
+        }
     }
+    CpuUse use;
+    use.percentOfCore = 100.0 * double(spentNs) / elapsedNs;
     std::sort(used.rbegin(), used.rend());
     QStringList names;
     for (std::size_t i = 0; i < used.size() && i < 4; ++i)
-        names << QStringLiteral("%1 %2 %").arg(used[i].second).arg(100.0 * used[i].first / hz / elapsed, 0, 'f', 2);
+        names << QStringLiteral("%1 %2 %").arg(used[i].second).arg(100.0 * double(used[i].first) / elapsedNs, 0, 'f', 2);
     use.busiestThreads = names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
     return use;
 }
