@@ -17,14 +17,22 @@ int attached()
     return count;
 }
 
-int made()
+QSet<int> made()
 {
     const QList<QByteArray> lines = TestEnvironment::readFile(QStringLiteral("/proc/sysvipc/shm")).split('\n');
-    int count = 0;
+    QSet<int> ids;
     // After the heading: key, shmid, perms, size, cpid, ...
-    for (qsizetype i = 1; i < lines.size(); ++i)
-        count += lines.at(i).simplified().split(' ').value(4).toLongLong() == getpid();
-    return count;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+        if (fields.size() > 4 && fields.at(4).toLongLong() == getpid())
+            ids.insert(fields.at(1).toInt());
+    }
+    return ids;
+}
+
+int madeSince(const QSet<int>& earlier)
+{
+    return int((made() - earlier).size());
 }
 
 } // namespace SharedMemorySegments

@@ -286,7 +286,7 @@ TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
 {
     Rig r;
     const int attachedBefore = SharedMemorySegments::attached();
-    const int madeBefore = SharedMemorySegments::made();
+    const QSet<int> madeBefore = SharedMemorySegments::made();
     ASSERT_TRUE(r.addScreen());
     ScreenCapture* capture = r.screenCapture();
     ASSERT_TRUE(capture);
@@ -316,8 +316,8 @@ TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
         QTest::qWait(500);
         EXPECT_EQ(frames, atStop);
         EXPECT_EQ(SharedMemorySegments::attached(), attachedBefore);
-        EXPECT_TRUE(TestEnvironment::waitFor([&] { return SharedMemorySegments::made() == madeBefore; }, 5000))
-            << SharedMemorySegments::made() - madeBefore << " segments left on the server";
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return SharedMemorySegments::madeSince(madeBefore) == 0; }, 5000))
+            << SharedMemorySegments::madeSince(madeBefore) << " segments left on the server";
         // What the recording's threads freed went back to the system once the stop was done.
         EXPECT_EQ(messages.count(QtInfoMsg, QStringLiteral("[Record] 已归还空闲内存")), 1);
 

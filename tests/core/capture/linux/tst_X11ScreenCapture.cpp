@@ -146,7 +146,7 @@ TEST(X11ScreenCapture, FramesShowTheDisplayFoundByName)
 TEST(X11ScreenCapture, NoFrameAfterStopReturnsAndItsSharedMemoryIsGivenBack)
 {
     const int attachedBefore = SharedMemorySegments::attached();
-    const int madeBefore = SharedMemorySegments::made();
+    const QSet<int> madeBefore = SharedMemorySegments::made();
     X11ScreenCapture capture;
     std::atomic<int> emitted{0};
     // Direct: counts on the capture thread, the moment a frame is emitted.
@@ -160,12 +160,12 @@ TEST(X11ScreenCapture, NoFrameAfterStopReturnsAndItsSharedMemoryIsGivenBack)
         ASSERT_TRUE(capture.start(round % 2, QRect(), QStringLiteral("layer_1")));
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return emitted > 3; }, 5000));
         EXPECT_GT(SharedMemorySegments::attached(), attachedBefore);
-        EXPECT_GT(SharedMemorySegments::made(), madeBefore);
+        EXPECT_GT(SharedMemorySegments::madeSince(madeBefore), 0);
         capture.stop();
         const int atStop = emitted;
         EXPECT_EQ(SharedMemorySegments::attached(), attachedBefore);
-        EXPECT_TRUE(TestEnvironment::waitFor([&] { return SharedMemorySegments::made() == madeBefore; }, 5000))
-            << SharedMemorySegments::made() - madeBefore << " segments left on the server";
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return SharedMemorySegments::madeSince(madeBefore) == 0; }, 5000))
+            << SharedMemorySegments::madeSince(madeBefore) << " segments left on the server";
         QTest::qWait(150);
         EXPECT_EQ(emitted, atStop);
         emitted = 0;
