@@ -1,5 +1,6 @@
 #include "capture/SessionType.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 SessionType currentSessionType()
