@@ -22,6 +22,12 @@ QImage ScreenCapture::grabScreenOnce(const QString& screenName)
     return X11ScreenGrab::grab(screenName);
 }
 
+ScreenCapture::AccessState ScreenCapture::accessState()
+{
+    // X11 has no consent store: any client may read the screen.
+    return AccessState::Granted;
+}
+
 AudioCapture* AudioCapture::create(CaptureType type, QObject* parent)
 {
     return new PulseAudioCapture(type, parent);

@@ -21,6 +21,13 @@ public:
     static constexpr int kMinFps = 1;
     static constexpr int kMaxFps = 120;
 
+    // Whether the desktop lets this program record the screen, as far as it has said so.
+    enum class AccessState {
+        NotDetermined,
+        Granted,
+        Denied,
+    };
+
     explicit ScreenCapture(QObject* parent = nullptr);
 
     // The platform's display capture; the caller owns it through its parent.
@@ -29,6 +36,8 @@ public:
     // ARGB32 in device pixels, opaque; null when there is no such screen. The GUI thread waits
     // for it.
     static QImage grabScreenOnce(const QString& screenName);
+    // What the platform has said of access to the screen; never waits.
+    static AccessState accessState();
 
     QString layerId() const { return m_layerId; }
     void setLayerId(const QString& layerId);
