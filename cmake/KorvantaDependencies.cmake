@@ -1,6 +1,6 @@
 # Every outside library the project links, found in one place.
 find_package(Qt6 6.4 REQUIRED COMPONENTS
-    Core Gui Widgets Qml Quick QuickControls2 Network Concurrent Multimedia DBus OpenGL Test QuickTest)
+    Core Gui Widgets Qml Quick QuickControls2 Network Concurrent DBus OpenGL Test QuickTest)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET

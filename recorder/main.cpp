@@ -9,14 +9,11 @@
 #include "CCursorWindowRect.h"
 #include "RecorderQmlTypes.h"
 
-#include "capture/AudioDeviceInfo.h"
 #include "recording/FreedMemory.h"
 #include "recording/KorvantaEngine.h"
-#include "services/DeviceInfo.h"
 #include "services/IInfoEvent.h"
 #include "services/OkuSettings.h"
 #include "sources/KorvantaImageProvider.h"
-#include "sources/MicrophoneListModel.h"
 #include "Toou2D/Toou2D.h"
 
 #include <QCommandLineParser>
@@ -107,15 +104,8 @@ int main(int argc, char* argv[])
     auto* korvantaEngine = new KorvantaEngine(&app);
     korvantaEngine->refreshAvailableMicrophones();
     korvantaEngine->refreshAvailableCameras();
-    // The launch event's microphones from this list, not through Qt Multimedia (see DeviceInfo).
-    DeviceInfo::setMicrophoneNames([korvantaEngine] {
-        QStringList names;
-        const MicrophoneListModel* microphones = korvantaEngine->microphoneListModel();
-        for (int row = 0; microphones && row < microphones->rowCount(); ++row)
-            names << microphones->deviceAt(row)->name();
-        return names;
-    });
-    InfoEvent::General::Start(korvantaEngine);
+    InfoEvent::General::nameDevicesFrom(korvantaEngine);
+    InfoEvent::General::StartWhenListed(korvantaEngine);
 
     KorvantaEngine::registerQmlSingleton(korvantaEngine);
     RecorderQmlTypes::registerTypes();

@@ -9,6 +9,7 @@
 // the bursts' places in the file over the times they played.
 //   bench_recording_sync [--bursts 12] [--runs 1]
 // The same program is the player: bench_recording_sync --player MODE [--device SINK].
+#include "FetchedLists.h"
 #include "recording/KorvantaEngine.h"
 
 #include <QCommandLineParser>
@@ -621,6 +622,7 @@ void measureSources(int bursts, RampWindow& window)
             engine.setMicrophoneEnabled(false);
             engine.setAudioSourceMode(KorvantaEngine::AudioSourceMode_App);
             engine.refreshAvailableAudioApps();
+            FetchedLists::settled(&engine);
             for (Player* player : chosen)
                 engine.audioAppSourceListModel()->setSelectedByProcessId(uint(player->pid()), true);
         };
@@ -636,6 +638,7 @@ void measureSources(int bursts, RampWindow& window)
         engine.setSystemAudioEnabled(false);
         engine.setMicrophoneEnabled(true);
         engine.refreshAvailableMicrophones();
+        FetchedLists::settled(&engine);
         engine.microphoneListModel()->selectDeviceById(QStringLiteral("bench_microphone"));
     }, bursts, window);
 }

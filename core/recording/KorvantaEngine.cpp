@@ -36,10 +36,11 @@ KorvantaEngine::KorvantaEngine(QObject* parent)
     m_historyListModel = new HistoryListModel(HistoryListModel::defaultStoragePath(), this);
 
     m_deviceManager->getAvailableScreens();
-    m_deviceManager->getAvailableCameras();
-    m_deviceManager->getAvailableAudioOutputDevices();
-    m_deviceManager->getAvailableAudioApps();
-    m_deviceManager->getAvailableMicrophones();
+    // Asked on workers: these lists come back through the event loop.
+    m_deviceManager->refreshAvailableCameras();
+    m_deviceManager->refreshAvailableAudioOutputDevices();
+    m_deviceManager->refreshAvailableAudioApps();
+    m_deviceManager->refreshAvailableMicrophones();
     m_deviceManager->initializeBackgrounds();
 
     if (!m_audioManager->initAudioCapture()) {

@@ -154,6 +154,7 @@ public:
 
     Q_INVOKABLE void refreshAvailableWindows();
     Q_INVOKABLE void refreshAvailableScreens();
+    // The camera and sound lists return at once and arrive later; each list says refilled().
     Q_INVOKABLE void refreshAvailableCameras();
     Q_INVOKABLE void refreshAvailableAudioOutputDevices();
     Q_INVOKABLE void refreshAvailableAudioApps();

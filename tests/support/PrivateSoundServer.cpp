@@ -7,6 +7,8 @@
 #include <QProcessEnvironment>
 #include <QTcpServer>
 
+#include <csignal>
+
 bool PrivateSoundServer::start(int timeoutMs)
 {
     const QString socket = m_dir.filePath(QStringLiteral("native"));
@@ -90,7 +92,14 @@ QString PrivateSoundServer::pactl(const QStringList& arguments) const
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+void PrivateSoundServer::setPaused(bool paused)
+{
+    if (m_server.state() == QProcess::Running)
+        ::kill(pid_t(m_server.processId()), paused ? SIGSTOP : SIGCONT);
+}
+
 PrivateSoundServer::~PrivateSoundServer()
 {
+    setPaused(false);
     TestEnvironment::end(m_server);
 }

@@ -27,6 +27,9 @@ public:
     QStringList environment(const QString& clientCookie = QString()) const;
     // pactl against this server; its output, empty when it failed.
     QString pactl(const QStringList& arguments) const;
+    // Stops the server's process, or lets it go on (SIGSTOP, SIGCONT): while stopped it takes
+    // connections and answers nothing, as a busy server would.
+    void setPaused(bool paused);
 
 private:
     bool launch(const QString& protocolModule, const QString& address, int timeoutMs);

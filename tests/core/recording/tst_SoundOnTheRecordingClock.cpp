@@ -3,6 +3,7 @@
 // during the recording, mixed where each tone played; and sound that plays from before the
 // start, there from the first frame.
 #include "CapturedMessages.h"
+#include "FetchedLists.h"
 #include "JsCallbacks.h"
 #include "MediaProbe.h"
 #include "TestEnvironment.h"
@@ -124,6 +125,7 @@ TEST(SoundOnTheRecordingClock, ApplicationsAreMixedWhereTheyPlayedWhileTheirStre
         const QString project = record(folder.path(), 5500, [&](KorvantaEngine& engine) {
             engine.setAudioSourceMode(KorvantaEngine::AudioSourceMode_App);
             engine.refreshAvailableAudioApps();
+            ASSERT_TRUE(FetchedLists::settled(&engine));
             for (const auto& player : players)
                 engine.audioAppSourceListModel()->setSelectedByProcessId(uint(player->pid()), true);
         }, &startedAtMs);

@@ -120,6 +120,37 @@ TestCase {
         compare(KorvantaEngine.hideTaskbarOnRecord, false)
     }
 
+    SignalSpy {
+        id: cameraRefills
+        target: KorvantaEngine.cameraListModel
+        signalName: "refilled"
+    }
+
+    SignalSpy {
+        id: microphoneRefills
+        target: KorvantaEngine.microphoneListModel
+        signalName: "refilled"
+    }
+
+    // The launch's microphone and camera events wait for the lists that workers fetch, name the
+    // engine's own devices, and come once.
+    function test_launchDeviceEventsComeOnceWithTheEnginesLists() {
+        const launch = activity => gKorvantaInfoEvent.events().filter(e => e.window === "Launch"
+                                                                         && e.activity === activity)
+        createRoot()
+        tryVerify(() => launch("Info_Camera").length === 1 && launch("Info_Microphone").length === 1, 10000)
+        compare(launch("Info_Camera")[0].attributes.Camerainfo.Camera1[0], "Test Camera")
+        compare(launch("Info_Microphone")[0].attributes.Micinfo.Mic1[0],
+                KorvantaEngine.microphoneListModel.deviceAt(0).name)
+        cameraRefills.clear()
+        microphoneRefills.clear()
+        KorvantaEngine.refreshAvailableCameras()
+        KorvantaEngine.refreshAvailableMicrophones()
+        tryVerify(() => cameraRefills.count > 0 && microphoneRefills.count > 0, 10000)
+        compare(launch("Info_Camera").length, 1)
+        compare(launch("Info_Microphone").length, 1)
+    }
+
     function test_aModeClickWhileTheGalleryIsOpenDestroysItFirst() {
         createRoot()
         const title = "Select Recording Window"
