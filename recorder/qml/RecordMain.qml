@@ -307,6 +307,14 @@ RecordMainWindow {
         Qt.callLater(checkAndOpenAuthorizationWindow)
     }
 
+    // The sound server's first answer may come after the start's check of the permissions: a
+    // refusal learnt then opens the guide as that check would have.
+    Connections {
+        target: gNativeEvent
+        enabled: !recordMainWindow.authorizationWindow
+        function onPermissionStatusChanged() { recordMainWindow.checkAndOpenAuthorizationWindow() }
+    }
+
     // The launch's microphone and camera events wait for the first lists the workers hand back.
     Connections {
         target: KorvantaEngine.microphoneListModel

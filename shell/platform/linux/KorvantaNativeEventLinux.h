@@ -7,8 +7,9 @@ class MicrophoneAccessState;
 // The bridge on a Linux desktop. X11 has no consent store and no privacy settings: screen and
 // accessibility are granted there, the microphone is refused only by the sound server, the
 // camera only by its device node. Requests log what they cannot do and what the user can do.
-// The sound server is asked off the GUI thread: the microphone status is its last answer, and
-// an answer that changes it is announced with permissionStatusChanged(), queued.
+// The sound server is asked off the GUI thread: the microphone status is its last answer
+// (granted before the first), and an answer that changes it is announced with
+// permissionStatusChanged(), queued.
 class KorvantaNativeEventLinux : public KorvantaNativeEvent
 {
     Q_OBJECT

@@ -45,6 +45,7 @@ TestCase {
         }
         testHost.stopStarted()
         topLevelWindows.close("Check for updates")
+        gNativeEvent.microphoneStatus = 0
         wait(50)
     }
 
@@ -149,6 +150,18 @@ TestCase {
         tryVerify(() => cameraRefills.count > 0 && microphoneRefills.count > 0, 10000)
         compare(launch("Info_Camera").length, 1)
         compare(launch("Info_Microphone").length, 1)
+    }
+
+    // The sound server may answer after the start's look at the permissions: a refusal learnt
+    // then opens the guide as that look would have.
+    function test_aRefusalLearntAfterTheStartOpensTheGuide() {
+        createRoot()
+        wait(50)
+        compare(root.authorizationWindow, null)
+        gNativeEvent.microphoneStatus = 1
+        gNativeEvent.announce()
+        tryVerify(() => root.authorizationWindow && root.authorizationWindow.visible, 5000)
+        compare(root.authorizationWindow.micStatus, 1)
     }
 
     function test_aModeClickWhileTheGalleryIsOpenDestroysItFirst() {
