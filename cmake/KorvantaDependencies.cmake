@@ -11,6 +11,8 @@ pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(XCB_SHAPE REQUIRED IMPORTED_TARGET xcb-shape)
+# The desktop's cursor theme, for telling a screen-cast stream's cursor pictures.
+pkg_check_modules(XCURSOR REQUIRED IMPORTED_TARGET xcursor)
 find_package(Threads REQUIRED)
 include(KorvantaWhisper)
 find_package(Qt6 6.4 REQUIRED COMPONENTS LinguistTools)
