@@ -118,6 +118,19 @@ std::unique_ptr<GPUFrame> solidFrame(int width, int height, QColor colour)
     return frame;
 }
 
+// One composed frame (source and timeline at ms) of the project's screen layer in one colour;
+// null when none came.
+QImage composedSolidScreen(VideoComposer& composer, const RecordMetadata& project, QColor colour, qint64 ms)
+{
+    auto layer = std::make_shared<LayerComposeInfo>();
+    layer->snapshot = project.initialLayers().first();
+    layer->frame = solidFrame(640, 360, colour);
+    QImage image;
+    if (GPUFrame* frame = composer.composeOneFrame(ms, ms, {layer}, false, false))
+        composer.downloadFrameToQImage(frame, image);
+    return image;
+}
+
 class VideoComposerTest : public ::testing::Test
 {
 protected:
@@ -437,13 +450,8 @@ TEST_F(VideoComposerTest, BuiltinWallpaperIsDrawnBehindTheLayers)
     VideoComposer composer;
     ASSERT_TRUE(composer.init(config));
 
-    auto layer = std::make_shared<LayerComposeInfo>();
-    layer->snapshot = config.metadata->initialLayers().first();
-    layer->frame = solidFrame(640, 360, QColor(150, 150, 150));
-    QImage image;
-    GPUFrame* frame = composer.composeOneFrame(500, 500, {layer}, false, false);
-    ASSERT_TRUE(frame);
-    ASSERT_TRUE(composer.downloadFrameToQImage(frame, image));
+    const QImage image = composedSolidScreen(composer, *config.metadata, QColor(150, 150, 150), 500);
+    ASSERT_FALSE(image.isNull());
     // The wallpaper scaled to the canvas: its corner, not the black a missing background leaves.
     const QImage wallpaper = QImage(builtinBackgroundImagePath(name).mid(3)).scaled(image.size(), Qt::IgnoreAspectRatio,
                                                                                    Qt::SmoothTransformation);
@@ -480,12 +488,8 @@ TEST_F(VideoComposerTest, NoCursorIsDrawnOverARecordingThatShowsIt)
         config.composeMode = 0;
         VideoComposer composer;
         ASSERT_TRUE(composer.init(config));
-        auto layer = std::make_shared<LayerComposeInfo>();
-        layer->snapshot = config.metadata->initialLayers().first();
-        layer->frame = solidFrame(640, 360, QColor(90, 140, 200));
-        GPUFrame* frame = composer.composeOneFrame(1000, 1000, {layer}, false, false);
-        ASSERT_TRUE(frame) << c.name;
-        ASSERT_TRUE(composer.downloadFrameToQImage(frame, frames[c.name])) << c.name;
+        frames[c.name] = composedSolidScreen(composer, *config.metadata, QColor(90, 140, 200), 1000);
+        ASSERT_FALSE(frames[c.name].isNull()) << c.name;
     }
     const ImageDifference off = ImageDifference::compare(frames["in the picture"], frames["switched off"], QRect(), 3);
     EXPECT_EQ(off.differingPixels, 0) << "largest step " << off.largestStep;
