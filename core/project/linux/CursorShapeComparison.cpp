@@ -77,8 +77,7 @@ std::optional<double> CursorShapeComparison::distance(const Picture& bitmap, con
     // The theme's picture laid on the bitmap hot spot on hot spot: its pixel under (x, y).
     const QPoint offset = bitmap.hotspot
         - QPoint(int(std::lround(theme.hotspot.x() * scale)), int(std::lround(theme.hotspot.y() * scale)));
-    const QImage& laid = scaled;
-    auto themeAt = [&](int x, int y) { return pixelAt(laid, x - offset.x(), y - offset.y()); };
+    auto themeAt = [&](int x, int y) { return pixelAt(scaled, x - offset.x(), y - offset.y()); };
     // Over the pixels either shows, so that a thin shape is not mostly agreement on nothing.
     qint64 shown = 0;
     for (int y = 0; y < bitmap.image.height(); ++y)

@@ -37,7 +37,8 @@ std::optional<int> CursorShapeMatcher::code(const StreamCursor::Shape& shape)
 
 int CursorShapeMatcher::match(CursorThemeShapes& theme, const QImage& image, const QPoint& hotspot)
 {
-    if (image.isNull())
+    // Larger than any cursor: not worth the comparisons.
+    if (image.isNull() || image.width() > kLargestBitmap || image.height() > kLargestBitmap)
         return CursorType_Custom;
     const CursorShapeComparison::Picture bitmap = CursorShapeComparison::Picture::of(image, hotspot);
     double best = CursorShapeComparison::kTolerance;

@@ -28,6 +28,7 @@ public:
 
 private:
     static constexpr std::size_t kMaxRemembered = 1024;
+    static constexpr int kLargestBitmap = 256;
 
     std::mutex m_mutex;
     std::unordered_map<quint64, int> m_codes;
