@@ -108,7 +108,7 @@ XDPW
         PIPEWIRE_RUNTIME_DIR="$KORVANTA_PIPEWIRE_RUNTIME_DIR" XDG_DATA_HOME="$dir/data" HOME="$dir/home"
         XDG_CONFIG_HOME="$dir/home" WAYLAND_DISPLAY="$KORVANTA_WAYLAND_DISPLAY" XDG_CURRENT_DESKTOP=sway)
     # Restore tokens are kept by the permission store.
-    env "${portal_env[@]}" /usr/libexec/xdg-permission-store --replace >"$dir/permission-store.log" 2>&1 &
+    env "${portal_env[@]}" /usr/libexec/xdg-permission-store >"$dir/permission-store.log" 2>&1 &
     KORVANTA_STARTED_PIDS+=($!)
     # The preload lets xdg-desktop-portal-wlr 0.7.0 cast from pixman (shared memory only).
     env "${portal_env[@]}" XDPW_PERSIST_MODE=permanent LD_PRELOAD="$preload" \

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
 
 namespace {
 // sway's own background where no window is.
@@ -51,7 +53,7 @@ bool WaylandPicture::showColour(const QString& output, const QColor& colour)
 {
     const QRect geometry = m_session.outputGeometry(output);
     if (geometry.isEmpty()
-        || !show(output, QStringLiteral("color=c=0x%1:size=%2:rate=10")
+        || !show(output, QStringLiteral("color=c=0x%1:size=%2:rate=1:duration=1")
                              .arg(colour.name().mid(1), lavfiSize(geometry))))
         return false;
     return TestEnvironment::waitFor(
@@ -75,6 +77,8 @@ bool WaylandPicture::show(const QString& output, const QString& lavfiSource, int
     m_player.setProcessEnvironment(environment);
     m_player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_player.setStandardOutputFile(QProcess::nullDevice());
+    // A picture left behind by a test that crashed would cover the output for every test after it.
+    m_player.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_player.start(QStringLiteral("ffplay"),
                    {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                     QStringLiteral("-an"), QStringLiteral("-window_title"), m_title, QStringLiteral("-f"),

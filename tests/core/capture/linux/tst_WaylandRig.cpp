@@ -142,7 +142,7 @@ TEST(WaylandRig, ThePortalCastsTheChosenOutputAsGrimSeesIt)
     const double rate = (cast.reader.status().frames - status.frames) * 1000.0 / double(clock.elapsed());
     const PortalScreenCast::Stream stream = cast.portal.streams().first();
     std::printf("CreateSession to OpenPipeWireRemote %lld ms, first frame %lld ms after connecting; %s %dx%d in %s "
-                "buffers, %.1f frames/s of a 30 fps picture; stream node %u, source type %u, position %s\n",
+                "buffers, %.1f frames/s while a 30 fps picture plays; stream node %u, source type %u, position %s\n",
                 static_cast<long long>(cast.remoteMs), static_cast<long long>(status.firstFrameMs),
                 qPrintable(status.format), status.size.width(), status.size.height(), qPrintable(status.bufferType),
                 rate, stream.node, stream.sourceType,
