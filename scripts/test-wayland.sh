@@ -50,7 +50,35 @@ start_wayland() {
 
     local started=$EPOCHREALTIME dir=$KORVANTA_SERVICE_DIR/wayland
     mkdir -p -m 700 "$dir/runtime" "$dir/portal-runtime" "$dir/home" "$dir/data"
-    # Outputs made later take their place from these lines as they appear.
+    local portal_env=(DBUS_SESSION_BUS_ADDRESS="$KORVANTA_SESSION_BUS" XDG_RUNTIME_DIR="$dir/portal-runtime"
+        PIPEWIRE_RUNTIME_DIR="$KORVANTA_PIPEWIRE_RUNTIME_DIR" XDG_DATA_HOME="$dir/data" HOME="$dir/home"
+        XDG_CONFIG_HOME="$dir/home" XDG_CURRENT_DESKTOP=sway)
+    # Restore tokens are kept by the permission store; it needs nothing else, so it starts first.
+    env "${portal_env[@]}" /usr/libexec/xdg-permission-store >"$dir/permission-store.log" 2>&1 &
+    KORVANTA_STARTED_PIDS+=($!)
+    wayland_start_sway "$dir" || return 1
+    # The portal's back-end comes up while Xwayland does.
+    wayland_start_portal_backend "$dir" "$preload" "${portal_env[@]}"
+    wayland_check_xwayland || return 1
+    local desktop_ready=$EPOCHREALTIME
+    wait_for 100 wayland_bus_has org.freedesktop.impl.portal.desktop.wlr \
+        || { log "xdg-desktop-portal-wlr did not start"; tail -n 20 "$dir/xdpw.log" >&2; return 1; }
+    wait_for 100 wayland_bus_has org.freedesktop.impl.portal.PermissionStore \
+        || { log "xdg-permission-store did not start"; tail -n 20 "$dir/permission-store.log" >&2; return 1; }
+    # xdg-desktop-portal picks the wlroots back-end by the UseIn= of portals/wlr.portal.
+    env "${portal_env[@]}" /usr/libexec/xdg-desktop-portal >"$dir/portal.log" 2>&1 &
+    KORVANTA_STARTED_PIDS+=($!)
+    wait_for 100 wayland_bus_has org.freedesktop.portal.Desktop \
+        || { log "xdg-desktop-portal did not start"; tail -n 20 "$dir/portal.log" >&2; return 1; }
+    log "started the Wayland desktop $KORVANTA_WAYLAND_DISPLAY (Xwayland $KORVANTA_XWAYLAND_DISPLAY) and its" \
+        "ScreenCast portal in $(wayland_seconds "$started" "$EPOCHREALTIME") s (the desktop with Xwayland in" \
+        "$(wayland_seconds "$started" "$desktop_ready") s)"
+}
+
+wayland_start_sway() { # wayland_start_sway <dir>
+    local dir=$1
+    # Outputs made later take their place from these lines as they appear. (A comma would part
+    # two sway commands.)
     cat >"$dir/sway.conf" <<SWAY
 output HEADLESS-1 resolution 1920x1080 position 0 0
 output HEADLESS-2 resolution 1920x1080 position 1920 0
@@ -62,8 +90,8 @@ SWAY
     env -u DISPLAY -u WAYLAND_DISPLAY HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" \
         WLR_BACKENDS=headless WLR_RENDERER=pixman \
         unshare --user --map-user=1000 --map-group=1000 sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
-    local sway=$!
-    KORVANTA_STARTED_PIDS+=($sway)
+    KORVANTA_WAYLAND_SWAY_PID=$!
+    KORVANTA_STARTED_PIDS+=($KORVANTA_WAYLAND_SWAY_PID)
     wait_for 100 sh -c "ls '$dir'/runtime/sway-ipc.*.sock && ls '$dir'/runtime/wayland-*.lock" \
         || { log "sway did not start"; tail -n 20 "$dir/sway.log" >&2; return 1; }
     local socket
@@ -71,31 +99,35 @@ SWAY
     export KORVANTA_WAYLAND_DISPLAY=${socket%.lock}
     KORVANTA_SWAYSOCK=$(ls "$dir"/runtime/sway-ipc.*.sock)
     export KORVANTA_SWAYSOCK
-    # (A comma would part two sway commands.)
     { SWAYSOCK=$KORVANTA_SWAYSOCK swaymsg create_output \
         && SWAYSOCK=$KORVANTA_SWAYSOCK swaymsg output HEADLESS-2 resolution 1920x1080 position 1920 0; } >/dev/null \
         || { log "sway did not make its second output"; return 1; }
     local outputs
-    outputs=$(SWAYSOCK=$KORVANTA_SWAYSOCK swaymsg -t get_outputs -r | python3 -c 'import json, sys
-print(" ".join("%s@%d,%d,%dx%d" % (o["name"], o["rect"]["x"], o["rect"]["y"], o["rect"]["width"], o["rect"]["height"])
-               for o in json.load(sys.stdin)))')
+    outputs=$(SWAYSOCK=$KORVANTA_SWAYSOCK swaymsg -p -t get_outputs |
+        awk '/^Output /{ name = $2 } /Current mode:/{ mode = $3 } /Position:/{ printf "%s%s@%s,%s", sep, name, $2, mode; sep = " " }')
     [ "$outputs" = "HEADLESS-1@0,0,1920x1080 HEADLESS-2@1920,0,1920x1080" ] \
         || { log "sway's outputs are not as set: $outputs"; return 1; }
+}
 
-    # Xwayland's display is the one whose lock file names sway (it starts on the first client).
-    local lock
+# Xwayland's display is the one whose lock file names sway; Xwayland itself starts with its first
+# client, here the check that it shows both outputs as RandR monitors.
+wayland_check_xwayland() {
+    local sway=$KORVANTA_WAYLAND_SWAY_PID lock monitors
     wait_for 50 sh -c "grep -lw $sway /tmp/.X*-lock" || { log "Xwayland has no display"; return 1; }
     lock=$(grep -lw "$sway" /tmp/.X*-lock | head -n 1)
     lock=${lock#/tmp/.X}
     export KORVANTA_XWAYLAND_DISPLAY=:${lock%-lock}
-    local monitors
     monitors=$(DISPLAY=$KORVANTA_XWAYLAND_DISPLAY xrandr --listmonitors 2>&1) || true
     grep -q '^Monitors: 2$' <<<"$monitors" && grep -q ' 1920/[0-9]*x1080/[0-9]*+0+0 ' <<<"$monitors" \
         && grep -q ' 1920/[0-9]*x1080/[0-9]*+1920+0 ' <<<"$monitors" \
         || { log "Xwayland does not show the two outputs: $monitors"; return 1; }
-    local ready_desktop=$EPOCHREALTIME
+}
 
-    # The chooser answers with the output named in a file and counts its calls.
+# xdg-desktop-portal-wlr, its chooser answering with the output named in a file and counting its
+# calls, and the preload that lets version 0.7.0 cast from pixman (shared memory only).
+wayland_start_portal_backend() { # wayland_start_portal_backend <dir> <preload> <environment...>
+    local dir=$1 preload=$2
+    shift 2
     export KORVANTA_WAYLAND_CHOOSER_FILE=$dir/chooser KORVANTA_WAYLAND_CHOOSER_CALLS=$dir/chooser-calls
     echo HEADLESS-1 >"$KORVANTA_WAYLAND_CHOOSER_FILE"
     : >"$KORVANTA_WAYLAND_CHOOSER_CALLS"
@@ -104,28 +136,9 @@ print(" ".join("%s@%d,%d,%dx%d" % (o["name"], o["rect"]["x"], o["rect"]["y"], o[
 chooser_type=simple
 chooser_cmd=echo call >> '$KORVANTA_WAYLAND_CHOOSER_CALLS'; cat '$KORVANTA_WAYLAND_CHOOSER_FILE'
 XDPW
-    local portal_env=(DBUS_SESSION_BUS_ADDRESS="$KORVANTA_SESSION_BUS" XDG_RUNTIME_DIR="$dir/portal-runtime"
-        PIPEWIRE_RUNTIME_DIR="$KORVANTA_PIPEWIRE_RUNTIME_DIR" XDG_DATA_HOME="$dir/data" HOME="$dir/home"
-        XDG_CONFIG_HOME="$dir/home" WAYLAND_DISPLAY="$KORVANTA_WAYLAND_DISPLAY" XDG_CURRENT_DESKTOP=sway)
-    # Restore tokens are kept by the permission store.
-    env "${portal_env[@]}" /usr/libexec/xdg-permission-store >"$dir/permission-store.log" 2>&1 &
-    KORVANTA_STARTED_PIDS+=($!)
-    # The preload lets xdg-desktop-portal-wlr 0.7.0 cast from pixman (shared memory only).
-    env "${portal_env[@]}" XDPW_PERSIST_MODE=permanent LD_PRELOAD="$preload" \
+    env "$@" WAYLAND_DISPLAY="$KORVANTA_WAYLAND_DISPLAY" XDPW_PERSIST_MODE=permanent LD_PRELOAD="$preload" \
         /usr/libexec/xdg-desktop-portal-wlr -c "$dir/xdpw.conf" -l INFO >"$dir/xdpw.log" 2>&1 &
     KORVANTA_STARTED_PIDS+=($!)
-    wait_for 100 wayland_bus_has org.freedesktop.impl.portal.desktop.wlr \
-        || { log "xdg-desktop-portal-wlr did not start"; tail -n 20 "$dir/xdpw.log" >&2; return 1; }
-    wait_for 100 wayland_bus_has org.freedesktop.impl.portal.PermissionStore \
-        || { log "xdg-permission-store did not start"; tail -n 20 "$dir/permission-store.log" >&2; return 1; }
-    # xdg-desktop-portal picks the wlroots back-end by the UseIn= of portals/wlr.portal.
-    env "${portal_env[@]}" /usr/libexec/xdg-desktop-portal >"$dir/portal.log" 2>&1 &
-    KORVANTA_STARTED_PIDS+=($!)
-    wait_for 100 wayland_bus_has org.freedesktop.portal.Desktop \
-        || { log "xdg-desktop-portal did not start"; tail -n 20 "$dir/portal.log" >&2; return 1; }
-    log "started the Wayland desktop $KORVANTA_WAYLAND_DISPLAY (Xwayland $KORVANTA_XWAYLAND_DISPLAY) in $(
-        wayland_seconds "$started" "$ready_desktop") s, its ScreenCast portal $(
-        wayland_seconds "$ready_desktop" "$EPOCHREALTIME") s later"
 }
 
 wayland_seconds() { # wayland_seconds <from> <to>: EPOCHREALTIME values
