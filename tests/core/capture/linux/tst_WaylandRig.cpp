@@ -81,6 +81,20 @@ struct Cast
 };
 }
 
+// The casts: the two pictures shown and the chooser answering HEADLESS-2.
+class WaylandRigCast : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KORVANTA_SKIP_WITHOUT_WAYLAND(session);
+        ASSERT_TRUE(pictures.show());
+        ASSERT_TRUE(session.setChooserAnswer(second));
+    }
+    const WaylandSession session;
+    TwoPictures pictures{session};
+};
+
 TEST(WaylandRig, SwayHasTwoOutputsSideBySide)
 {
     const WaylandSession session;
@@ -111,13 +125,8 @@ TEST(WaylandRig, AnXwaylandClientSeesBothMonitors)
                 screens[1]->geometry().x(), screens[1]->geometry().y());
 }
 
-TEST(WaylandRig, ThePortalCastsTheChosenOutputAsGrimSeesIt)
+TEST_F(WaylandRigCast, ThePortalCastsTheChosenOutputAsGrimSeesIt)
 {
-    const WaylandSession session;
-    KORVANTA_SKIP_WITHOUT_WAYLAND(session);
-    TwoPictures pictures(session);
-    ASSERT_TRUE(pictures.show());
-    ASSERT_TRUE(session.setChooserAnswer(second));
     const int callsBefore = session.chooserCalls();
 
     Cast cast(session);
@@ -150,14 +159,8 @@ TEST(WaylandRig, ThePortalCastsTheChosenOutputAsGrimSeesIt)
                                 : "not given");
 }
 
-TEST(WaylandRig, ASessionWithTheRestoreTokenAsksNoChooser)
+TEST_F(WaylandRigCast, ASessionWithTheRestoreTokenAsksNoChooser)
 {
-    const WaylandSession session;
-    KORVANTA_SKIP_WITHOUT_WAYLAND(session);
-    TwoPictures pictures(session);
-    ASSERT_TRUE(pictures.show());
-    ASSERT_TRUE(session.setChooserAnswer(second));
-
     QString token;
     {
         Cast chosen(session);
