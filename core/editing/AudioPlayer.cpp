@@ -23,15 +23,15 @@ void AudioPlayer::close()
     if (m_watch)
         m_watch->stop();
     m_watch.reset();
-    closeDevice();
+    closeDevice(serverLost());
 }
 
-void AudioPlayer::closeDevice()
+void AudioPlayer::closeDevice(bool lost)
 {
     std::lock_guard lock(m_deviceMutex);
     // miniaudio's uninit waits for the device's thread, which only a stop wakes once its
-    // server has gone.
-    if (m_deviceOpen && ma_device_is_started(m_device.get()))
+    // server has gone; with the server there, a stop would wait for its answer.
+    if (lost && m_deviceOpen && ma_device_is_started(m_device.get()))
         ma_device_stop(m_device.get());
     if (m_deviceOpen)
         ma_device_uninit(m_device.get());
@@ -61,7 +61,7 @@ bool AudioPlayer::init(const AudioPlayerConfig& config)
     if (m_serverLoss) {
         SoundOutputWatch::Hooks hooks;
         hooks.lost = [this] { return serverLost(); };
-        hooks.close = [this] { closeDevice(); };
+        hooks.close = [this] { closeDevice(true); };
         hooks.reopen = [this] { return reopenDevice(); };
         hooks.request = [this](void* output, unsigned frames) {
             if (m_config.callback)
@@ -81,7 +81,7 @@ bool AudioPlayer::openDevice(const int* backends, int backendCount, bool quiet)
             qCritical() << "ma_device_init fail";
         lock.unlock();
         if (opened)
-            closeDevice();
+            closeDevice(false);
         return false;
     };
     std::vector<ma_backend> list;
@@ -125,7 +125,7 @@ bool AudioPlayer::serverLost()
 
 bool AudioPlayer::reopenDevice()
 {
-    closeDevice();
+    closeDevice(true);
     // The back-end it had: another one (ALSA's device beside a sound server) would stay
     // apart from the server once it is back.
     const int backend = m_backend;
@@ -136,7 +136,7 @@ bool AudioPlayer::reopenDevice()
         if (ma_device_start(m_device.get()) == MA_SUCCESS)
             return true;
     }
-    closeDevice();
+    closeDevice(false);
     return false;
 }
 

@@ -43,7 +43,8 @@ private:
     // Opens the context and the device on the first of the back-ends that works; quiet: no
     // error logged.
     bool openDevice(const int* backends, int backendCount, bool quiet);
-    void closeDevice();
+    // lost: its server has gone.
+    void closeDevice(bool lost);
     // The watch's: whether the device's server has gone; the device opened again on the
     // back-end it had.
     bool serverLost();

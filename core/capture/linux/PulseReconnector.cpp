@@ -27,11 +27,7 @@ void PulseReconnector::trigger()
     m_triggered = true;
     if (!m_thread.joinable()) {
         m_thread = std::thread([this] { run(); });
-        // Thread names are limited to 15 bytes; keep the distinctive tail.
-        QByteArray shortName = m_threadName.toUtf8();
-        if (shortName.size() > 15)
-            shortName = shortName.right(15);
-        pthread_setname_np(m_thread.native_handle(), shortName.constData());
+        pthread_setname_np(m_thread.native_handle(), m_threadName.toUtf8().constData());
     }
     m_wake.notify_all();
 }

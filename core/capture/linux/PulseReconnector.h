@@ -23,6 +23,7 @@ public:
         std::function<bool()> attempt;
     };
 
+    // threadName: at most 15 bytes, as the system keeps.
     PulseReconnector(const QString& threadName, int retryMs, Steps steps);
     ~PulseReconnector();
 
