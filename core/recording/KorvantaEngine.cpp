@@ -120,6 +120,7 @@ void KorvantaEngine::wire()
     connect(m_audioManager, &AudioManager::systemAudioEnabledChanged, this, &KorvantaEngine::systemAudioEnabledChanged);
     connect(m_audioManager, &AudioManager::microphoneEnabledChanged, this, &KorvantaEngine::microphoneEnabledChanged);
     connect(m_audioManager, &AudioManager::audioSourceModeChanged, this, &KorvantaEngine::audioSourceModeChanged);
+    connect(m_audioManager, &AudioManager::soundMissingChanged, this, &KorvantaEngine::soundMissingChanged);
     connect(m_recordController, &RecordController::recordStatusChanged, this, &KorvantaEngine::recordStatusChanged);
     connect(m_recordController, &RecordController::recordQualityChanged, this, &KorvantaEngine::recordQualityChanged);
     connect(m_recordController, &RecordController::recordFpsChanged, this, &KorvantaEngine::recordFpsChanged);
@@ -235,6 +236,11 @@ BackgroundListModel* KorvantaEngine::backgroundListModel() const
 bool KorvantaEngine::microphoneEnabled() const
 {
     return m_audioManager->microphoneEnabled();
+}
+
+bool KorvantaEngine::soundMissing() const
+{
+    return m_audioManager->soundMissing();
 }
 
 void KorvantaEngine::setMicrophoneEnabled(bool enabled)

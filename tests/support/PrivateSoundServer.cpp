@@ -36,10 +36,26 @@ QString PrivateSoundServer::cookiePath() const
     return m_dir.filePath(QStringLiteral("cookie"));
 }
 
+void PrivateSoundServer::kill()
+{
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    m_server.kill();
+    m_server.waitForFinished(10000);
+}
+
+bool PrivateSoundServer::restart(int timeoutMs)
+{
+    if (m_protocolModule.isEmpty() || m_server.state() != QProcess::NotRunning)
+        return false;
+    return launch(m_protocolModule, m_address, timeoutMs);
+}
+
 bool PrivateSoundServer::launch(const QString& protocolModule, const QString& address, int timeoutMs)
 {
     if (!m_dir.isValid())
         return false;
+    m_protocolModule = protocolModule;
     const QString home = m_dir.filePath(QStringLiteral("home"));
     const QString runtime = m_dir.filePath(QStringLiteral("runtime"));
     QDir().mkpath(home);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,10 @@ public:
     bool start(int timeoutMs = 20000);
     // A server on a loopback TCP port that lets in only clients that show its cookie.
     bool startWithCookie(int timeoutMs = 20000);
+    // Kills the server as a crash would (SIGKILL) and waits until it is gone.
+    void kill();
+    // Starts it again as it was started, on the same address; false when it did not come up.
+    bool restart(int timeoutMs = 20000);
 
     QString address() const { return m_address; }
     // The cookie clients must show (startWithCookie).
@@ -35,7 +40,9 @@ private:
     bool launch(const QString& protocolModule, const QString& address, int timeoutMs);
 
     QStringList m_modules;
-    QTemporaryDir m_dir;
+    QString m_protocolModule;
+    // A short name: the socket's path must fit a local socket address, whatever the test's name.
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/pa-XXXXXX")};
     QProcess m_server;
     QString m_address;
 };

@@ -113,6 +113,8 @@ bool PulseServerSnapshot::read(PulseConnection& connection, int timeoutMs,
             else
                 s->finishOne(false);
         }
+        // Queries the ending connection cancels never answer.
+        connection.wakeOnEnd([state] { state->done.set(false); });
     }
 
     const std::optional<bool> ok = state->done.waitFor(timeoutMs);
