@@ -34,6 +34,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -94,15 +95,15 @@ struct Rig
         controller.setFreeSpaceQuery([this](const QString&) { return freeBytes; });
         controller.setRecordOutputDir(output());
         controller.setRecordFps(30);
-        QObject::connect(&layers, &LayerManager::frameReceived, &controller, &RC::onFrameReceived);
+        QObject::connect(&layers, &LayerManager::frameReceived, &controller, &RC::onFrameReceived,
+                         Qt::DirectConnection);
         QObject::connect(&audio, &AudioManager::audioCaptured, &controller, &RC::onAudioCaptured);
         QObject::connect(&audio, &AudioManager::microphoneCaptured, &controller, &RC::onMicrophoneCaptured);
     }
     ~Rig()
     {
+        // The captures end before the controller they hand frames to.
         layers.clearAllLayers();
-        // Frames still queued for the layer manager reach the controller, which frees them.
-        QCoreApplication::sendPostedEvents(&layers, QEvent::MetaCall);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -290,8 +291,9 @@ TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
     ASSERT_TRUE(r.addScreen());
     ScreenCapture* capture = r.screenCapture();
     ASSERT_TRUE(capture);
-    int frames = 0;
-    QObject::connect(&r.layers, &LayerManager::frameReceived, &r.controller, [&frames] { ++frames; });
+    std::atomic<int> frames {0};
+    QObject::connect(&r.layers, &LayerManager::frameReceived, &r.controller, [&frames] { ++frames; },
+                     Qt::DirectConnection);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(testing::Message() << "recording " << round + 1);
         JsCallbacks started;
@@ -300,7 +302,7 @@ TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
         EXPECT_TRUE(capture->isCapturing());
         const int framesBefore = frames;
         QTest::qWait(1500);
-        EXPECT_GT(frames, framesBefore + 10);
+        EXPECT_GT(frames.load(), framesBefore + 10);
         EXPECT_GT(SharedMemorySegments::attached(), attachedBefore);
 
         CapturedMessages messages;
@@ -310,11 +312,10 @@ TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
         EXPECT_FALSE(capture->isCapturing());
         ASSERT_EQ(r.layers.layerListModel()->layerCount(), 1);
         EXPECT_EQ(r.layers.layerListModel()->layerInfoAt(0)->layerType(), LayerType_Screen);
-        // Frames still queued when it stopped go nowhere, and no later one comes.
+        // No frame comes after the stop.
         const int atStop = frames;
-        QCoreApplication::sendPostedEvents(&r.layers, QEvent::MetaCall);
         QTest::qWait(500);
-        EXPECT_EQ(frames, atStop);
+        EXPECT_EQ(frames.load(), atStop);
         EXPECT_EQ(SharedMemorySegments::attached(), attachedBefore);
         EXPECT_TRUE(TestEnvironment::waitFor([&] { return SharedMemorySegments::madeSince(madeBefore) == 0; }, 5000))
             << SharedMemorySegments::madeSince(madeBefore) << " segments left on the server";
