@@ -10,6 +10,7 @@
 #include "SecondsColours.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
+#include "TimeBarcode.h"
 #include "project/MouseTrackReader.h"
 
 #include <QDir>
@@ -29,6 +30,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -382,6 +385,108 @@ TEST_F(RecorderFlow, EveryDeviceOnTheSecondMonitorToTheEditor)
             counted += SecondsColours::nearest(c) >= 0;
         EXPECT_GE(counted, colours.size() * 9 / 10) << "edge at " << edge.x() << "," << edge.y();
     }
+}
+
+// The GUI thread held up for a second in the middle of a recording (the test build's hook), as a
+// menu or a slow list would: the picture goes on. A window on the recorded monitor shows the
+// wall clock's milliseconds; every frame of the file shows its own time, none of that second
+// is missing, and each lies in the file where its time puts it.
+TEST_F(RecorderFlow, AHeldUpGuiThreadLosesNoFrame)
+{
+    const QRect clockArea(200, 120, 400, 400); // on the second monitor, which is recorded
+    QProcess clock;
+    clock.start(TestEnvironment::helperPath(QStringLiteral("korvanta_secondswindow")),
+                {QStringLiteral("400x400+%1+%2").arg(1920 + clockArea.x()).arg(clockArea.y()),
+                 QStringLiteral("--milliseconds")});
+    ASSERT_EQ(TestEnvironment::waitForLine(clock, 10000), QByteArray("ready"));
+
+    RecorderProcess recorder;
+    const QRect panel = start(recorder, {}, {QStringLiteral("KORVANTA_TEST_GUI_STALL_MS=1000")});
+    ASSERT_TRUE(recordDisplay(panel, 1));
+    const QRect bar = recorder.waitForRecordingBar();
+    ASSERT_TRUE(bar.isValid());
+    ASSERT_TRUE(waitForLog(QStringLiteral("[Test] 界面线程阻塞结束"), 15000));
+    QThread::msleep(2000);
+    RecorderProcess::click(bar.topLeft() + kBarStop);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Editor launched (detached)"), 20000));
+    EXPECT_TRUE(endLastEditor());
+    clock.kill();
+    const auto stall =
+        QRegularExpression(QStringLiteral("\\[Test\\] 界面线程阻塞开始 ms: (\\d+) 时长: (\\d+)")).match(log());
+    ASSERT_TRUE(stall.hasMatch());
+    const QString video =
+        readJson(stoppedProject()).value(QStringLiteral("layerVideoPaths")).toObject().begin().value().toString();
+
+    // Presentation times in order (the encoder makes no B-frames: the same as decoding order).
+    std::vector<double> times;
+    for (const QJsonObject& packet : MediaProbe::packets(video))
+        times.push_back(packet.value(QStringLiteral("pts_time")).toString().toDouble() * 1000);
+    std::sort(times.begin(), times.end());
+    const QList<QImage> pictures = MediaProbe::decodeAreaPictures(video, clockArea);
+    ASSERT_EQ(size_t(pictures.size()), times.size());
+    ASSERT_GT(pictures.size(), 3 * 60);
+    // The clock's milliseconds come modulo kMaxMs + 1: each is taken nearest to the one before.
+    constexpr qint64 kWrap = TimeBarcode::kMaxMs + 1;
+    const auto unwrapped = [](qint64 value, qint64 near) {
+        return near + ((value - near) % kWrap + kWrap + kWrap / 2) % kWrap - kWrap / 2;
+    };
+    std::vector<qint64> shown;
+    std::vector<double> at;
+    QStringList unreadable;
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        const std::optional<qint64> code = TimeBarcode::read(pictures.at(i), QRectF(pictures.at(i).rect()));
+        if (!code) {
+            unreadable << QString::number(i);
+            continue;
+        }
+        shown.push_back(shown.empty() ? *code : unwrapped(*code, shown.back()));
+        at.push_back(times[size_t(i)]);
+    }
+    EXPECT_TRUE(unreadable.isEmpty()) << "frames that show no time: " << unreadable.join(QLatin1Char(' ')).toStdString();
+    ASSERT_GT(shown.size(), size_t(3 * 60));
+    const qint64 stallFrom = unwrapped(stall.captured(1).toLongLong() % kWrap, shown.front());
+    const qint64 stallTo = stallFrom + stall.captured(2).toLongLong();
+    ASSERT_GT(stallFrom, shown.front()) << "the stall lies inside the recording";
+    ASSERT_LT(stallTo, shown.back());
+    // Where each frame lies in the file against the time it shows, beside the frames' middle.
+    std::vector<double> offsets;
+    for (size_t i = 0; i < shown.size(); ++i)
+        offsets.push_back(at[i] - double(shown[i]));
+    std::vector<double> sorted = offsets;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double middle = sorted[sorted.size() / 2];
+    int inStall = 0;
+    double largestGap = 0;
+    double furthestOff = 0;
+    size_t gapAt = 0;
+    size_t offAt = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        inStall += shown[i] >= stallFrom && shown[i] < stallTo;
+        if (i > 0) {
+            EXPECT_GE(shown[i], shown[i - 1]) << "frame " << i << " shows an earlier time";
+            if (double(shown[i] - shown[i - 1]) > largestGap) {
+                largestGap = double(shown[i] - shown[i - 1]);
+                gapAt = i;
+            }
+        }
+        if (std::abs(offsets[i] - middle) > furthestOff) {
+            furthestOff = std::abs(offsets[i] - middle);
+            offAt = i;
+        }
+    }
+    // Where a frame lies, told by its place in the file and by the stall's place in time.
+    const auto where = [&](size_t i) {
+        return QStringLiteral("frame %1, at %2 ms in the file, %3 ms after the stall began")
+            .arg(i)
+            .arg(at[i], 0, 'f', 0)
+            .arg(shown[i] - stallFrom)
+            .toStdString();
+    };
+    // Tolerances for a loaded machine; frames that wait for a held-up GUI thread are lost by the
+    // hundred milliseconds (10 of the second's 60 came through, with a gap of 750 ms).
+    EXPECT_GE(inStall, 45) << "frames taken while the GUI thread was held up, of the 60 a second";
+    EXPECT_LE(largestGap, 250) << "ms between the times of two frames, before " << where(gapAt);
+    EXPECT_LE(furthestOff, 100) << "ms between a frame's place in the file and its time, " << where(offAt);
 }
 
 TEST_F(RecorderFlow, DebugSwitchReachesTheEditorWhileTheBarStaysOnTop)
