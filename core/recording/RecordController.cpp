@@ -525,6 +525,9 @@ void RecordController::stopRecord(const QJSValue& onSuccess, const QJSValue& onF
         const QMap<int, QString> tracks = m_zoomEventTracker->savedTrackPaths();
         for (auto it = tracks.cbegin(); it != tracks.cend(); ++it)
             m_session->setMouseTrackPath(it.key(), it.value());
+        // Nor is the pointer followed: nothing keeps a track between recordings, and the next
+        // start follows it again.
+        m_zoomEventTracker->stopTracking();
     }
 
     const ScreenLayer screenLayer = firstScreenLayer();
@@ -578,6 +581,7 @@ void RecordController::cleanupCurrentRecording()
         if (m_zoomEventTracker) {
             m_zoomEventTracker->endActiveZoomEvent();
             m_zoomEventTracker->stopRecording();
+            m_zoomEventTracker->stopTracking();
         }
         if (m_session)
             m_session->stop();

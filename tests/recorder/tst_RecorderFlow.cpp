@@ -10,6 +10,7 @@
 #include "SecondsColours.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
+#include "ThreadRunTimes.h"
 #include "TimeBarcode.h"
 #include "project/MouseTrackReader.h"
 
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -487,6 +489,29 @@ TEST_F(RecorderFlow, AHeldUpGuiThreadLosesNoFrame)
     EXPECT_GE(inStall, 45) << "frames taken while the GUI thread was held up, of the 60 a second";
     EXPECT_LE(largestGap, 250) << "ms between the times of two frames, before " << where(gapAt);
     EXPECT_LE(furthestOff, 100) << "ms between a frame's place in the file and its time, " << where(offAt);
+}
+
+// After a recording the idle recorder, its main window shown again, runs no short timer: none of
+// its threads wakes more than a few times a second (the pointer's sampling every 8 ms, say, would
+// wake the GUI thread 125 times).
+TEST_F(RecorderFlow, AfterARecordingNoThreadOfTheIdleRecorderWakesOften)
+{
+    RecorderProcess recorder;
+    const QRect panel = start(recorder);
+    ASSERT_TRUE(recordDisplay(panel, 0));
+    const QRect bar = recorder.waitForRecordingBar();
+    ASSERT_TRUE(bar.isValid());
+    QThread::msleep(1000);
+    RecorderProcess::click(bar.topLeft() + kBarStop);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Editor launched (detached)"), 20000));
+    ASSERT_TRUE(endLastEditor());
+    RecorderProcess::click(RecorderProcess::geometry(recorder.waitForTrayIcon()).center());
+    ASSERT_NE(recorder.waitForWindow(kTitle), 0u);
+    QThread::msleep(3000); // the recording's threads end, the window is drawn
+    const std::map<QString, ThreadRunTimes::Use> before = ThreadRunTimes::of(recorder.pid());
+    QThread::msleep(5000);
+    for (const auto& [name, use] : ThreadRunTimes::gained(before, ThreadRunTimes::of(recorder.pid())))
+        EXPECT_LE(use.runs, 5 * 5) << name.toStdString() << " woke " << use.runs << " times in 5 s";
 }
 
 TEST_F(RecorderFlow, DebugSwitchReachesTheEditorWhileTheBarStaysOnTop)

@@ -32,9 +32,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -70,6 +72,21 @@ private:
     }
     QStringList* m_calls;
 };
+
+// The timers among these objects' children that run more often than once a second.
+QStringList shortTimers(std::initializer_list<const QObject*> owners)
+{
+    QStringList found;
+    for (const QObject* owner : owners) {
+        for (const QTimer* timer : owner->findChildren<QTimer*>()) {
+            if (timer->isActive() && timer->interval() < 1000)
+                found << QStringLiteral("%1 every %2 ms")
+                             .arg(QLatin1String(timer->parent()->metaObject()->className()))
+                             .arg(timer->interval());
+        }
+    }
+    return found;
+}
 
 // A controller wired as the facade wires it, recording display 0 into a temporary folder.
 struct Rig
@@ -281,8 +298,8 @@ TEST(RecordController, RecordsPausesResumesAndStops)
 }
 
 // The stop ends the screen capture: no frame reaches the controller after it, and the capture's
-// shared memory is given back. The layer stays, and the next start takes its capture up again
-// and records.
+// shared memory is given back; nor is the pointer sampled any more. The layer stays, and the
+// next start takes its capture up again and records.
 TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
 {
     Rig r;
@@ -303,6 +320,8 @@ TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
         const int framesBefore = frames;
         QTest::qWait(1500);
         EXPECT_GT(frames.load(), framesBefore + 10);
+        EXPECT_TRUE(shortTimers({&r.controller, &r.zoom, &r.layers, &r.audio})
+                        .contains(QStringLiteral("MouseTrack::MouseTracker every 8 ms")));
         EXPECT_GT(SharedMemorySegments::attached(), attachedBefore);
 
         CapturedMessages messages;
@@ -316,6 +335,7 @@ TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
         const int atStop = frames;
         QTest::qWait(500);
         EXPECT_EQ(frames.load(), atStop);
+        EXPECT_EQ(shortTimers({&r.controller, &r.zoom, &r.layers, &r.audio}), QStringList());
         EXPECT_EQ(SharedMemorySegments::attached(), attachedBefore);
         EXPECT_TRUE(TestEnvironment::waitFor([&] { return SharedMemorySegments::madeSince(madeBefore) == 0; }, 5000))
             << SharedMemorySegments::madeSince(madeBefore) << " segments left on the server";
