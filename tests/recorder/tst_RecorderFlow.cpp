@@ -144,6 +144,21 @@ protected:
             [&] { return logCount(QStringLiteral("[QML] startRecord 成功回调")) > count; }, 20000);
     }
 
+    // The recorder started and recording that monitor: where its recording bar lies, an invalid
+    // rectangle when a step did not come.
+    QRect recordingBarOnDisplay(RecorderProcess& recorder, int monitor, const QStringList& environment = {})
+    {
+        const QRect panel = start(recorder, {}, environment);
+        return recordDisplay(panel, monitor) ? recorder.waitForRecordingBar() : QRect();
+    }
+
+    // The bar's stop, and the end of the editor it starts.
+    bool stopAndEndTheEditor(const QRect& bar)
+    {
+        RecorderProcess::click(bar.topLeft() + kBarStop);
+        return waitForLog(QStringLiteral("Editor launched (detached)"), 20000) && endLastEditor();
+    }
+
     // The bar's question box: "Yes".
     bool answerYes(const RecorderProcess& recorder) const
     {
@@ -403,15 +418,11 @@ TEST_F(RecorderFlow, AHeldUpGuiThreadLosesNoFrame)
     ASSERT_EQ(TestEnvironment::waitForLine(clock, 10000), QByteArray("ready"));
 
     RecorderProcess recorder;
-    const QRect panel = start(recorder, {}, {QStringLiteral("KORVANTA_TEST_GUI_STALL_MS=1000")});
-    ASSERT_TRUE(recordDisplay(panel, 1));
-    const QRect bar = recorder.waitForRecordingBar();
+    const QRect bar = recordingBarOnDisplay(recorder, 1, {QStringLiteral("KORVANTA_TEST_GUI_STALL_MS=1000")});
     ASSERT_TRUE(bar.isValid());
     ASSERT_TRUE(waitForLog(QStringLiteral("[Test] 界面线程阻塞结束"), 15000));
     QThread::msleep(2000);
-    RecorderProcess::click(bar.topLeft() + kBarStop);
-    ASSERT_TRUE(waitForLog(QStringLiteral("Editor launched (detached)"), 20000));
-    EXPECT_TRUE(endLastEditor());
+    ASSERT_TRUE(stopAndEndTheEditor(bar));
     clock.kill();
     const auto stall =
         QRegularExpression(QStringLiteral("\\[Test\\] 界面线程阻塞开始 ms: (\\d+) 时长: (\\d+)")).match(log());
@@ -497,14 +508,10 @@ TEST_F(RecorderFlow, AHeldUpGuiThreadLosesNoFrame)
 TEST_F(RecorderFlow, AfterARecordingNoThreadOfTheIdleRecorderWakesOften)
 {
     RecorderProcess recorder;
-    const QRect panel = start(recorder);
-    ASSERT_TRUE(recordDisplay(panel, 0));
-    const QRect bar = recorder.waitForRecordingBar();
+    const QRect bar = recordingBarOnDisplay(recorder, 0);
     ASSERT_TRUE(bar.isValid());
     QThread::msleep(1000);
-    RecorderProcess::click(bar.topLeft() + kBarStop);
-    ASSERT_TRUE(waitForLog(QStringLiteral("Editor launched (detached)"), 20000));
-    ASSERT_TRUE(endLastEditor());
+    ASSERT_TRUE(stopAndEndTheEditor(bar));
     RecorderProcess::click(RecorderProcess::geometry(recorder.waitForTrayIcon()).center());
     ASSERT_NE(recorder.waitForWindow(kTitle), 0u);
     QThread::msleep(3000); // the recording's threads end, the window is drawn
