@@ -25,6 +25,10 @@
 #include "LavfiCameraBackend.h"
 #include "capture/CameraCapture.h"
 
+#include <QDateTime>
+#include <QThread>
+#include <QTimer>
+
 #include <memory>
 
 namespace {
@@ -40,6 +44,26 @@ void installTestDevices()
     backend->setMarked(true);
     CameraCapture::setDeviceBackend(backend);
     qInfo() << "[App] test camera: lavfi";
+}
+
+// Test builds only: KORVANTA_TEST_GUI_STALL_MS=n holds the GUI thread for n ms once, 1.5 s into
+// the first recording, as a slow list or an open menu would.
+void installGuiStall(KorvantaEngine* engine)
+{
+    const int stallMs = qEnvironmentVariableIntValue("KORVANTA_TEST_GUI_STALL_MS");
+    if (stallMs <= 0)
+        return;
+    auto armed = std::make_shared<bool>(true);
+    QObject::connect(engine, &KorvantaEngine::recordStatusChanged, engine, [engine, stallMs, armed] {
+        if (!*armed || engine->recordStatus() != KorvantaEngine::RecordStatus_Recording)
+            return;
+        *armed = false;
+        QTimer::singleShot(1500, engine, [stallMs] {
+            qInfo() << "[Test] 界面线程阻塞开始 ms:" << QDateTime::currentMSecsSinceEpoch() << "时长:" << stallMs;
+            QThread::msleep(stallMs);
+            qInfo() << "[Test] 界面线程阻塞结束 ms:" << QDateTime::currentMSecsSinceEpoch();
+        });
+    });
 }
 }
 #endif
@@ -102,6 +126,9 @@ int main(int argc, char* argv[])
     auto* cursorWindowRect = new CCursorWindowRect;
 
     auto* korvantaEngine = new KorvantaEngine(&app);
+#ifdef KORVANTA_TEST_HOOKS
+    installGuiStall(korvantaEngine);
+#endif
     korvantaEngine->refreshAvailableMicrophones();
     korvantaEngine->refreshAvailableCameras();
     InfoEvent::General::nameDevicesFrom(korvantaEngine);
