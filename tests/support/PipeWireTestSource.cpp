@@ -113,9 +113,11 @@ struct PipeWireTestSource::State
                             SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&rectangle),
                             SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&variable),
                             SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_Fraction(&maximum), 0);
-        if (options.memory == Memory::LinearDmaBuf) {
+        if (options.memory != Memory::MemFd) {
+            // Intel's Y tiling, a layout only an import reads.
+            constexpr std::int64_t kTiled = (std::int64_t(0x01) << 56) | 2;
             spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_modifier, SPA_POD_PROP_FLAG_MANDATORY);
-            spa_pod_builder_long(b, 0);
+            spa_pod_builder_long(b, options.memory == Memory::LinearDmaBuf ? 0 : kTiled);
         }
         return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &object));
     }

@@ -21,8 +21,9 @@ class PipeWireTestSource
 public:
     enum class PixelFormat { BGRx, BGRA, RGBx, RGBA };
     // LinearDmaBuf hands the same memory over as a DMA-BUF of the linear layout (these machines
-    // have no graphics device to make real ones with).
-    enum class Memory { MemFd, LinearDmaBuf };
+    // have no graphics device to make real ones with); TiledDmaBuf offers a tiled layout only,
+    // which nothing here can read, and never gets to send.
+    enum class Memory { MemFd, LinearDmaBuf, TiledDmaBuf };
     // What a pushed buffer carries: a picture, nothing (a cursor update alone), or a picture
     // marked corrupted.
     enum class Chunk { Picture, Empty, Corrupted };

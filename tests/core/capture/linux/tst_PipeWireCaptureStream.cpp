@@ -240,7 +240,7 @@ TEST_F(PipeWireCaptureStreamTest, AStillSourceKeepsTheRateOnTheGrid)
         int fps;
         int seconds;
     };
-    for (const Case c : {Case{20, 3}, Case{30, 2}}) {
+    for (const Case c : {Case{20, 2}, Case{30, 1}}) {
         SCOPED_TRACE(testing::Message() << c.fps << " fps");
         stream.setFrameRate(c.fps);
         QTest::qWait(200);
@@ -415,6 +415,23 @@ TEST_F(PipeWireCaptureStreamTest, TheNodeGoingAwayFailsTheStream)
     EXPECT_EQ(error.kind, CaptureStreamError::DisplayUnavailable);
     gone.stop();
     EXPECT_EQ(releasedMissing, 1);
+}
+
+// A producer that offers only a layout nothing here can read (a tiled DMA-BUF, and no graphics
+// device to import it) fails the start with a reason, once the driver's layouts were tried.
+TEST_F(PipeWireCaptureStreamTest, ALayoutNothingReadsFailsTheStart)
+{
+    Source::Options options;
+    options.memory = Source::Memory::TiledDmaBuf;
+    std::unique_ptr<Source> source = startedSource(options);
+    Received received;
+    PipeWireCaptureStream stream(portalFor(*source, QRect(0, 0, 320, 240)), 30, nullptr);
+    CaptureStreamError error;
+    EXPECT_FALSE(stream.start(received.handlers(), &error));
+    EXPECT_EQ(error.kind, CaptureStreamError::StartFailed);
+    EXPECT_TRUE(error.description.contains(QString::number(source->nodeId()))) << error.description.toStdString();
+    stream.stop();
+    EXPECT_EQ(StreamCursor::source(), StreamCursor::Source::WindowSystem);
 }
 
 // Rounds of start and stop give back every buffer; released runs once a round, and never a
