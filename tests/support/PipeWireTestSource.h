@@ -28,6 +28,10 @@ public:
     // marked corrupted.
     enum class Chunk { Picture, Empty, Corrupted };
 
+    // What the next pushes claim wrongly about their memory, as a broken or hostile producer
+    // would: rows running past the buffer, or a cursor bitmap larger than its metadata.
+    enum class Lie { None, StrideBeyondMemory, BitmapBeyondMetadata };
+
     struct Options
     {
         PixelFormat format = PixelFormat::BGRx;
@@ -68,6 +72,7 @@ public:
     bool pushColor(const QColor& color, Chunk chunk = Chunk::Picture, int timeoutMs = 5000);
     // Sent with the next pushes.
     void setCursor(const Cursor& cursor);
+    void setLie(Lie lie);
     // Announces the new size; frames pushed once a consumer took it up have it.
     bool resize(const QSize& size, int timeoutMs = 5000);
     QSize size() const;
