@@ -40,6 +40,12 @@ PipeWireFrameReader::Result PipeWireFrameReader::read(spa_buffer* buffer, PixelB
         return Result::NoPicture;
     if (!m_format)
         return Result::Unreadable;
+    // Pictures only this reader still holds are given back.
+    m_inFlight.erase(std::remove_if(m_inFlight.begin(), m_inFlight.end(),
+                                    [](const PixelBufferRef& p) { return p->referenceCount() == 1; }),
+                     m_inFlight.end());
+    if (int(m_inFlight.size()) >= kMaxPicturesInFlight)
+        return Result::Busy;
     const QRect rect = PipeWirePictureCopy::visibleRect(buffer, m_format->size);
     PixelBufferRef target = m_pool.acquire(PixelBuffer::Format::BGRA8, rect.width(), rect.height());
     if (!target)
@@ -48,6 +54,7 @@ PipeWireFrameReader::Result PipeWireFrameReader::read(spa_buffer* buffer, PixelB
                                                                     : readMemory(buffer, rect, *target);
     if (result == Result::Picture) {
         m_lastVisible = rect;
+        m_inFlight.push_back(target);
         *picture = std::move(target);
     }
     return result;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class DmaBufMapping;
 class EglDmaBufImporter;
@@ -25,7 +26,12 @@ public:
         NoPicture,    // the buffer carries none: an empty or corrupted chunk (a cursor update alone)
         Unreadable,   // it claims memory it does not have, or a layout this reader cannot read
         ImportFailed, // the DMA-BUF's layout could not be imported
+        Busy,         // every picture made lately is still held by consumers
     };
+
+    // Pictures consumers may hold at once; past that a new one is skipped rather than memory
+    // grown without bound (as the X11 stream does).
+    static constexpr int kMaxPicturesInFlight = 16;
 
     PipeWireFrameReader();
     ~PipeWireFrameReader();
@@ -52,5 +58,6 @@ private:
     std::optional<PipeWireVideoFormats::Negotiated> m_format;
     PixelBufferPool m_pool;
     std::unordered_map<spa_buffer*, std::unique_ptr<DmaBufMapping>> m_mappings;
+    std::vector<PixelBufferRef> m_inFlight;
     QRect m_lastVisible;
 };

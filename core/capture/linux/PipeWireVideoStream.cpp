@@ -222,6 +222,12 @@ void PipeWireVideoStream::process()
     case PipeWireFrameReader::Result::ImportFailed:
         dropModifier();
         break;
+    case PipeWireFrameReader::Result::Busy:
+        if (!m_warnedBusy)
+            qWarning().noquote() << QStringLiteral("[Screen][Wayland] 帧缓冲均被占用，跳过帧 (in flight: %1)")
+                                        .arg(PipeWireFrameReader::kMaxPicturesInFlight);
+        m_warnedBusy = true;
+        break;
     case PipeWireFrameReader::Result::NoPicture:
         break;
     }

@@ -80,5 +80,6 @@ private:
     bool m_importTried = false;
     bool m_streaming = false;
     bool m_warnedUnreadable = false;
+    bool m_warnedBusy = false;
     bool m_sawPicture = false;
 };

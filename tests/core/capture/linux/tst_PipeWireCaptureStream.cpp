@@ -5,6 +5,7 @@
 #include "capture/StreamCursor.h"
 #include "capture/WallClock.h"
 #include "capture/linux/PipeWireCaptureStream.h"
+#include "capture/linux/PipeWireFrameReader.h"
 
 #include <QColor>
 #include <QImage>
@@ -71,6 +72,8 @@ struct Received
     QList<qint64> stamps;
     QList<QColor> centres; // the middle pixel of each frame
     PixelBufferRef last;
+    bool keepAll = false; // holds every frame, as a stalled consumer would
+    QList<PixelBufferRef> kept;
     QStringList failures;
 
     CaptureStream::Handlers handlers()
@@ -81,6 +84,8 @@ struct Received
             ++frames;
             stamps.append(stampMs);
             centres.append(pixelAt(*buffer, buffer->width() / 2, buffer->height() / 2));
+            if (keepAll && (kept.isEmpty() || kept.last().get() != buffer.get()))
+                kept.append(buffer);
             last = std::move(buffer);
         };
         h.failed = [this](const QString& why) {
@@ -481,6 +486,33 @@ TEST_F(PipeWireCaptureStreamTest, ClaimsBeyondTheMemoryAreNotRead)
     ASSERT_TRUE(capture.received.waitForColor(Qt::white));
     EXPECT_FALSE(capture.received.showed(Qt::green));
     EXPECT_EQ(capture.received.failureCount(), 0);
+    capture.stream.stop();
+}
+
+// A consumer that holds every picture it is given bounds the pictures the stream makes: once as
+// many as the X11 stream keeps in flight are held, new ones are skipped until some are let go.
+TEST_F(PipeWireCaptureStreamTest, HeldPicturesBoundTheMemory)
+{
+    Capture capture(setupWith(Source::Options()));
+    ASSERT_TRUE(capture.start()) << capture.why();
+    capture.received.keepAll = true;
+    const auto colour = [](int i) { return QColor::fromHsv(i * 19 % 360, 255, 255); };
+    const int limit = PipeWireFrameReader::kMaxPicturesInFlight;
+    for (int i = 0; i < limit; ++i) {
+        ASSERT_TRUE(capture.source->pushColor(colour(i)));
+        ASSERT_TRUE(capture.received.waitForColor(colour(i))) << i;
+    }
+    ASSERT_TRUE(capture.source->pushColor(Qt::black));
+    QTest::qWait(300);
+    EXPECT_FALSE(capture.received.showed(Qt::black));
+    {
+        std::lock_guard lock(capture.received.mutex);
+        EXPECT_EQ(capture.received.kept.size(), limit);
+        capture.received.keepAll = false;
+        capture.received.kept.clear();
+    }
+    ASSERT_TRUE(capture.source->pushColor(Qt::white));
+    ASSERT_TRUE(capture.received.waitForColor(Qt::white));
     capture.stream.stop();
 }
 
