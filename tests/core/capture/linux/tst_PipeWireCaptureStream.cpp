@@ -5,7 +5,7 @@
 #include "capture/StreamCursor.h"
 #include "capture/WallClock.h"
 #include "capture/linux/PipeWireCaptureStream.h"
-#include "capture/linux/PipeWireFrameReader.h"
+#include "capture/linux/PipeWirePictureReader.h"
 
 #include <QColor>
 #include <QImage>
@@ -497,7 +497,7 @@ TEST_F(PipeWireCaptureStreamTest, HeldPicturesBoundTheMemory)
     ASSERT_TRUE(capture.start()) << capture.why();
     capture.received.keepAll = true;
     const auto colour = [](int i) { return QColor::fromHsv(i * 19 % 360, 255, 255); };
-    const int limit = PipeWireFrameReader::kMaxPicturesInFlight;
+    const int limit = PipeWirePictureReader::kMaxPicturesInFlight;
     for (int i = 0; i < limit; ++i) {
         ASSERT_TRUE(capture.source->pushColor(colour(i)));
         ASSERT_TRUE(capture.received.waitForColor(colour(i))) << i;

@@ -18,7 +18,7 @@ struct spa_buffer;
 // Turns the pictures of a stream's buffers into pooled opaque BGRA8 buffers, in the agreed
 // format: from shared memory, from a linear DMA-BUF it maps, or through the EGL importer for any
 // other layout. What a buffer says about its memory is checked before anything is read.
-class PipeWireFrameReader
+class PipeWirePictureReader
 {
 public:
     enum class Result {
@@ -33,11 +33,11 @@ public:
     // grown without bound (as the X11 stream does).
     static constexpr int kMaxPicturesInFlight = 16;
 
-    PipeWireFrameReader();
-    ~PipeWireFrameReader();
+    PipeWirePictureReader();
+    ~PipeWirePictureReader();
 
-    PipeWireFrameReader(const PipeWireFrameReader&) = delete;
-    PipeWireFrameReader& operator=(const PipeWireFrameReader&) = delete;
+    PipeWirePictureReader(const PipeWirePictureReader&) = delete;
+    PipeWirePictureReader& operator=(const PipeWirePictureReader&) = delete;
 
     // Without one only shared memory and linear DMA-BUFs are read.
     void setImporter(EglDmaBufImporter* importer) { m_importer = importer; }
