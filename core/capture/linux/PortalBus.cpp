@@ -63,9 +63,8 @@ void PortalBus::shutDown()
 {
     if (!m_thread)
         return;
-    // The receivers go on their own thread, then the thread, then the connection.
-    QObject* context = m_context;
-    QMetaObject::invokeMethod(context, [context] { delete context; }, Qt::QueuedConnection);
+    // The receivers go on their own thread as it finishes, then the thread, then the connection.
+    m_context->deleteLater();
     m_thread->quit();
     m_thread->wait();
     delete m_thread;

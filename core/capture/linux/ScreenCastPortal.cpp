@@ -118,8 +118,11 @@ std::optional<ScreenCastPortal::Grant> ScreenCastPortal::start(const Selection& 
         PortalRequest::send(*bus, screenCastCall("CreateSession", {createOptions}), 0, selection.deadline);
     if (!succeeded(created, "CreateSession", error))
         return std::nullopt;
-    // The handle is a string in the portal's answer; it must be the session listened to.
-    const QString handle = created.results.value(QStringLiteral("session_handle")).toString();
+    // The handle is a string in the portal's answer (an object path in later versions); it
+    // must be the session listened to.
+    const QVariant given = created.results.value(QStringLiteral("session_handle"));
+    const QString handle = given.userType() == qMetaTypeId<QDBusObjectPath>() ? given.value<QDBusObjectPath>().path()
+                                                                               : given.toString();
     if (handle != grant.session->path()) {
         *error = {CaptureStreamError::StartFailed, QStringLiteral("门户返回的会话与请求不符: %1").arg(handle)};
         return std::nullopt;
