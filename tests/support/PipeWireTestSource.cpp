@@ -82,6 +82,7 @@ struct PipeWireTestSource::State
     std::set<pw_buffer*> buffers;
     Cursor cursor;
     bool cursorSet = false;
+    Lie lie = Lie::None;
     QImage sentBitmap;
     bool sentBitmapRedFirst = true;
     int pushed = 0;
@@ -113,9 +114,11 @@ struct PipeWireTestSource::State
                             SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&rectangle),
                             SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&variable),
                             SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_Fraction(&maximum), 0);
-        if (options.memory == Memory::LinearDmaBuf) {
+        if (options.memory != Memory::MemFd) {
+            // Intel's Y tiling, a layout only an import reads.
+            constexpr std::int64_t kTiled = (std::int64_t(0x01) << 56) | 2;
             spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_modifier, SPA_POD_PROP_FLAG_MANDATORY);
-            spa_pod_builder_long(b, 0);
+            spa_pod_builder_long(b, options.memory == Memory::LinearDmaBuf ? 0 : kTiled);
         }
         return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &object));
     }
@@ -208,6 +211,8 @@ struct PipeWireTestSource::State
         data.chunk->stride = stride();
         data.chunk->size = currentChunk == Chunk::Empty ? 0 : std::uint32_t(bytes() - std::size_t(options.offset));
         data.chunk->flags = currentChunk == Chunk::Corrupted ? SPA_CHUNK_FLAG_CORRUPTED : SPA_CHUNK_FLAG_NONE;
+        if (lie == Lie::StrideBeyondMemory)
+            data.chunk->stride = stride() * 4;
         if (auto* header = static_cast<spa_meta_header*>(spa_buffer_find_meta_data(spa, SPA_META_Header, sizeof(spa_meta_header)))) {
             header->flags = 0;
             header->offset = 0;
@@ -271,6 +276,8 @@ struct PipeWireTestSource::State
             std::memcpy(out + std::size_t(y) * std::size_t(bitmapMeta->stride), pixels.constScanLine(y), std::size_t(bitmapMeta->stride));
         sentBitmap = bitmap;
         sentBitmapRedFirst = cursor.bitmapRedFirst;
+        if (lie == Lie::BitmapBeyondMetadata)
+            bitmapMeta->size.height = std::uint32_t(meta->size / std::size_t(bitmapMeta->stride) + 1);
     }
 
     bool waitLocked(const std::function<bool()>& ready, int timeoutMs)
@@ -454,6 +461,16 @@ bool PipeWireTestSource::pushColor(const QColor& color, Chunk chunk, int timeout
     QImage image(size(), QImage::Format_ARGB32);
     image.fill(color);
     return push(image, chunk, timeoutMs);
+}
+
+void PipeWireTestSource::setLie(Lie lie)
+{
+    State& s = *m_state;
+    if (s.loop)
+        pw_thread_loop_lock(s.loop);
+    s.lie = lie;
+    if (s.loop)
+        pw_thread_loop_unlock(s.loop);
 }
 
 void PipeWireTestSource::setCursor(const Cursor& cursor)

@@ -21,11 +21,16 @@ class PipeWireTestSource
 public:
     enum class PixelFormat { BGRx, BGRA, RGBx, RGBA };
     // LinearDmaBuf hands the same memory over as a DMA-BUF of the linear layout (these machines
-    // have no graphics device to make real ones with).
-    enum class Memory { MemFd, LinearDmaBuf };
+    // have no graphics device to make real ones with); TiledDmaBuf offers a tiled layout only,
+    // which nothing here can read, and never gets to send.
+    enum class Memory { MemFd, LinearDmaBuf, TiledDmaBuf };
     // What a pushed buffer carries: a picture, nothing (a cursor update alone), or a picture
     // marked corrupted.
     enum class Chunk { Picture, Empty, Corrupted };
+
+    // What the next pushes claim wrongly about their memory, as a broken or hostile producer
+    // would: rows running past the buffer, or a cursor bitmap larger than its metadata.
+    enum class Lie { None, StrideBeyondMemory, BitmapBeyondMetadata };
 
     struct Options
     {
@@ -67,6 +72,7 @@ public:
     bool pushColor(const QColor& color, Chunk chunk = Chunk::Picture, int timeoutMs = 5000);
     // Sent with the next pushes.
     void setCursor(const Cursor& cursor);
+    void setLie(Lie lie);
     // Announces the new size; frames pushed once a consumer took it up have it.
     bool resize(const QSize& size, int timeoutMs = 5000);
     QSize size() const;

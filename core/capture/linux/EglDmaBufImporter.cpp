@@ -30,20 +30,27 @@ T procAddress(const char* name)
     return reinterpret_cast<T>(eglGetProcAddress(name));
 }
 
-// A display on the first graphics device, without a window system.
+// A display on the first graphics device with a DRM node, without a window system; none where
+// there is only a software renderer (which imports no DMA-BUF), found without loading a driver.
 EGLDisplay openDisplay()
 {
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay = procAddress<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT");
-    if (!hasExtension(client, "EGL_EXT_platform_base") || !getPlatformDisplay)
-        return EGL_NO_DISPLAY;
-    if (hasExtension(client, "EGL_MESA_platform_surfaceless"))
-        return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     auto queryDevices = procAddress<PFNEGLQUERYDEVICESEXTPROC>("eglQueryDevicesEXT");
-    EGLDeviceEXT device = nullptr;
+    auto queryDeviceString = procAddress<PFNEGLQUERYDEVICESTRINGEXTPROC>("eglQueryDeviceStringEXT");
+    if (!hasExtension(client, "EGL_EXT_platform_device") || !hasExtension(client, "EGL_EXT_device_query")
+        || !getPlatformDisplay || !queryDevices || !queryDeviceString)
+        return EGL_NO_DISPLAY;
+    EGLDeviceEXT devices[16];
     EGLint count = 0;
-    if (hasExtension(client, "EGL_EXT_platform_device") && queryDevices && queryDevices(1, &device, &count) && count > 0)
-        return getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, device, nullptr);
+    if (!queryDevices(16, devices, &count))
+        return EGL_NO_DISPLAY;
+    for (EGLint i = 0; i < count; ++i) {
+        if (!hasExtension(queryDeviceString(devices[i], EGL_EXTENSIONS), "EGL_EXT_device_drm")
+            || !queryDeviceString(devices[i], EGL_DRM_DEVICE_FILE_EXT))
+            continue;
+        return getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr);
+    }
     return EGL_NO_DISPLAY;
 }
 }
@@ -82,8 +89,12 @@ std::unique_ptr<EglDmaBufImporter> EglDmaBufImporter::create(QString* why)
     egl->display = openDisplay();
     EGLint major = 0;
     EGLint minor = 0;
-    if (egl->display == EGL_NO_DISPLAY || !eglInitialize(egl->display, &major, &minor)) {
-        *why = QStringLiteral("没有无窗口系统的 EGL 显示");
+    if (egl->display == EGL_NO_DISPLAY) {
+        *why = QStringLiteral("没有带 DRM 节点的图形设备");
+        return nullptr;
+    }
+    if (!eglInitialize(egl->display, &major, &minor)) {
+        *why = QStringLiteral("无法初始化 EGL 显示 (EGL 错误 0x%1)").arg(eglGetError(), 0, 16);
         return nullptr;
     }
     const char* extensions = eglQueryString(egl->display, EGL_EXTENSIONS);

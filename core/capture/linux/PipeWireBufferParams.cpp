@@ -5,6 +5,7 @@
 #include <spa/param/param.h>
 #include <spa/pod/builder.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -41,6 +42,8 @@ std::vector<const spa_pod*> build(spa_pod_builder* b, bool dmaBuf, bool cursorMe
             b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
             SPA_PARAM_META_size,
             SPA_POD_CHOICE_RANGE_Int(cursorMetaSize(kCursorSide), cursorMetaSize(1), cursorMetaSize(kMaxCursorSide)))));
+    // A builder that ran out of room gives no pod.
+    params.erase(std::remove(params.begin(), params.end(), nullptr), params.end());
     return params;
 }
 

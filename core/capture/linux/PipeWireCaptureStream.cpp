@@ -3,7 +3,6 @@
 #include "capture/PacedCaptureThread.h"
 #include "capture/StreamCursor.h"
 #include "capture/WallClock.h"
-#include "capture/linux/EglDmaBufImporter.h"
 #include "capture/linux/PipeWireConnection.h"
 #include "capture/linux/PipeWireNodeWatch.h"
 #include "capture/linux/PipeWireVideoStream.h"
@@ -43,11 +42,6 @@ bool PipeWireCaptureStream::start(const Handlers& handlers, CaptureStreamError* 
         *error = {CaptureStreamError::ContentUnavailable, text};
         return false;
     }
-    QString why;
-    std::unique_ptr<EglDmaBufImporter> importer = EglDmaBufImporter::create(&why);
-    if (!importer)
-        qInfo().noquote() << QStringLiteral("[Screen][Wayland] DMA-BUF 只接受线性布局: %1").arg(why);
-
     const quint32 node = m_portal.nodeId;
     PipeWireConnection::Locker lock(*m_connection);
     m_connection->setLostHandler([this](const QString& reason) {
@@ -62,7 +56,7 @@ bool PipeWireCaptureStream::start(const Handlers& handlers, CaptureStreamError* 
         m_latest = std::move(picture);
     };
     callbacks.failed = [this](const QString& reason) { failFromPipeWire(reason); };
-    m_video = std::make_unique<PipeWireVideoStream>(*m_connection, m_portal, m_fps, std::move(importer), std::move(callbacks));
+    m_video = std::make_unique<PipeWireVideoStream>(*m_connection, m_portal, m_fps, std::move(callbacks));
     if (!m_nodeWatch->start() || !m_video->connect(&text)) {
         *error = {CaptureStreamError::StartFailed, text.isEmpty() ? QStringLiteral("无法读取 PipeWire 注册表") : text};
         return false;
@@ -75,22 +69,8 @@ bool PipeWireCaptureStream::start(const Handlers& handlers, CaptureStreamError* 
         *error = {CaptureStreamError::DisplayUnavailable, QStringLiteral("未找到 PipeWire 节点 %1").arg(node)};
         return false;
     }
-    const auto failure = [this] {
-        std::lock_guard guard(m_mutex);
-        return m_failure;
-    };
-    // Up once pictures flow: one the node sends before would be lost in the graph.
-    if (!m_connection->waitUntil([&] { return (m_video->hasFormat() && m_video->isStreaming()) || failure(); },
-                                 kStartTimeoutMs)) {
-        *error = {CaptureStreamError::StartFailed, m_video->hasFormat()
-                      ? QStringLiteral("PipeWire 节点 %1 在 %2 ms 内未开始传送画面").arg(node).arg(kStartTimeoutMs)
-                      : QStringLiteral("PipeWire 节点 %1 在 %2 ms 内未协商出视频格式").arg(node).arg(kStartTimeoutMs)};
+    if (!awaitPictures(error))
         return false;
-    }
-    if (const std::optional<QString> reason = failure()) {
-        *error = {CaptureStreamError::StartFailed, *reason};
-        return false;
-    }
     StreamCursor::setSource(m_portal.cursorAsMetadata ? StreamCursor::Source::StreamMetadata
                                                       : StreamCursor::Source::InPicture);
     m_cursorSourceSet = true;
@@ -103,6 +83,31 @@ bool PipeWireCaptureStream::start(const Handlers& handlers, CaptureStreamError* 
         m_gridOrigin = std::chrono::steady_clock::now();
     }
     m_thread->start(m_fps, [this] { return tick(); });
+    return true;
+}
+
+bool PipeWireCaptureStream::awaitPictures(CaptureStreamError* error)
+{
+    const quint32 node = m_portal.nodeId;
+    const auto failure = [this] {
+        std::lock_guard guard(m_mutex);
+        return m_failure;
+    };
+    // Up once pictures flow: one the node sends before would be lost in the graph. A producer
+    // that agreed no format in a while offers nothing readable without the graphics driver.
+    const auto flowing = [&] { return (m_video->hasFormat() && m_video->isStreaming()) || failure(); };
+    if (!m_connection->waitUntil([&] { return m_video->hasFormat() || failure(); }, kSharedMemoryGraceMs))
+        m_video->offerImportedLayouts();
+    if (!m_connection->waitUntil(flowing, kStartTimeoutMs - kSharedMemoryGraceMs)) {
+        *error = {CaptureStreamError::StartFailed, m_video->hasFormat()
+                      ? QStringLiteral("PipeWire 节点 %1 在 %2 ms 内未开始传送画面").arg(node).arg(kStartTimeoutMs)
+                      : QStringLiteral("PipeWire 节点 %1 在 %2 ms 内未协商出视频格式").arg(node).arg(kStartTimeoutMs)};
+        return false;
+    }
+    if (const std::optional<QString> reason = failure()) {
+        *error = {CaptureStreamError::StartFailed, *reason};
+        return false;
+    }
     return true;
 }
 

@@ -26,6 +26,9 @@ class PipeWireCaptureStream : public CaptureStream
 public:
     // How long start() waits for the node to agree a format and start sending.
     static constexpr int kStartTimeoutMs = 5000;
+    // How long a producer may take to agree on a format the stream reads without a graphics
+    // driver, before the driver's layouts are offered too.
+    static constexpr int kSharedMemoryGraceMs = 1000;
 
     // released runs once, when the stream has been stopped and has let the node go.
     PipeWireCaptureStream(PortalStream stream, int fps, std::function<void()> released);
@@ -38,6 +41,8 @@ public:
     bool isStreamThread() const override;
 
 private:
+    // With the loop's lock held: waits until a format is agreed and pictures flow.
+    bool awaitPictures(CaptureStreamError* error);
     bool tick();
     // The wall-clock time of the frame-grid slot the running tick was due at, in ms.
     qint64 slotStampMs();

@@ -10,10 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-PipeWireFrameReader::PipeWireFrameReader(EglDmaBufImporter* importer)
-    : m_importer(importer)
-{
-}
+PipeWireFrameReader::PipeWireFrameReader() = default;
 
 PipeWireFrameReader::~PipeWireFrameReader() = default;
 

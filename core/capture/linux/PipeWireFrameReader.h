@@ -27,13 +27,14 @@ public:
         ImportFailed, // the DMA-BUF's layout could not be imported
     };
 
-    // importer may be null (then only shared memory and linear DMA-BUFs are read).
-    explicit PipeWireFrameReader(EglDmaBufImporter* importer);
+    PipeWireFrameReader();
     ~PipeWireFrameReader();
 
     PipeWireFrameReader(const PipeWireFrameReader&) = delete;
     PipeWireFrameReader& operator=(const PipeWireFrameReader&) = delete;
 
+    // Without one only shared memory and linear DMA-BUFs are read.
+    void setImporter(EglDmaBufImporter* importer) { m_importer = importer; }
     void setFormat(const PipeWireVideoFormats::Negotiated& format);
     // Whether the buffer carries a picture worth reading.
     static bool hasPicture(spa_buffer* buffer);
@@ -47,7 +48,7 @@ private:
     Result readMemory(spa_buffer* buffer, const QRect& rect, PixelBuffer& target);
     Result readDmaBuf(spa_buffer* buffer, const QRect& rect, PixelBuffer& target);
 
-    EglDmaBufImporter* m_importer;
+    EglDmaBufImporter* m_importer = nullptr;
     std::optional<PipeWireVideoFormats::Negotiated> m_format;
     PixelBufferPool m_pool;
     std::unordered_map<spa_buffer*, std::unique_ptr<DmaBufMapping>> m_mappings;

@@ -93,6 +93,8 @@ std::vector<const spa_pod*> enumFormats(spa_pod_builder* b, int fps, const Modif
         spa_pod_builder_pop(b, &choice);
         params.push_back(static_cast<const spa_pod*>(spa_pod_builder_pop(b, &object)));
     }
+    // A builder that ran out of room gives no pod.
+    params.erase(std::remove(params.begin(), params.end(), nullptr), params.end());
     return params;
 }
 

@@ -35,23 +35,16 @@ QString formatName(std::uint32_t format)
 }
 
 PipeWireVideoStream::PipeWireVideoStream(PipeWireConnection& connection, const PortalStream& portal, int fps,
-                                         std::unique_ptr<EglDmaBufImporter> importer, Callbacks callbacks)
+                                         Callbacks callbacks)
     : m_connection(connection)
     , m_portal(portal)
     , m_fps(fps)
-    , m_importer(std::move(importer))
     , m_callbacks(std::move(callbacks))
-    , m_reader(std::make_unique<PipeWireFrameReader>(m_importer.get()))
+    , m_reader(std::make_unique<PipeWireFrameReader>())
     , m_cursor(std::make_unique<PipeWireCursorReader>(portal.desktopGeometry))
 {
-    // A linear DMA-BUF is read through a mapping of its own; other layouts need the importer.
-    for (std::uint32_t format : PipeWireVideoFormats::supportedFormats()) {
-        std::vector<std::uint64_t>& list = m_modifiers[format];
-        if (m_importer)
-            list = m_importer->modifiers(PipeWireVideoFormats::drmFourcc(format));
-        if (std::find(list.begin(), list.end(), PipeWireVideoFormats::kLinearModifier) == list.end())
-            list.insert(list.begin(), PipeWireVideoFormats::kLinearModifier);
-    }
+    for (std::uint32_t format : PipeWireVideoFormats::supportedFormats())
+        m_modifiers[format] = {PipeWireVideoFormats::kLinearModifier};
 }
 
 PipeWireVideoStream::~PipeWireVideoStream()
@@ -101,6 +94,35 @@ bool PipeWireVideoStream::connect(QString* error)
         return false;
     }
     return true;
+}
+
+bool PipeWireVideoStream::offerImportedLayouts()
+{
+    if (m_importTried || !m_stream)
+        return false;
+    m_importTried = true;
+    // Only now: bringing a graphics driver up costs memory and time that shared memory never needs.
+    QString why;
+    m_importer = EglDmaBufImporter::create(&why);
+    if (!m_importer) {
+        qInfo().noquote() << QStringLiteral("[Screen][Wayland] 节点未提供可读的画面格式，DMA-BUF 仍只接受线性布局: %1").arg(why);
+        return false;
+    }
+    bool added = false;
+    for (std::uint32_t format : PipeWireVideoFormats::supportedFormats()) {
+        std::vector<std::uint64_t>& list = m_modifiers[format];
+        for (std::uint64_t modifier : m_importer->modifiers(PipeWireVideoFormats::drmFourcc(format))) {
+            if (std::find(list.begin(), list.end(), modifier) == list.end()) {
+                list.push_back(modifier);
+                added = true;
+            }
+        }
+    }
+    m_reader->setImporter(m_importer.get());
+    qInfo().noquote() << QStringLiteral("[Screen][Wayland] 改为同时接受图形驱动可导入的 DMA-BUF 布局 (node=%1)").arg(m_portal.nodeId);
+    if (added)
+        updateEnumFormats();
+    return added;
 }
 
 void PipeWireVideoStream::disconnect()

@@ -36,15 +36,18 @@ public:
         std::function<void(const QString& why)> failed;
     };
 
-    // importer may be null: DMA-BUF is then offered in the linear layout only.
-    PipeWireVideoStream(PipeWireConnection& connection, const PortalStream& portal, int fps,
-                        std::unique_ptr<EglDmaBufImporter> importer, Callbacks callbacks);
+    // DMA-BUF is offered in the linear layout, which is read through a mapping, until
+    // offerImportedLayouts().
+    PipeWireVideoStream(PipeWireConnection& connection, const PortalStream& portal, int fps, Callbacks callbacks);
     ~PipeWireVideoStream();
 
     PipeWireVideoStream(const PipeWireVideoStream&) = delete;
     PipeWireVideoStream& operator=(const PipeWireVideoStream&) = delete;
 
     bool connect(QString* error);
+    // Offers DMA-BUF in the layouts the graphics driver imports as well: for a producer that
+    // offers nothing the stream can read without. False where nothing more can be offered.
+    bool offerImportedLayouts();
     // Idempotent.
     void disconnect();
     // A format has been agreed (the stream is linked to the node).
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<PipeWireFrameReader> m_reader;
     std::unique_ptr<PipeWireCursorReader> m_cursor;
     bool m_failed = false;
+    bool m_importTried = false;
     bool m_streaming = false;
     bool m_warnedUnreadable = false;
     bool m_sawPicture = false;

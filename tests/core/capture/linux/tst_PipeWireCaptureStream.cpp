@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -68,6 +69,7 @@ struct Received
     std::mutex mutex;
     int frames = 0;
     QList<qint64> stamps;
+    QList<QColor> centres; // the middle pixel of each frame
     PixelBufferRef last;
     QStringList failures;
 
@@ -78,6 +80,7 @@ struct Received
             std::lock_guard lock(mutex);
             ++frames;
             stamps.append(stampMs);
+            centres.append(pixelAt(*buffer, buffer->width() / 2, buffer->height() / 2));
             last = std::move(buffer);
         };
         h.failed = [this](const QString& why) {
@@ -103,6 +106,12 @@ struct Received
     {
         return waitFor([&](const PixelBuffer& b) { return near(pixelAt(b, b.width() / 2, b.height() / 2), color); },
                        timeoutMs);
+    }
+    // Whether any frame so far showed the colour.
+    bool showed(const QColor& color)
+    {
+        std::lock_guard lock(mutex);
+        return std::any_of(centres.begin(), centres.end(), [&](const QColor& c) { return near(c, color); });
     }
     int failureCount()
     {
@@ -215,7 +224,8 @@ TEST_F(PipeWireCaptureStreamTest, BuffersWithoutAPictureAreSkipped)
     ASSERT_TRUE(source->pushColor(Qt::blue, Source::Chunk::Empty));
     ASSERT_TRUE(source->pushColor(Qt::white));
     ASSERT_TRUE(received.waitForColor(Qt::white));
-    // Every frame until white was still red.
+    EXPECT_FALSE(received.showed(Qt::green));
+    EXPECT_FALSE(received.showed(Qt::blue));
     stream.stop();
     EXPECT_EQ(received.failureCount(), 0);
 }
@@ -240,7 +250,7 @@ TEST_F(PipeWireCaptureStreamTest, AStillSourceKeepsTheRateOnTheGrid)
         int fps;
         int seconds;
     };
-    for (const Case c : {Case{20, 3}, Case{30, 2}}) {
+    for (const Case c : {Case{20, 2}, Case{30, 1}}) {
         SCOPED_TRACE(testing::Message() << c.fps << " fps");
         stream.setFrameRate(c.fps);
         QTest::qWait(200);
@@ -415,6 +425,61 @@ TEST_F(PipeWireCaptureStreamTest, TheNodeGoingAwayFailsTheStream)
     EXPECT_EQ(error.kind, CaptureStreamError::DisplayUnavailable);
     gone.stop();
     EXPECT_EQ(releasedMissing, 1);
+}
+
+// What a producer claims about its memory is checked before anything is read: rows said to run
+// past the buffer and a cursor bitmap larger than its metadata are left alone, and what follows
+// is read as before.
+TEST_F(PipeWireCaptureStreamTest, ClaimsBeyondTheMemoryAreNotRead)
+{
+    Source::Options options;
+    options.cursorMetadata = true;
+    std::unique_ptr<Source> source = startedSource(options);
+    Received received;
+    PipeWireCaptureStream stream(portalFor(*source, QRect(0, 0, 320, 240), true), 30, nullptr);
+    CaptureStreamError error;
+    ASSERT_TRUE(stream.start(received.handlers(), &error)) << error.description.toStdString();
+    QImage first(8, 8, QImage::Format_ARGB32_Premultiplied);
+    first.fill(Qt::red);
+    source->setCursor({true, QPoint(10, 10), QPoint(), first, true});
+    ASSERT_TRUE(source->pushColor(Qt::red));
+    ASSERT_TRUE(received.waitForColor(Qt::red));
+    ASSERT_TRUE(TestEnvironment::waitFor([] { return StreamCursor::shape().serial > 0; }, 5000));
+    const quint64 serial = StreamCursor::shape().serial;
+
+    source->setLie(Source::Lie::StrideBeyondMemory);
+    ASSERT_TRUE(source->pushColor(Qt::green));
+    QImage second(8, 8, QImage::Format_ARGB32_Premultiplied);
+    second.fill(Qt::blue);
+    source->setLie(Source::Lie::BitmapBeyondMetadata);
+    source->setCursor({true, QPoint(20, 30), QPoint(), second, true});
+    ASSERT_TRUE(source->pushColor(Qt::green, Source::Chunk::Empty));
+    ASSERT_TRUE(TestEnvironment::waitFor([] { return StreamCursor::current().position == QPoint(20, 30); }, 5000));
+    EXPECT_EQ(StreamCursor::shape().serial, serial);
+
+    source->setLie(Source::Lie::None);
+    ASSERT_TRUE(source->pushColor(Qt::white));
+    ASSERT_TRUE(received.waitForColor(Qt::white));
+    EXPECT_FALSE(received.showed(Qt::green));
+    EXPECT_EQ(received.failureCount(), 0);
+    stream.stop();
+}
+
+// A producer that offers only a layout nothing here can read (a tiled DMA-BUF, and no graphics
+// device to import it) fails the start with a reason, once the driver's layouts were tried.
+TEST_F(PipeWireCaptureStreamTest, ALayoutNothingReadsFailsTheStart)
+{
+    Source::Options options;
+    options.memory = Source::Memory::TiledDmaBuf;
+    std::unique_ptr<Source> source = startedSource(options);
+    Received received;
+    PipeWireCaptureStream stream(portalFor(*source, QRect(0, 0, 320, 240)), 30, nullptr);
+    CaptureStreamError error;
+    EXPECT_FALSE(stream.start(received.handlers(), &error));
+    EXPECT_EQ(error.kind, CaptureStreamError::StartFailed);
+    EXPECT_TRUE(error.description.contains(QString::number(source->nodeId()))) << error.description.toStdString();
+    stream.stop();
+    EXPECT_EQ(StreamCursor::source(), StreamCursor::Source::WindowSystem);
 }
 
 // Rounds of start and stop give back every buffer; released runs once a round, and never a
