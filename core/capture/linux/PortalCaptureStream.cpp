@@ -52,7 +52,14 @@ int PortalCaptureStream::place(PortalStream& portal, int requested)
             portal.desktopGeometry = QRect(QPoint(0, 0), (QSizeF(*portal.size) / ratio).toSize());
         return -1;
     }
-    int chosen = ScreenSnapshot::indexOfStream(m_request.screens, portal.position, portal.size, requested);
+    // wlroots' portal puts every output at 0,0 (wlroots leaves wl_output's position unset): a
+    // stream there is taken for the screen asked for when that has the stream's size.
+    std::optional<QPoint> position = portal.position;
+    const ScreenSnapshot& asked = m_request.screens.at(requested);
+    const QSize askedSize = (QSizeF(asked.geometry.size()) * asked.devicePixelRatio).toSize();
+    if (position == QPoint(0, 0) && asked.geometry.topLeft() != QPoint(0, 0) && (!portal.size || *portal.size == askedSize))
+        position.reset();
+    int chosen = ScreenSnapshot::indexOfStream(m_request.screens, position, portal.size, requested);
     if (chosen < 0) {
         qWarning() << "[Screen][Wayland] 无法确定流所在的显示器，按请求的显示器处理: position="
                    << portal.position.value_or(QPoint()) << "size=" << portal.size.value_or(QSize());

@@ -147,10 +147,10 @@ std::optional<ScreenCastPortal::Grant> ScreenCastPortal::start(const Selection& 
         *error = {CaptureStreamError::StartFailed, problem};
         return std::nullopt;
     }
+    // xdg-desktop-portal-wlr 0.7 calls its monitor streams windows: what was asked for stands.
     if (results->sourceType != 0 && results->sourceType != selection.sourceType) {
-        *error = {CaptureStreamError::StartFailed,
-                  QStringLiteral("门户返回的来源类型与请求不符: %1").arg(results->sourceType)};
-        return std::nullopt;
+        qWarning() << "[Screen][Wayland] 门户返回的来源类型与请求不符，按请求处理: 返回" << results->sourceType << "请求"
+                   << selection.sourceType;
     }
     grant.stream = *results;
     PortalAccess::recordGranted();

@@ -1,0 +1,197 @@
+// The screen capture on the headless Wayland desktop, through its real ScreenCast portal
+// (xdg-desktop-portal with its wlroots back-end) and PipeWire, as the recorder runs there:
+// Wayland-native pictures compared with grim's screenshots, the second output recorded in its
+// place, a region's pixels, the chooser asked once, and a still screen recorded at full rate.
+#include "ImageDifference.h"
+#include "JsCallbacks.h"
+#include "MediaProbe.h"
+#include "TestEnvironment.h"
+#include "WaylandPicture.h"
+#include "WaylandSession.h"
+#include "capture/PixelBufferRef.h"
+#include "capture/PixelFrameData.h"
+#include "capture/ScreenCapture.h"
+#include "project/HistoryListModel.h"
+#include "recording/KorvantaEngine.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+const QString first = QStringLiteral("HEADLESS-1");
+const QString second = QStringLiteral("HEADLESS-2");
+
+// The newest frame, taken on the test thread as the recording's consumers take them.
+class Frames : public QObject
+{
+public:
+    explicit Frames(ScreenCapture* capture)
+    {
+        connect(capture, &ScreenCapture::frameCaptured, this, [this](FrameData* frame) {
+            ++count;
+            last = PixelBufferRef(static_cast<PixelFrameData*>(frame)->getPixelBuffer());
+            geometry = frame->geometry();
+            delete frame;
+        }, Qt::QueuedConnection);
+    }
+    bool wait(int frames)
+    {
+        const int target = count + frames;
+        return TestEnvironment::waitFor([&] { return count >= target; }, 15000);
+    }
+    // The newest picture as RGB32, as grim's screenshots are.
+    QImage picture() const
+    {
+        QImage image(last->width(), last->height(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(image.scanLine(y), last->planeData(0) + std::size_t(y) * last->planeStride(0), std::size_t(image.width()) * 4);
+        return image;
+    }
+
+    int count = 0;
+    PixelBufferRef last;
+    QRect geometry;
+};
+
+// The share of pixels more than two levels apart.
+double differingShare(const QImage& actual, const QImage& reference)
+{
+    if (actual.size() != reference.size())
+        return 1.0;
+    const ImageDifference difference = ImageDifference::compare(actual, reference, QRect(), 2);
+    return difference.comparedPixels ? double(difference.differingPixels) / difference.comparedPixels : 1.0;
+}
+
+class PortalOnWayland : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KORVANTA_SKIP_WITHOUT_WAYLAND(session);
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        for (QScreen* screen : QGuiApplication::screens())
+            ScreenCapture::forgetDisplayChoice(screen->name());
+    }
+
+    // The Qt screen (an Xwayland monitor) where the output lies.
+    int screenOf(const QString& output) const
+    {
+        const QRect place = session.outputGeometry(output);
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        for (int i = 0; i < screens.size(); ++i) {
+            if (screens.at(i)->geometry() == place)
+                return i;
+        }
+        return -1;
+    }
+
+    const WaylandSession session;
+};
+}
+
+TEST_F(PortalOnWayland, TheFirstOutputAsGrimSeesItAndTheChooserAskedOnce)
+{
+    WaylandPicture bars(session);
+    WaylandPicture plain(session);
+    ASSERT_TRUE(bars.show(first, QStringLiteral("smptehdbars=size=1920x1080:rate=30")));
+    ASSERT_TRUE(plain.showColour(second, QColor(30, 160, 90)));
+    ASSERT_TRUE(session.setChooserAnswer(first));
+    const int index = screenOf(first);
+    ASSERT_GE(index, 0);
+    std::unique_ptr<ScreenCapture> capture(ScreenCapture::create(nullptr));
+    Frames frames(capture.get());
+    const int callsBefore = session.chooserCalls();
+
+    ASSERT_TRUE(capture->start(index, QRect(), QStringLiteral("layer_1")));
+    ASSERT_TRUE(frames.wait(3));
+    EXPECT_EQ(frames.geometry, session.outputGeometry(first));
+    EXPECT_LT(differingShare(frames.picture(), session.screenshot(first)), 0.001);
+    EXPECT_GT(differingShare(frames.picture(), session.screenshot(second)), 0.5);
+    capture->stop();
+    EXPECT_EQ(session.chooserCalls(), callsBefore + 1);
+    EXPECT_EQ(ScreenCapture::accessState(), ScreenCapture::AccessState::Granted);
+
+    // The kept choice: the chooser, which would now answer the other output, is not asked.
+    ASSERT_TRUE(session.setChooserAnswer(second));
+    ASSERT_TRUE(capture->start(index, QRect(), QStringLiteral("layer_1")));
+    ASSERT_TRUE(frames.wait(3));
+    EXPECT_EQ(frames.geometry, session.outputGeometry(first));
+    capture->stop();
+    EXPECT_EQ(session.chooserCalls(), callsBefore + 1);
+
+    // Choose again: asked once more.
+    ASSERT_TRUE(session.setChooserAnswer(first));
+    ScreenCapture::forgetDisplayChoice(QGuiApplication::screens().at(index)->name());
+    ASSERT_TRUE(capture->start(index, QRect(), QStringLiteral("layer_1")));
+    capture->stop();
+    EXPECT_EQ(session.chooserCalls(), callsBefore + 2);
+}
+
+TEST_F(PortalOnWayland, TheSecondOutputInItsPlaceAndARegionOfIt)
+{
+    WaylandPicture bars(session);
+    WaylandPicture plain(session);
+    ASSERT_TRUE(plain.showColour(first, QColor(200, 60, 30)));
+    ASSERT_TRUE(bars.show(second, QStringLiteral("smptehdbars=size=1920x1080:rate=30")));
+    ASSERT_TRUE(session.setChooserAnswer(second));
+    const int index = screenOf(second);
+    ASSERT_GE(index, 0);
+    std::unique_ptr<ScreenCapture> capture(ScreenCapture::create(nullptr));
+    Frames frames(capture.get());
+    ASSERT_TRUE(capture->start(index, QRect(), QStringLiteral("layer_1")));
+    ASSERT_TRUE(frames.wait(3));
+    EXPECT_EQ(frames.geometry, session.outputGeometry(second));
+    EXPECT_EQ(capture->screenIndex(), index);
+    const QImage picture = frames.picture();
+    const QImage screenshot = session.screenshot(second);
+    EXPECT_LT(differingShare(picture, screenshot), 0.001);
+    // A region is cropped from its display's frames: the same pixels as grim's.
+    const QRect region(100, 200, 640, 360);
+    EXPECT_LT(differingShare(picture.copy(region), screenshot.copy(region)), 0.001);
+    capture->stop();
+}
+
+TEST_F(PortalOnWayland, AStillScreenIsRecordedAtTheRecordingsRate)
+{
+    WaylandPicture still(session);
+    ASSERT_TRUE(still.showColour(first, QColor(40, 90, 200)));
+    ASSERT_TRUE(session.setChooserAnswer(first));
+    const int index = screenOf(first);
+    ASSERT_GE(index, 0);
+    QTemporaryDir output;
+    KorvantaEngine engine;
+    ASSERT_TRUE(engine.isInitialized());
+    engine.historyListModel()->setStoragePath(output.filePath(QStringLiteral("history")));
+    engine.setRecordOutputDir(output.path());
+    engine.setRecordFps(30);
+    ASSERT_TRUE(engine.addScreenLayer(index, QString()));
+    JsCallbacks started;
+    ASSERT_TRUE(engine.startRecord(started.onSuccess(), started.onFailure()))
+        << started.failures().join(QLatin1Char(' ')).toStdString();
+    QTest::qWait(3000);
+    JsCallbacks stopped;
+    engine.stopRecord(stopped.onSuccess(), stopped.onFailure());
+    ASSERT_EQ(stopped.successes(), 1) << stopped.failures().join(QLatin1Char(' ')).toStdString();
+    const QJsonObject project =
+        QJsonDocument::fromJson(TestEnvironment::readFile(stopped.successArguments().value(0).value(0).toString())).object();
+    const QString video = project.value(QStringLiteral("layerVideoPaths")).toObject().begin().value().toString();
+    const MediaProbe probe = MediaProbe::probe(video, true);
+    const MediaProbe::Stream* stream = probe.firstOfType(QStringLiteral("video"));
+    ASSERT_TRUE(stream) << video.toStdString();
+    const QStringList rate = stream->frameRate.split(QLatin1Char('/'));
+    ASSERT_EQ(rate.size(), 2) << stream->frameRate.toStdString();
+    EXPECT_NEAR(rate.at(0).toDouble() / rate.at(1).toDouble(), 30.0, 0.01) << stream->frameRate.toStdString();
+    EXPECT_GE(stream->frameCount, 75) << "a still screen sends a picture once; the recording keeps its rate";
+    EXPECT_NEAR(double(stream->frameCount), 30.0 * probe.duration, 2.0);
+    EXPECT_EQ(QSize(stream->width, stream->height), QSize(1920, 1080));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
