@@ -14,6 +14,7 @@
 #include "project/HistoryListModel.h"
 #include "recording/KorvantaEngine.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -111,7 +113,10 @@ TEST_F(PortalOnWayland, TheFirstOutputAsGrimSeesItAndTheChooserAskedOnce)
     Frames frames(capture.get());
     const int callsBefore = session.chooserCalls();
 
+    QElapsedTimer clock;
+    clock.start();
     ASSERT_TRUE(capture->start(index, QRect(), QStringLiteral("layer_1")));
+    const qint64 startMs = clock.elapsed();
     ASSERT_TRUE(frames.wait(3));
     EXPECT_EQ(frames.geometry, session.outputGeometry(first));
     EXPECT_LT(differingShare(frames.picture(), session.screenshot(first)), 0.001);
@@ -122,7 +127,10 @@ TEST_F(PortalOnWayland, TheFirstOutputAsGrimSeesItAndTheChooserAskedOnce)
 
     // The kept choice: the chooser, which would now answer the other output, is not asked.
     ASSERT_TRUE(session.setChooserAnswer(second));
+    clock.restart();
     ASSERT_TRUE(capture->start(index, QRect(), QStringLiteral("layer_1")));
+    std::printf("start through the portal to a running stream: %lld ms with the chooser, %lld ms with the kept choice\n",
+                static_cast<long long>(startMs), static_cast<long long>(clock.elapsed()));
     ASSERT_TRUE(frames.wait(3));
     EXPECT_EQ(frames.geometry, session.outputGeometry(first));
     capture->stop();
