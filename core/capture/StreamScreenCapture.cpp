@@ -432,17 +432,9 @@ bool StreamScreenCapture::start(int screenIndex, const QRect& region, QString la
     setScreenIndex(screenIndex);
     setLayerId(layerId);
 
-    if (!runBlockingStart(
-            true, [state = m_state, screenIndex](QString* errorText) { return state->startDisplayCaptureLocked(screenIndex, errorText); },
-            failurePrefix, QStringLiteral("启动屏幕捕获超时"), m_state->timeouts.startMs, m_state->timeouts.startGraceMs))
-        return false;
-    int index = -1;
-    {
-        std::lock_guard lock(m_state->mutex);
-        index = m_state->startedScreenIndex;
-    }
-    setScreenIndex(index);
-    return true;
+    return runBlockingStart(
+        true, [state = m_state, screenIndex](QString* errorText) { return state->startDisplayCaptureLocked(screenIndex, errorText); },
+        failurePrefix, QStringLiteral("启动屏幕捕获超时"), m_state->timeouts.startMs, m_state->timeouts.startGraceMs);
 }
 
 bool StreamScreenCapture::runBlockingStart(bool display, std::function<bool(QString*)> startLocked,
@@ -455,8 +447,16 @@ bool StreamScreenCapture::runBlockingStart(bool display, std::function<bool(QStr
     });
     QString errorText;
     switch (ticket->await(waitMs, graceMs, &errorText)) {
-    case CaptureStartTicket::Outcome::Started:
+    case CaptureStartTicket::Outcome::Started: {
+        // The screen the frames lie on, as the stream placed them.
+        int index = -1;
+        {
+            std::lock_guard lock(m_state->mutex);
+            index = m_state->startedScreenIndex;
+        }
+        setScreenIndex(index);
         return true;
+    }
     case CaptureStartTicket::Outcome::TimedOut:
         qWarning().noquote() << failurePrefix << "后台线程超时且取消失败";
         qWarning().noquote() << failurePrefix << QStringLiteral("后台线程超时（%1s）").arg(waitMs / 1000);
@@ -520,16 +520,8 @@ bool StreamScreenCapture::runWindowStart(std::function<bool(QString*)> startLock
         m_state->screens = ScreenSnapshot::current();
         m_state->fps = captureFps();
     }
-    if (!runBlockingStart(false, std::move(startLocked), failurePrefix, QStringLiteral("启动单窗口捕获超时"),
-                          m_state->timeouts.windowStartMs, m_state->timeouts.windowStartGraceMs))
-        return false;
-    int index = -1;
-    {
-        std::lock_guard lock(m_state->mutex);
-        index = m_state->startedScreenIndex;
-    }
-    setScreenIndex(index);
-    return true;
+    return runBlockingStart(false, std::move(startLocked), failurePrefix, QStringLiteral("启动单窗口捕获超时"),
+                            m_state->timeouts.windowStartMs, m_state->timeouts.windowStartGraceMs);
 }
 
 void StreamScreenCapture::stop()

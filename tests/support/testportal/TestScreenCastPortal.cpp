@@ -9,11 +9,9 @@
 #include <QDBusVariant>
 #include <QDir>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <pipewire/pipewire.h>
 
-#include <cstring>
+#include <unistd.h>
 
 namespace {
 const QString kDesktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -97,17 +95,18 @@ QString TestScreenCastPortal::pathFor(const QString& kind, const QString& sender
 
 int TestScreenCastPortal::openRemote() const
 {
-    const QByteArray path = QDir(m_offer.pipewireRuntimeDir).filePath(QStringLiteral("pipewire-0")).toLocal8Bit();
-    sockaddr_un address{};
-    if (path.isEmpty() || std::size_t(path.size()) >= sizeof(address.sun_path))
-        return -1;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(fd);
-        return -1;
-    }
+    // As the desktop's portal hands one over: a connection of its own to the server, whose
+    // socket it gives away.
+    pw_loop* loop = pw_loop_new(nullptr);
+    pw_context* context = loop ? pw_context_new(loop, nullptr, 0) : nullptr;
+    pw_core* core = context ? pw_context_connect(context, nullptr, 0) : nullptr;
+    const int fd = core ? pw_core_steal_fd(core) : -1;
+    if (core)
+        pw_core_disconnect(core);
+    if (context)
+        pw_context_destroy(context);
+    if (loop)
+        pw_loop_destroy(loop);
     return fd;
 }
 

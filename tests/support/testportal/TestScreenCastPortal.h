@@ -22,7 +22,6 @@ public:
         quint32 sourceTypes = 3;
         quint32 cursorModes = 7;
         quint32 version = 4;
-        QString pipewireRuntimeDir;
     };
 
     explicit TestScreenCastPortal(const Offer& offer);

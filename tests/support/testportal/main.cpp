@@ -7,13 +7,14 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
+#include <pipewire/pipewire.h>
+
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     TestScreenCastPortal::Offer offer;
-    offer.pipewireRuntimeDir = qEnvironmentVariable("PIPEWIRE_RUNTIME_DIR", qEnvironmentVariable("XDG_RUNTIME_DIR"));
     const QStringList arguments = app.arguments();
     for (int i = 1; i + 1 < arguments.size(); i += 2) {
         const QString name = arguments.at(i);
@@ -25,8 +26,9 @@ int main(int argc, char** argv)
         else if (name == QLatin1String("--version"))
             offer.version = value.toUInt();
         else if (name == QLatin1String("--pipewire"))
-            offer.pipewireRuntimeDir = value;
+            qputenv("PIPEWIRE_RUNTIME_DIR", value.toLocal8Bit());
     }
+    pw_init(nullptr, nullptr);
     QDBusConnection bus = QDBusConnection::sessionBus();
     TestScreenCastPortal portal(offer);
     if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,

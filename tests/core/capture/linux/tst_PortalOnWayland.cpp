@@ -2,17 +2,14 @@
 // (xdg-desktop-portal with its wlroots back-end) and PipeWire, as the recorder runs there:
 // Wayland-native pictures compared with grim's screenshots, the second output recorded in its
 // place, a region's pixels, the chooser asked once, and a still screen recorded at full rate.
+#include "CapturedFrames.h"
 #include "ImageDifference.h"
-#include "JsCallbacks.h"
+#include "EngineRecording.h"
 #include "MediaProbe.h"
 #include "TestEnvironment.h"
 #include "WaylandPicture.h"
 #include "WaylandSession.h"
-#include "capture/PixelBufferRef.h"
-#include "capture/PixelFrameData.h"
 #include "capture/ScreenCapture.h"
-#include "project/HistoryListModel.h"
-#include "recording/KorvantaEngine.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -25,44 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <memory>
 
 namespace {
 const QString first = QStringLiteral("HEADLESS-1");
 const QString second = QStringLiteral("HEADLESS-2");
-
-// The newest frame, taken on the test thread as the recording's consumers take them.
-class Frames : public QObject
-{
-public:
-    explicit Frames(ScreenCapture* capture)
-    {
-        connect(capture, &ScreenCapture::frameCaptured, this, [this](FrameData* frame) {
-            ++count;
-            last = PixelBufferRef(static_cast<PixelFrameData*>(frame)->getPixelBuffer());
-            geometry = frame->geometry();
-            delete frame;
-        }, Qt::QueuedConnection);
-    }
-    bool wait(int frames)
-    {
-        const int target = count + frames;
-        return TestEnvironment::waitFor([&] { return count >= target; }, 15000);
-    }
-    // The newest picture as RGB32, as grim's screenshots are.
-    QImage picture() const
-    {
-        QImage image(last->width(), last->height(), QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y)
-            std::memcpy(image.scanLine(y), last->planeData(0) + std::size_t(y) * last->planeStride(0), std::size_t(image.width()) * 4);
-        return image;
-    }
-
-    int count = 0;
-    PixelBufferRef last;
-    QRect geometry;
-};
 
 // The share of pixels more than two levels apart.
 double differingShare(const QImage& actual, const QImage& reference)
@@ -110,15 +75,15 @@ TEST_F(PortalOnWayland, TheFirstOutputAsGrimSeesItAndTheChooserAskedOnce)
     const int index = screenOf(first);
     ASSERT_GE(index, 0);
     std::unique_ptr<ScreenCapture> capture(ScreenCapture::create(nullptr));
-    Frames frames(capture.get());
+    CapturedFrames frames(capture.get());
     const int callsBefore = session.chooserCalls();
 
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(capture->start(index, QRect(), QStringLiteral("layer_1")));
     const qint64 startMs = clock.elapsed();
-    ASSERT_TRUE(frames.wait(3));
-    EXPECT_EQ(frames.geometry, session.outputGeometry(first));
+    ASSERT_TRUE(frames.waitFor(3));
+    EXPECT_EQ(frames.geometry(), session.outputGeometry(first));
     EXPECT_LT(differingShare(frames.picture(), session.screenshot(first)), 0.001);
     EXPECT_GT(differingShare(frames.picture(), session.screenshot(second)), 0.5);
     capture->stop();
@@ -131,8 +96,8 @@ TEST_F(PortalOnWayland, TheFirstOutputAsGrimSeesItAndTheChooserAskedOnce)
     ASSERT_TRUE(capture->start(index, QRect(), QStringLiteral("layer_1")));
     std::printf("start through the portal to a running stream: %lld ms with the chooser, %lld ms with the kept choice\n",
                 static_cast<long long>(startMs), static_cast<long long>(clock.elapsed()));
-    ASSERT_TRUE(frames.wait(3));
-    EXPECT_EQ(frames.geometry, session.outputGeometry(first));
+    ASSERT_TRUE(frames.waitFor(3));
+    EXPECT_EQ(frames.geometry(), session.outputGeometry(first));
     capture->stop();
     EXPECT_EQ(session.chooserCalls(), callsBefore + 1);
 
@@ -154,10 +119,10 @@ TEST_F(PortalOnWayland, TheSecondOutputInItsPlaceAndARegionOfIt)
     const int index = screenOf(second);
     ASSERT_GE(index, 0);
     std::unique_ptr<ScreenCapture> capture(ScreenCapture::create(nullptr));
-    Frames frames(capture.get());
+    CapturedFrames frames(capture.get());
     ASSERT_TRUE(capture->start(index, QRect(), QStringLiteral("layer_1")));
-    ASSERT_TRUE(frames.wait(3));
-    EXPECT_EQ(frames.geometry, session.outputGeometry(second));
+    ASSERT_TRUE(frames.waitFor(3));
+    EXPECT_EQ(frames.geometry(), session.outputGeometry(second));
     EXPECT_EQ(capture->screenIndex(), index);
     const QImage picture = frames.picture();
     const QImage screenshot = session.screenshot(second);
@@ -170,36 +135,25 @@ TEST_F(PortalOnWayland, TheSecondOutputInItsPlaceAndARegionOfIt)
 
 TEST_F(PortalOnWayland, AStillScreenIsRecordedAtTheRecordingsRate)
 {
-    WaylandPicture still(session);
-    ASSERT_TRUE(still.showColour(first, QColor(40, 90, 200)));
-    ASSERT_TRUE(session.setChooserAnswer(first));
-    const int index = screenOf(first);
-    ASSERT_GE(index, 0);
-    QTemporaryDir output;
-    KorvantaEngine engine;
-    ASSERT_TRUE(engine.isInitialized());
-    engine.historyListModel()->setStoragePath(output.filePath(QStringLiteral("history")));
-    engine.setRecordOutputDir(output.path());
-    engine.setRecordFps(30);
-    ASSERT_TRUE(engine.addScreenLayer(index, QString()));
-    JsCallbacks started;
-    ASSERT_TRUE(engine.startRecord(started.onSuccess(), started.onFailure()))
-        << started.failures().join(QLatin1Char(' ')).toStdString();
-    QTest::qWait(3000);
-    JsCallbacks stopped;
-    engine.stopRecord(stopped.onSuccess(), stopped.onFailure());
-    ASSERT_EQ(stopped.successes(), 1) << stopped.failures().join(QLatin1Char(' ')).toStdString();
-    const QJsonObject project =
-        QJsonDocument::fromJson(TestEnvironment::readFile(stopped.successArguments().value(0).value(0).toString())).object();
+    // The recording covers the first screen with a grey window and records it, still, at 30 fps.
+    const QRect recorded = QGuiApplication::screens().at(0)->geometry();
+    const QList<WaylandSession::Output> outputs = session.outputs();
+    const auto output = std::find_if(outputs.begin(), outputs.end(), [&](const auto& o) { return o.geometry == recorded; });
+    ASSERT_NE(output, outputs.end());
+    ASSERT_TRUE(session.setChooserAnswer(output->name));
+    QTemporaryDir folder;
+    const QString projectPath = EngineRecording::recordDisplay(folder.path(), 3000);
+    ASSERT_FALSE(projectPath.isEmpty());
+    const QJsonObject project = QJsonDocument::fromJson(TestEnvironment::readFile(projectPath)).object();
     const QString video = project.value(QStringLiteral("layerVideoPaths")).toObject().begin().value().toString();
     const MediaProbe probe = MediaProbe::probe(video, true);
     const MediaProbe::Stream* stream = probe.firstOfType(QStringLiteral("video"));
     ASSERT_TRUE(stream) << video.toStdString();
-    const QStringList rate = stream->frameRate.split(QLatin1Char('/'));
-    ASSERT_EQ(rate.size(), 2) << stream->frameRate.toStdString();
-    EXPECT_NEAR(rate.at(0).toDouble() / rate.at(1).toDouble(), 30.0, 0.01) << stream->frameRate.toStdString();
-    EXPECT_GE(stream->frameCount, 75) << "a still screen sends a picture once; the recording keeps its rate";
-    EXPECT_NEAR(double(stream->frameCount), 30.0 * probe.duration, 2.0);
+    // A still screen sends a picture once; the recording keeps its rate (ffprobe's guess of a
+    // nominal rate wavers with the timestamps, so the rate is the frames over the duration).
+    EXPECT_GE(stream->frameCount, 75);
+    ASSERT_GT(probe.duration, 0.0);
+    EXPECT_NEAR(double(stream->frameCount) / probe.duration, 30.0, 1.0) << stream->frameCount << " frames in " << probe.duration << " s";
     EXPECT_EQ(QSize(stream->width, stream->height), QSize(1920, 1080));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

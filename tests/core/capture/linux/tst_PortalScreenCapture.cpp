@@ -3,12 +3,11 @@
 // session for each start, the user's choice kept, replaced, reused and forgotten, refusals,
 // the portal's window source, a session the portal ends, and a chooser that picked another
 // display than the one asked for.
+#include "CapturedFrames.h"
 #include "PipeWireTestServer.h"
 #include "PipeWireTestSource.h"
 #include "TestEnvironment.h"
 #include "TestPortal.h"
-#include "capture/PixelBufferRef.h"
-#include "capture/PixelFrameData.h"
 #include "capture/linux/PortalScreenCapture.h"
 #include "capture/linux/RestoreTokenStore.h"
 
@@ -25,66 +24,35 @@
 #include <memory>
 
 namespace {
-PipeWireTestServer* server = nullptr;
-
-QColor pixelAt(const PixelBuffer& buffer, int x, int y)
-{
-    const std::uint8_t* p = buffer.planeData(0) + std::size_t(y) * buffer.planeStride(0) + std::size_t(x) * 4;
-    return QColor(p[2], p[1], p[0]);
-}
-
 bool near(const QColor& a, const QColor& b)
 {
     return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
 }
 
-// Takes the frames on the test thread, as the recording's consumers do, and keeps the newest.
-class Frames : public QObject
+// Pushes the colour until a frame shows it.
+bool show(PipeWireTestSource& source, CapturedFrames& frames, const QColor& color)
 {
-public:
-    explicit Frames(ScreenCapture* capture)
-    {
-        connect(capture, &ScreenCapture::frameCaptured, this, [this](FrameData* frame) {
-            ++count;
-            last = PixelBufferRef(static_cast<PixelFrameData*>(frame)->getPixelBuffer());
-            geometry = frame->geometry();
-            delete frame;
-        }, Qt::QueuedConnection);
+    for (int i = 0; i < 40; ++i) {
+        source.pushColor(color);
+        if (TestEnvironment::waitFor([&] { return near(frames.middle(), color); }, 250))
+            return true;
     }
-    // Pushes the colour until a frame shows it.
-    bool show(PipeWireTestSource& source, const QColor& color)
-    {
-        for (int i = 0; i < 40; ++i) {
-            source.pushColor(color);
-            if (TestEnvironment::waitFor([&] { return last && near(pixelAt(*last, last->width() / 2, last->height() / 2), color); }, 250))
-                return true;
-        }
-        return false;
-    }
-
-    int count = 0;
-    PixelBufferRef last;
-    QRect geometry;
-};
+    return false;
+}
 
 class PortalScreenCaptureTest : public testing::Test
 {
 public:
     static void SetUpTestSuite()
     {
-        server = new PipeWireTestServer;
+        auto started = std::make_unique<PipeWireTestServer>();
         QString error;
-        if (!server->start(&error)) {
+        if (started->start(&error))
+            server = std::move(started);
+        else
             ADD_FAILURE() << error.toStdString();
-            delete server;
-            server = nullptr;
-        }
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { server.reset(); }
 
 protected:
     void SetUp() override
@@ -129,6 +97,7 @@ protected:
         return RestoreTokenStore::token(RestoreTokenStore::displayKey(QGuiApplication::screens().at(screenIndex)->name()));
     }
 
+    static inline std::unique_ptr<PipeWireTestServer> server;
     TestPortal portal;
     std::unique_ptr<PipeWireTestSource> source;
 };
@@ -137,15 +106,15 @@ protected:
 TEST_F(PortalScreenCaptureTest, EachStartIsASessionOfItsOwnClosedOnStop)
 {
     PortalScreenCapture capture;
-    Frames frames(&capture);
+    CapturedFrames frames(&capture);
     QSignalSpy stopped(&capture, &ScreenCapture::captureStopped);
     QSignalSpy failed(&capture, &ScreenCapture::captureFailed);
     for (const QColor& color : {QColor(200, 30, 40), QColor(20, 180, 60)}) {
         ASSERT_TRUE(capture.start(0, QRect(), QStringLiteral("layer_1")));
         EXPECT_TRUE(capture.isCapturing());
-        ASSERT_TRUE(frames.show(*source, color));
-        EXPECT_EQ(frames.last->size(), QSize(640, 360)) << "the size is the stream's";
-        EXPECT_EQ(frames.geometry, QGuiApplication::screens().at(0)->geometry()) << "the place is the display's";
+        ASSERT_TRUE(show(*source, frames, color));
+        EXPECT_EQ(frames.last()->size(), QSize(640, 360)) << "the size is the stream's";
+        EXPECT_EQ(frames.geometry(), QGuiApplication::screens().at(0)->geometry()) << "the place is the display's";
         capture.stop();
         EXPECT_FALSE(capture.isCapturing());
     }
@@ -214,12 +183,12 @@ TEST_F(PortalScreenCaptureTest, AWindowIsTheOneTheUserPicksInTheChooser)
 {
     portal.setStream(source->nodeId(), QPoint(), QSize(800, 600), TestPortal::GiveSize);
     PortalScreenCapture capture;
-    Frames frames(&capture);
+    CapturedFrames frames(&capture);
     QSignalSpy failed(&capture, &ScreenCapture::captureFailed);
     EXPECT_TRUE(PortalScreenCapture::windowPickingNote().isEmpty());
     ASSERT_TRUE(capture.startChosenWindow(QStringLiteral("layer_w")));
-    ASSERT_TRUE(frames.show(*source, QColor(40, 40, 220)));
-    EXPECT_EQ(frames.geometry, QRect(0, 0, 800, 600)) << "a window's frames are as large as the portal says";
+    ASSERT_TRUE(show(*source, frames, QColor(40, 40, 220)));
+    EXPECT_EQ(frames.geometry(), QRect(0, 0, 800, 600)) << "a window's frames are as large as the portal says";
     EXPECT_EQ(qdbus_cast<QVariantMap>(portal.state().value(QStringLiteral("select_options"))).value(QStringLiteral("types")).toUInt(),
               2u);
     EXPECT_FALSE(RestoreTokenStore::token(RestoreTokenStore::windowKey()).isEmpty());
@@ -243,11 +212,11 @@ TEST_F(PortalScreenCaptureTest, AWindowIsTheOneTheUserPicksInTheChooser)
 TEST_F(PortalScreenCaptureTest, ASessionThePortalEndsEndsTheCapture)
 {
     PortalScreenCapture capture;
-    Frames frames(&capture);
+    CapturedFrames frames(&capture);
     QSignalSpy failed(&capture, &ScreenCapture::captureFailed);
     QSignalSpy stopped(&capture, &ScreenCapture::captureStopped);
     ASSERT_TRUE(capture.start(0, QRect(), QStringLiteral("layer_1")));
-    ASSERT_TRUE(frames.show(*source, QColor(250, 250, 0)));
+    ASSERT_TRUE(show(*source, frames, QColor(250, 250, 0)));
     EXPECT_EQ(portal.closeSessions(), 1u);
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return failed.count() >= 1; }, 10000));
     QTest::qWait(200);
@@ -262,10 +231,10 @@ TEST_F(PortalScreenCaptureTest, AnotherDisplayPickedInTheChooserIsFollowed)
 {
     showsScreen(1);
     PortalScreenCapture capture;
-    Frames frames(&capture);
+    CapturedFrames frames(&capture);
     ASSERT_TRUE(capture.start(0, QRect(), QStringLiteral("layer_1")));
-    ASSERT_TRUE(frames.show(*source, QColor(0, 120, 120)));
-    EXPECT_EQ(frames.geometry, QGuiApplication::screens().at(1)->geometry());
+    ASSERT_TRUE(show(*source, frames, QColor(0, 120, 120)));
+    EXPECT_EQ(frames.geometry(), QGuiApplication::screens().at(1)->geometry());
     EXPECT_EQ(capture.screenIndex(), 1);
     capture.stop();
     EXPECT_FALSE(tokenOf(1).isEmpty()) << "the choice is kept under what was chosen";
