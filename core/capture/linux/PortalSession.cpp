@@ -37,8 +37,16 @@ std::shared_ptr<PortalSession> PortalSession::listen(std::shared_ptr<PortalBus> 
 
 void PortalSession::setClosedHandler(std::function<void()> closed)
 {
-    std::lock_guard lock(m_mutex);
-    m_closedHandler = std::move(closed);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_closedByPortal) {
+            m_closedHandler = std::move(closed);
+            return;
+        }
+    }
+    // The portal ended the session before anyone listened.
+    if (closed)
+        closed();
 }
 
 bool PortalSession::closedByPortal() const

@@ -22,7 +22,8 @@ public:
     static std::shared_ptr<PortalSession> listen(std::shared_ptr<PortalBus> bus, const QString& token);
 
     QString path() const { return m_path; }
-    // Runs once, on the bus thread, if the portal ends the session before close().
+    // Runs once, on the bus thread, if the portal ends the session before close() (at once, on
+    // the calling thread, when it already has).
     void setClosedHandler(std::function<void()> closed);
     bool closedByPortal() const;
     // Ends the session for the portal; never waits. Idempotent.
