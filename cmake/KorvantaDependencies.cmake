@@ -16,6 +16,8 @@ pkg_check_modules(EGL_GLES REQUIRED IMPORTED_TARGET egl glesv2)
 pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(XCB_SHAPE REQUIRED IMPORTED_TARGET xcb-shape)
+# The desktop's cursor theme, for telling a screen-cast stream's cursor pictures.
+pkg_check_modules(XCURSOR REQUIRED IMPORTED_TARGET xcursor)
 find_package(Threads REQUIRED)
 include(KorvantaWhisper)
 find_package(Qt6 6.4 REQUIRED COMPONENTS LinguistTools)

@@ -76,6 +76,7 @@ bool MouseTrackRenderer::loadMouseTrackData(RecordMetadata* project)
     if (!project)
         return false;
     clicks.clear();
+    cursorInPicture = project->cursorInPicture();
     const QMap<int, QString> paths = project->mouseTrackPaths();
     for (auto it = paths.constBegin(); it != paths.constEnd(); ++it) {
         QString path = it.value();
@@ -239,7 +240,7 @@ void MouseTrackRenderer::renderMouseCursorGPU(qint64 sourceTimeMs, const Sources
                                               const QMap<int, float>& zoomFactors,
                                               const QMap<int, QPointF>& zoomCenters)
 {
-    if (tracks.empty() || !compositor)
+    if (tracks.empty() || !compositor || cursorInPicture)
         return;
     const qint64 t = trackTimeFor(sourceTimeMs);
     auto toCanvas = [](QPointF p, double Z, QPointF C, const LayerPlacement& place, QPointF* q) {
@@ -310,7 +311,7 @@ void MouseTrackRenderer::renderMouseCursorGPU(qint64 sourceTimeMs, const Sources
 
 void MouseTrackRenderer::renderMouseCursor(QImage& image, qint64 sourceTimeMs, const Sources& sources)
 {
-    if (tracks.empty() || image.isNull())
+    if (tracks.empty() || image.isNull() || cursorInPicture)
         return;
     const qint64 t = trackTimeFor(sourceTimeMs);
     QPainter painter(&image);

@@ -42,6 +42,8 @@ public:
     QMap<int, QList<Click>> clicks;
     qint64 trackStartMs = 0;
     qint64 videoStartMs = 0;
+    // The project's picture shows the cursor already: the tracks only guide the zoom.
+    bool cursorInPicture = false;
 
     bool loadMouseTrackData(RecordMetadata* project);
     void calculateTimestampOffsets(const Sources& sources, const QList<LayerSnapshot>& layers);

@@ -186,7 +186,8 @@ void EditMetadata::init(KorvantaEditor* korvantaEditor)
                         &EditMetadata::canvasSizeChanged, &EditMetadata::canvasRatioTypeChanged,
                         &EditMetadata::cropOriginSizeChanged, &EditMetadata::cropRectChanged,
                         &EditMetadata::paddingChanged, &EditMetadata::roundCornerChanged,
-                        &EditMetadata::showCursorChanged, &EditMetadata::cursorSizeChanged,
+                        &EditMetadata::showCursorChanged, &EditMetadata::cursorInPictureChanged,
+                        &EditMetadata::cursorSizeChanged,
                         &EditMetadata::showSubtitleChanged, &EditMetadata::subtitleFontSizeChanged,
                         &EditMetadata::cameraValidChanged, &EditMetadata::cameraMirrorChanged,
                         &EditMetadata::audioValidChanged, &EditMetadata::systemAudioValidChanged,
@@ -545,6 +546,12 @@ void EditMetadata::setShowCursor(bool show)
         return;
     metadata->modifyRenderMouse(show);
     changed(&EditMetadata::showCursorChanged);
+}
+
+bool EditMetadata::cursorInPicture() const
+{
+    const RecordMetadata* metadata = project();
+    return metadata && metadata->cursorInPicture();
 }
 
 double EditMetadata::cursorSize() const

@@ -46,6 +46,8 @@ class EditMetadata : public QQuickItem
     Q_PROPERTY(double layerShadow READ layerShadow WRITE setLayerShadow NOTIFY layerShadowChanged)
     Q_PROPERTY(CursorListModel* cursorListModel READ cursorListModel CONSTANT)
     Q_PROPERTY(bool showCursor READ showCursor WRITE setShowCursor NOTIFY showCursorChanged)
+    // The recording's picture shows the cursor itself, so none is drawn over it.
+    Q_PROPERTY(bool cursorInPicture READ cursorInPicture NOTIFY cursorInPictureChanged)
     Q_PROPERTY(double cursorSize READ cursorSize WRITE setCursorSize NOTIFY cursorSizeChanged)
     Q_PROPERTY(ClickEffectListModel* clickEffectListModel READ clickEffectListModel CONSTANT)
     Q_PROPERTY(bool cameraValid READ cameraValid NOTIFY cameraValidChanged)
@@ -108,6 +110,7 @@ public:
     CursorListModel* cursorListModel() const { return m_cursorList.get(); }
     bool showCursor() const;
     void setShowCursor(bool show);
+    bool cursorInPicture() const;
     double cursorSize() const;
     void setCursorSize(double size);
     ClickEffectListModel* clickEffectListModel() const { return m_clickEffectList.get(); }
@@ -154,6 +157,7 @@ signals:
     void roundCornerChanged();
     void layerShadowChanged();
     void showCursorChanged();
+    void cursorInPictureChanged();
     void cursorSizeChanged();
     void showSubtitleChanged();
     void subtitleFontSizeChanged();

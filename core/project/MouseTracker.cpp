@@ -254,7 +254,7 @@ QList<int> MouseTracker::screenIndices() const
 
 int MouseTracker::getCurrentCursorType() const
 {
-    return detectCursorType(polledButtons() != 0);
+    return m_pointerInput->cursorType(polledButtons() != 0);
 }
 
 int MouseTracker::getMouseButtonState() const
@@ -292,17 +292,19 @@ void MouseTracker::sampleMouseState()
     QPoint logicalPos;
     int buttons = 0;
     int cursorType = 0;
+    bool visible = true;
     {
         const PointerInput::Sample sample(*m_pointerInput);
         logicalPos = m_pointerInput->position();
         buttons = polledButtons();
-        cursorType = detectCursorType(buttons != 0);
+        cursorType = m_pointerInput->cursorType(buttons != 0);
+        visible = m_pointerInput->cursorVisible();
     }
     const std::optional<TrackedScreen> screen = screenAt(logicalPos);
 
     MouseState state;
     state.cursorType = qint8(cursorType);
-    state.visible = true;
+    state.visible = visible;
     state.timestampMs = elapsedMs();
     if (screen) {
         // The ratio of the live screen of that name; the detected one when it is gone.
@@ -349,7 +351,7 @@ void MouseTracker::sampleMouseState()
 
     QMutexLocker lock(&m_mutex);
     const bool changed = state.globalPos != m_currentState.globalPos || state.cursorType != m_currentState.cursorType
-        || event != MouseEvent_Move || state.pressed != m_currentState.pressed;
+        || event != MouseEvent_Move || state.pressed != m_currentState.pressed || state.visible != m_currentState.visible;
     if (changed) {
         m_currentState = state;
         m_lastButtons = quint8(buttons);

@@ -40,6 +40,10 @@ public:
     virtual int heldButtons() = 0;
     // Where the pointer is, in Qt's logical coordinates as QCursor::pos() gives them.
     virtual QPoint position() = 0;
+    // The cursor-type code of the cursor shown now; buttonPressed as detectCursorType takes it.
+    virtual int cursorType(bool buttonPressed) = 0;
+    // False only when the system says the cursor is hidden or off the recorded area.
+    virtual bool cursorVisible() = 0;
     // True when the feed runs (also when it already ran); the handler is kept until stop.
     virtual bool startButtonEvents(EdgeHandler handler) = 0;
     virtual void stopButtonEvents() = 0;

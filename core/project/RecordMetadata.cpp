@@ -187,6 +187,9 @@ QJsonObject RecordMetadata::toJson() const
         if (!text.isEmpty())
             json.insert(key, text);
     }
+    // Only when set, so that other recordings' files stay as they were.
+    if (m_cursorInPicture)
+        json.insert(QStringLiteral("cursorInPicture"), true);
     return json;
 }
 
@@ -238,6 +241,7 @@ bool RecordMetadata::fromJson(const QJsonObject& json)
     m_cursorStyleId = string(json, QStringLiteral("cursorStyleId"), QStringLiteral("0"));
     m_cursorScale = std::clamp(float(number(json, QStringLiteral("cursorScale"), 3.0)), 1.0f, 8.0f);
     m_renderMouse = boolean(json, QStringLiteral("renderMouse"), true);
+    m_cursorInPicture = boolean(json, QStringLiteral("cursorInPicture"), false);
     m_screenAnimationStyle = integer(json, QStringLiteral("screenAnimationStyle"), 0);
     m_cursorAnimationStyle = integer(json, QStringLiteral("cursorAnimationStyle"), 1);
     m_clickEffectType = integer(json, QStringLiteral("clickEffectType"), 0);

@@ -66,6 +66,8 @@ public:
     void setCursorScale(float scale);
     void modifyCursorScale(float scale) { setCursorScale(scale); }
     void modifyRenderMouse(bool render) { m_renderMouse = render; }
+    // The recording's picture shows the cursor (nothing told where it was): none is drawn over it.
+    void setCursorInPicture(bool inPicture) { m_cursorInPicture = inPicture; }
     void setScreenAnimationStyle(int style) { m_screenAnimationStyle = style; }
     void setCursorAnimationStyle(int style) { m_cursorAnimationStyle = style; }
     void setClickEffectType(int type) { m_clickEffectType = type; }
@@ -102,6 +104,7 @@ public:
     QString cursorStyleId() const { return m_cursorStyleId; }
     float cursorScale() const { return m_cursorScale; }
     bool renderMouse() const { return m_renderMouse; }
+    bool cursorInPicture() const { return m_cursorInPicture; }
     int screenAnimationStyle() const { return m_screenAnimationStyle; }
     int cursorAnimationStyle() const { return m_cursorAnimationStyle; }
     int clickEffectType() const { return m_clickEffectType; }
@@ -198,6 +201,7 @@ private:
     QString m_cursorStyleId = QStringLiteral("000");
     float m_cursorScale = 1.0f;
     bool m_renderMouse = true;
+    bool m_cursorInPicture = false;
     int m_screenAnimationStyle = int(EditEnums::ScreenAnimationStyle::Focused);
     int m_cursorAnimationStyle = int(EditEnums::CursorAnimationStyle::Smooth);
     int m_clickEffectType = 0;

@@ -3,6 +3,7 @@
 #include "capture/AudioCapture.h"
 #include "recording/AudioManager.h"
 #include "capture/FrameData.h"
+#include "capture/StreamCursor.h"
 #include "recording/FreedMemory.h"
 #include "project/HistoryListModel.h"
 #include "sources/LayerInfo.h"
@@ -267,6 +268,11 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
     }
     logStep(sinceEntry, 5, "session->initialize 完成");
     m_session->metadata()->setCanvasSize(canvasSize);
+    if (StreamCursor::source() == StreamCursor::Source::InPicture) {
+        // The editor must not draw a second cursor over the one in the picture.
+        m_session->metadata()->setCursorInPicture(true);
+        qInfo() << "[Record] 屏幕流把光标画在画面里，工程标记为画面带光标";
+    }
 
     startSystemAudio(sinceEntry, prepared);
     startMicrophone(sinceEntry);

@@ -7,7 +7,7 @@ import "./PublicUI"
 import "InfoEvent/InfoRecord.js" as InfoRecord
 
 // The start panel: the header, the three recording modes and the device row. Every mode needs
-// all four permissions first.
+// all four permissions first (accessibility not where it only reads clicks).
 MainWindow {
     id: recordMainWindow
 
@@ -23,7 +23,10 @@ MainWindow {
         if (typeof gNativeEvent === "undefined" || !gNativeEvent)
             return true
         const statuses = [gNativeEvent.getCameraPermissionStatus(), gNativeEvent.getMicrophonePermissionStatus(),
-                          gNativeEvent.getScreenPermissionStatus(), gNativeEvent.getAccessibilityPermissionStatus()]
+                          gNativeEvent.getScreenPermissionStatus()]
+        // Where accessibility only reads clicks (for zoom steps), a recording goes on without it.
+        if (!gNativeEvent.clicksFromInputDevices())
+            statuses.push(gNativeEvent.getAccessibilityPermissionStatus())
         for (let i = 0; i < statuses.length; ++i) {
             if (statuses[i] !== 0) {
                 permissionRequired()

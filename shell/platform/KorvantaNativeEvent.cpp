@@ -36,6 +36,11 @@ void KorvantaNativeEvent::authScreen() {}
 void KorvantaNativeEvent::authAccessibility() {}
 void KorvantaNativeEvent::prewarmScreenCapture() {}
 
+bool KorvantaNativeEvent::clicksFromInputDevices()
+{
+    return false;
+}
+
 QRect KorvantaNativeEvent::getDockGeometry()
 {
     return QRect();

@@ -28,6 +28,9 @@ public:
     Q_INVOKABLE virtual void authCamera();
     Q_INVOKABLE virtual void authScreen();
     Q_INVOKABLE virtual void authAccessibility();
+    // True where the accessibility permission is only about reading clicks (for zoom steps),
+    // which a recording can do without.
+    Q_INVOKABLE virtual bool clicksFromInputDevices();
     Q_INVOKABLE virtual void prewarmScreenCapture();
     Q_INVOKABLE virtual QRect getDockGeometry();
     Q_INVOKABLE virtual void setCollectionBehavior(QWindow* window, bool isStationary = false);

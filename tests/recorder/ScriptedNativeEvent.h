@@ -12,6 +12,7 @@ class ScriptedNativeEvent : public QObject
     Q_PROPERTY(int cameraStatus MEMBER cameraStatus)
     Q_PROPERTY(int screenStatus MEMBER screenStatus)
     Q_PROPERTY(int accessibilityStatus MEMBER accessibilityStatus)
+    Q_PROPERTY(bool inputDeviceClicks MEMBER inputDeviceClicks)
     Q_PROPERTY(QStringList requests MEMBER requests)
 
 public:
@@ -23,8 +24,9 @@ public:
     Q_INVOKABLE int getAccessibilityPermissionStatus() const { return accessibilityStatus; }
     Q_INVOKABLE bool needAuthPermission() const
     {
-        return microphoneStatus || cameraStatus || screenStatus || accessibilityStatus;
+        return microphoneStatus || cameraStatus || screenStatus || (accessibilityStatus && !inputDeviceClicks);
     }
+    Q_INVOKABLE bool clicksFromInputDevices() const { return inputDeviceClicks; }
     Q_INVOKABLE QRect getDockGeometry() const { return {}; }
     Q_INVOKABLE void authMicrophone() { requests << QStringLiteral("microphone"); }
     Q_INVOKABLE void authCamera() { requests << QStringLiteral("camera"); }
@@ -39,6 +41,7 @@ public:
     int cameraStatus = 0;
     int screenStatus = 0;
     int accessibilityStatus = 0;
+    bool inputDeviceClicks = false;
     QStringList requests;
 
 signals:

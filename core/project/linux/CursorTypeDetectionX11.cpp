@@ -8,11 +8,9 @@
 #include "project/linux/X11CursorNames.h"
 #include "project/linux/X11PointerQuery.h"
 
-#include <QDebug>
 #include <QMutex>
 
 #include <chrono>
-#include <mutex>
 
 namespace MouseTrack {
 
@@ -51,21 +49,6 @@ int detectCursorType(bool buttonPressed)
     if (code == CursorType_OpenHand && buttonPressed)
         return CursorType_ClosedHand;
     return code;
-}
-
-bool hasAccessibilityPermission()
-{
-    static std::once_flag logged;
-    std::call_once(logged, [] {
-        qInfo() << "[Mouse][X11] X11 没有辅助功能权限，视为已授权；光标样式取自 XFixes 光标名";
-    });
-    return true;
-}
-
-bool requestAccessibilityPermissionIfNeeded()
-{
-    // Nothing to ask for: X11 lets every client read the pointer and the cursor.
-    return hasAccessibilityPermission();
 }
 
 } // namespace MouseTrack

@@ -1,5 +1,6 @@
 #include "project/linux/X11PointerInput.h"
 
+#include "project/CursorTypeDetection.h"
 #include "project/linux/X11PointerQuery.h"
 
 #include <QCursor>
@@ -68,6 +69,11 @@ QPoint X11PointerInput::position()
             return (native - logical.topLeft()) * (1.0 / ratio) + logical.topLeft();
     }
     return QCursor::pos();
+}
+
+int X11PointerInput::cursorType(bool buttonPressed)
+{
+    return detectCursorType(buttonPressed);
 }
 
 bool X11PointerInput::startButtonEvents(EdgeHandler handler)

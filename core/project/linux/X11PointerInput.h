@@ -21,6 +21,8 @@ public:
 
     int heldButtons() override;
     QPoint position() override;
+    int cursorType(bool buttonPressed) override;
+    bool cursorVisible() override { return true; }
     bool startButtonEvents(EdgeHandler handler) override;
     void stopButtonEvents() override;
     bool buttonEventsActive() const override;

@@ -3,14 +3,25 @@ import KorvantaUtilsUI
 import korvanta_core 1.0
 import "../InfoEvent/InfoEdit.js" as InfoEdit
 
-// Whether the recorded cursor is drawn, at what size and from which cursor set.
+// Whether the recorded cursor is drawn, at what size and from which cursor set; nothing to
+// choose where the recording's picture shows the cursor itself.
 Column {
     id: mousePanel
 
     spacing: 10
 
+    OkuText {
+        objectName: "cursorInPictureNote"
+        visible: globalEditMetadata.cursorInPicture
+        width: parent.width
+        wrapMode: Text.WordWrap
+        font.pixelSize: OkuTheme.fontSizeSmall
+        text: qsTr("The desktop recorded the cursor into the picture, so no second cursor is drawn over it.")
+    }
+
     SettingSwitchRow {
         objectName: "cursorSwitchRow"
+        visible: !globalEditMetadata.cursorInPicture
         text: qsTr("Cursor display")
         checked: globalEditMetadata.showCursor
         onToggled: {
@@ -23,7 +34,7 @@ Column {
         objectName: "cursorDetails"
         width: parent.width
         spacing: 10
-        visible: globalEditMetadata.showCursor
+        visible: globalEditMetadata.showCursor && !globalEditMetadata.cursorInPicture
 
         SettingSliderRow {
             objectName: "cursorSizeRow"

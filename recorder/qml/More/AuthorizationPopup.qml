@@ -16,6 +16,8 @@ OkuWindow {
     property int camStatus: 2
     property int scnStatus: 2
     property int accStatus: 2
+    // The accessibility row is about reading clicks from the input devices (a Wayland desktop).
+    property bool clicksFromInputDevices: false
     property int clickedMask: 0
     property alias restartQuestion: restartBox
 
@@ -38,6 +40,7 @@ OkuWindow {
         camStatus = gNativeEvent.getCameraPermissionStatus()
         scnStatus = gNativeEvent.getScreenPermissionStatus()
         accStatus = gNativeEvent.getAccessibilityPermissionStatus()
+        clicksFromInputDevices = gNativeEvent.clicksFromInputDevices()
     }
 
     function needsRestart() {
@@ -106,6 +109,7 @@ OkuWindow {
             verticalAlignment: Text.AlignVCenter
         }
         OkuText {
+            objectName: "label"
             Layout.fillWidth: true
             text: row.label
             font.pixelSize: 14
@@ -217,9 +221,21 @@ OkuWindow {
             objectName: "accessibilityRow"
             glyph: "\ue642"
             glyphSize: 32
-            label: qsTranslate("QObject", "Allow Korvanta to capture shortcut key clicks during recording")
+            label: authWindow.clicksFromInputDevices
+                   ? qsTranslate("QObject", "Allow Korvanta to read mouse clicks during recording, for zoom steps")
+                   : qsTranslate("QObject", "Allow Korvanta to capture shortcut key clicks during recording")
             status: authWindow.accStatus
             onRequested: authWindow.requestPermission(3)
+        }
+        OkuText {
+            objectName: "accessibilityNote"
+            visible: authWindow.clicksFromInputDevices && authWindow.accStatus !== authWindow.kAuthorized
+            Layout.fillWidth: true
+            Layout.leftMargin: 48
+            text: qsTranslate("QObject", "Clicks come from the computer's input devices: add yourself to the \"input\" group (sudo usermod -aG input $USER), then log out and in again. Without it, only clicks in X11 windows make zoom steps.")
+            font.pixelSize: 13
+            color: OkuTheme.popupSubTextColor
+            wrapMode: Text.WordWrap
         }
         Item {
             Layout.fillWidth: true

@@ -1,6 +1,7 @@
 #include "platform/linux/KorvantaNativeEventLinux.h"
 
 #include "CKorvantaApplication.h"
+#include "capture/SessionType.h"
 #include "platform/linux/MicrophoneAccessState.h"
 #include "platform/linux/NetWmState.h"
 #include "platform/linux/X11WorkArea.h"
@@ -28,14 +29,14 @@ const int kNotDetermined = 2;
 
 bool isWaylandSession()
 {
-    return qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return currentSessionType() == SessionType::Wayland;
 }
 } // namespace
 
 KorvantaNativeEventLinux::KorvantaNativeEventLinux(QObject* parent)
     : KorvantaNativeEvent(parent)
     , m_deviceFolder(QStringLiteral("/dev"))
+    , m_screenAccess(&ScreenCapture::accessState)
     , m_microphone(new MicrophoneAccessState(this))
 {
     connect(m_microphone, &MicrophoneAccessState::changed, this, &KorvantaNativeEvent::permissionStatusChanged);
@@ -46,10 +47,18 @@ void KorvantaNativeEventLinux::setDeviceFolder(const QString& folder)
     m_deviceFolder = folder;
 }
 
+void KorvantaNativeEventLinux::setScreenAccessSource(std::function<ScreenCapture::AccessState()> source)
+{
+    m_screenAccess = std::move(source);
+}
+
 bool KorvantaNativeEventLinux::needAuthPermission()
 {
+    // Clicks read from the input devices only add zoom steps: their absence keeps no
+    // recording from starting.
     return getMicrophonePermissionStatus() != kGranted || getCameraPermissionStatus() != kGranted
-        || getScreenPermissionStatus() != kGranted || getAccessibilityPermissionStatus() != kGranted;
+        || getScreenPermissionStatus() != kGranted
+        || (!clicksFromInputDevices() && getAccessibilityPermissionStatus() != kGranted);
 }
 
 int KorvantaNativeEventLinux::getMicrophonePermissionStatus()
@@ -75,13 +84,14 @@ int KorvantaNativeEventLinux::getCameraPermissionStatus()
 
 int KorvantaNativeEventLinux::getScreenPermissionStatus()
 {
-    if (!isWaylandSession())
+    switch (m_screenAccess ? m_screenAccess() : ScreenCapture::AccessState::NotDetermined) {
+    case ScreenCapture::AccessState::Granted:
         return kGranted;
-    static std::once_flag logged;
-    std::call_once(logged, [] {
-        qWarning() << "[Perm][Linux] Wayland session: only windows of X11 programs can be captured;"
-                      " log in to an X11 session to record the whole screen";
-    });
+    case ScreenCapture::AccessState::Denied:
+        return kDenied;
+    case ScreenCapture::AccessState::NotDetermined:
+        break;
+    }
     return kNotDetermined;
 }
 
@@ -110,7 +120,9 @@ void KorvantaNativeEventLinux::authCamera()
 
 void KorvantaNativeEventLinux::authScreen()
 {
-    if (getScreenPermissionStatus() == kGranted)
+    if (isWaylandSession())
+        qInfo() << "[Perm][Linux] Wayland 桌面在录制开始时由门户询问要共享的屏幕，之前没有可申请的授权";
+    else if (getScreenPermissionStatus() == kGranted)
         qInfo() << "[Perm][Linux] X11 asks no consent for screen recording; nothing to request";
     else
         qInfo() << "[Perm][Linux] no screen-recording consent to request here; log in to an X11"
@@ -121,8 +133,17 @@ void KorvantaNativeEventLinux::authAccessibility()
 {
     if (MouseTrack::hasAccessibilityPermission())
         return;
-    qInfo() << "[Perm][Linux] no accessibility consent to request here";
+    if (isWaylandSession())
+        qInfo() << "[Perm][Linux] 点击取自内核输入设备，没有可申请的授权：把用户加入 input 组"
+                   "（sudo usermod -aG input $USER）并重新登录";
+    else
+        qInfo() << "[Perm][Linux] no accessibility consent to request here";
     emit permissionStatusChanged();
+}
+
+bool KorvantaNativeEventLinux::clicksFromInputDevices()
+{
+    return isWaylandSession();
 }
 
 void KorvantaNativeEventLinux::prewarmScreenCapture()

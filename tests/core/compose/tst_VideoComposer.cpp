@@ -2,6 +2,7 @@
 // from the cuts, the sound's clicks in step, and failures that leave no file behind.
 #include "BarcodeProject.h"
 #include "GlDriverForExports.h"
+#include "ImageDifference.h"
 #include "MediaProbe.h"
 #include "TestEnvironment.h"
 #include "TimeBarcode.h"
@@ -24,6 +25,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <csignal>
 
@@ -114,6 +116,19 @@ std::unique_ptr<GPUFrame> solidFrame(int width, int height, QColor colour)
     std::unique_ptr<GPUFrame> frame = GPUFrame::createFromPixelBuffer(buffer, width, height);
     buffer->release();
     return frame;
+}
+
+// One composed frame (source and timeline at ms) of the project's screen layer in one colour;
+// null when none came.
+QImage composedSolidScreen(VideoComposer& composer, const RecordMetadata& project, QColor colour, qint64 ms)
+{
+    auto layer = std::make_shared<LayerComposeInfo>();
+    layer->snapshot = project.initialLayers().first();
+    layer->frame = solidFrame(640, 360, colour);
+    QImage image;
+    if (GPUFrame* frame = composer.composeOneFrame(ms, ms, {layer}, false, false))
+        composer.downloadFrameToQImage(frame, image);
+    return image;
 }
 
 class VideoComposerTest : public ::testing::Test
@@ -435,13 +450,8 @@ TEST_F(VideoComposerTest, BuiltinWallpaperIsDrawnBehindTheLayers)
     VideoComposer composer;
     ASSERT_TRUE(composer.init(config));
 
-    auto layer = std::make_shared<LayerComposeInfo>();
-    layer->snapshot = config.metadata->initialLayers().first();
-    layer->frame = solidFrame(640, 360, QColor(150, 150, 150));
-    QImage image;
-    GPUFrame* frame = composer.composeOneFrame(500, 500, {layer}, false, false);
-    ASSERT_TRUE(frame);
-    ASSERT_TRUE(composer.downloadFrameToQImage(frame, image));
+    const QImage image = composedSolidScreen(composer, *config.metadata, QColor(150, 150, 150), 500);
+    ASSERT_FALSE(image.isNull());
     // The wallpaper scaled to the canvas: its corner, not the black a missing background leaves.
     const QImage wallpaper = QImage(builtinBackgroundImagePath(name).mid(3)).scaled(image.size(), Qt::IgnoreAspectRatio,
                                                                                    Qt::SmoothTransformation);
@@ -451,6 +461,40 @@ TEST_F(VideoComposerTest, BuiltinWallpaperIsDrawnBehindTheLayers)
     EXPECT_NEAR(got.green(), want.green(), 40);
     EXPECT_NEAR(got.blue(), want.blue(), 40);
     EXPECT_NEAR(image.pixelColor(320, 180).red(), 150, 3) << "the screen layer on top";
+}
+
+// A project whose picture shows the cursor already gets no second one drawn over it; the
+// user's switch hides it the same way.
+TEST_F(VideoComposerTest, NoCursorIsDrawnOverARecordingThatShowsIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool inPicture;
+        bool renderMouse;
+    };
+    const Case cases[] = {{"drawn", false, true}, {"in the picture", true, true}, {"switched off", false, false}};
+    std::map<std::string, QImage> frames;
+    for (const Case& c : cases) {
+        ComposerConfig config;
+        config.metadata = QSharedPointer<RecordMetadata>::create();
+        ASSERT_TRUE(config.metadata->load(m_fixture.projectPath()));
+        config.metadata->modifyLayerShadow(0);
+        config.metadata->setCursorInPicture(c.inPicture);
+        config.metadata->modifyRenderMouse(c.renderMouse);
+        ASSERT_TRUE(config.metadata->save());
+        // As the editor opens it: from the file.
+        ASSERT_TRUE(config.metadata->load(m_fixture.projectPath()));
+        config.composeMode = 0;
+        VideoComposer composer;
+        ASSERT_TRUE(composer.init(config));
+        frames[c.name] = composedSolidScreen(composer, *config.metadata, QColor(90, 140, 200), 1000);
+        ASSERT_FALSE(frames[c.name].isNull()) << c.name;
+    }
+    const ImageDifference off = ImageDifference::compare(frames["in the picture"], frames["switched off"], QRect(), 3);
+    EXPECT_EQ(off.differingPixels, 0) << "largest step " << off.largestStep;
+    const ImageDifference drawn = ImageDifference::compare(frames["drawn"], frames["switched off"], QRect(), 40);
+    EXPECT_GT(drawn.differingPixels, 50) << "the cursor where the track is";
 }
 
 TEST_F(VideoComposerTest, PreviewDrawsTheCueOfTheMoment)

@@ -236,6 +236,31 @@ TEST(RecordMetadata, SaveAndLoadKeepEveryListInOrder)
     EXPECT_EQ(back.videoClipListModel()->count(), 0);
 }
 
+// A recording whose picture shows the cursor says so in its file, and only then.
+TEST(RecordMetadata, TheCursorInThePictureIsKeptAndOlderFilesHaveNone)
+{
+    QTemporaryDir root;
+    for (const bool inPicture : {true, false}) {
+        RecordMetadata project;
+        ASSERT_TRUE(project.initialize(inPicture ? QStringLiteral("marked") : QStringLiteral("plain"), root.path()));
+        project.setCursorInPicture(inPicture);
+        ASSERT_TRUE(project.save());
+        const QJsonObject json = savedJson(project.metadataFilePath());
+        EXPECT_EQ(json.contains(QStringLiteral("cursorInPicture")), inPicture);
+        EXPECT_EQ(json.value(QStringLiteral("cursorInPicture")).toBool(), inPicture);
+        RecordMetadata back;
+        back.setCursorInPicture(!inPicture);
+        ASSERT_TRUE(back.load(project.metadataFilePath()));
+        EXPECT_EQ(back.cursorInPicture(), inPicture);
+    }
+    const QString old = root.filePath(QStringLiteral("old.korvanta"));
+    writeFile(old, R"({"version": "1.0", "sessionId": "old", "renderMouse": true})");
+    RecordMetadata read;
+    ASSERT_TRUE(read.load(old));
+    EXPECT_FALSE(read.cursorInPicture());
+    EXPECT_TRUE(read.renderMouse());
+}
+
 TEST(RecordMetadata, LayerEventsAndInitialLayers)
 {
     RecordMetadata project;

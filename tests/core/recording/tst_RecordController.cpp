@@ -14,6 +14,7 @@
 #include "recording/RecordSession.h"
 #include "recording/RecordingCanvasSize.h"
 #include "capture/ScreenCapture.h"
+#include "capture/StreamCursor.h"
 #include "SharedMemorySegments.h"
 #include "recording/SystemController.h"
 #include "SyntheticSound.h"
@@ -277,6 +278,33 @@ TEST(RecordController, RecordsPausesResumesAndStops)
     r.controller.stopRecord(idle.onSuccess(), idle.onFailure());
     EXPECT_EQ(idle.failures(), QStringList {QStringLiteral("当前未在录制状态")});
     EXPECT_EQ(status.count(), 0);
+}
+
+// A screen-cast stream that draws the cursor into the picture when the recording starts marks
+// the project, so that the editor draws no second one; a window system's cursor does not.
+TEST(RecordController, TheProjectSaysWhenItsPictureShowsTheCursor)
+{
+    struct Case
+    {
+        StreamCursor::Source source;
+        bool marked;
+    };
+    for (const Case& c : {Case{StreamCursor::Source::WindowSystem, false}, Case{StreamCursor::Source::InPicture, true}}) {
+        Rig r;
+        ASSERT_TRUE(r.addScreen());
+        StreamCursor::setSource(c.source);
+        JsCallbacks started;
+        const bool didStart = r.start(&started);
+        StreamCursor::reset();
+        ASSERT_TRUE(didStart);
+        QTest::qWait(300);
+        JsCallbacks stopped;
+        r.controller.stopRecord(stopped.onSuccess(), stopped.onFailure());
+        ASSERT_EQ(stopped.successes(), 1) << stopped.failures().join(QLatin1Char(' ')).toStdString();
+        const QJsonObject json = readJson(stopped.successArguments().value(0).value(0).toString());
+        EXPECT_EQ(json.contains(QStringLiteral("cursorInPicture")), c.marked);
+        EXPECT_EQ(json.value(QStringLiteral("cursorInPicture")).toBool(), c.marked);
+    }
 }
 
 // The stop ends the screen capture: no frame reaches the controller after it, and the capture's

@@ -39,8 +39,8 @@ public:
     // A project with a screen and, as asked, a camera, system sound, microphone and captions:
     // { camera, system, micro, cues (bools, default true), background: { type, color, colorType,
     // id }, cursor: set id, canvas: [w, h], screen: [w, h], slices: [[start, end, speed]...],
-    // subtitleY, microphoneMs (a longer microphone track, a tone), name }. Its file's path, or
-    // empty.
+    // subtitleY, microphoneMs (a longer microphone track, a tone), name, cursorInPicture }. Its
+    // file's path, or empty.
     Q_INVOKABLE QString makeProject(const QVariantMap& options)
     {
         BarcodeProject barcode;
@@ -109,6 +109,7 @@ public:
         }
         if (options.contains(QStringLiteral("cursor")))
             project.setCursorStyleId(options.value(QStringLiteral("cursor")).toString());
+        project.setCursorInPicture(options.value(QStringLiteral("cursorInPicture"), false).toBool());
         return project.save() ? barcode.projectPath() : QString();
     }
 

@@ -18,6 +18,7 @@ TestCase {
 
     function init() {
         gNativeEvent.requests = []
+        gNativeEvent.inputDeviceClicks = false
         setStatuses(0, 0, 0, 0)
         const component = Qt.createComponent("qrc:/qml/More/AuthorizationPopup.qml")
         compare(component.status, Component.Ready, component.errorString())
@@ -126,5 +127,38 @@ TestCase {
         verify(!guide.needsRestart())
         gNativeEvent.accessibilityStatus = 0
         verify(guide.needsRestart())
+    }
+
+    // Where clicks come from the input devices (a Wayland desktop), the accessibility row is
+    // about them and says how to get them; X11's row stays as it is.
+    function test_clicksFromInputDevices_data() {
+        return [
+            { tag: "Wayland without the input group", clicks: true, acc: 2, note: true, granted: false },
+            { tag: "Wayland in the input group", clicks: true, acc: 0, note: false, granted: true },
+            { tag: "X11", clicks: false, acc: 2, note: false, granted: false },
+        ]
+    }
+
+    function test_clicksFromInputDevices(data) {
+        gNativeEvent.inputDeviceClicks = data.clicks
+        setStatuses(0, 0, 2, data.acc)
+        guide.open()
+        waitForRendering(guide.contentItem)
+        const label = findChild(row("accessibilityRow"), "label")
+        compare(label.text, data.clicks ? "Allow Korvanta to read mouse clicks during recording, for zoom steps"
+                                        : "Allow Korvanta to capture shortcut key clicks during recording")
+        const note = findChild(guide.contentItem, "accessibilityNote")
+        compare(note.visible, data.note)
+        if (data.note) {
+            verify(note.text.indexOf("\"input\" group") >= 0, note.text)
+            verify(note.text.indexOf("zoom steps") >= 0, note.text)
+        }
+        compare(granted("accessibilityRow"), data.granted)
+        compare(actionText("screenRow"), "Open Settings", "not determined before the desktop was asked")
+        // Everything fits the window.
+        const ok = findChild(guide.contentItem, "okButton")
+        verify(ok.mapToItem(guide.contentItem, 0, ok.height).y <= guide.height - guide.margins)
+        if (data.clicks)
+            grabImage(guide.contentItem).save(screenshotDir + "/permission-guide-wayland-acc" + data.acc + ".png")
     }
 }

@@ -28,6 +28,7 @@ TestCase {
         gNativeEvent.cameraStatus = 0
         gNativeEvent.screenStatus = 0
         gNativeEvent.accessibilityStatus = 0
+        gNativeEvent.inputDeviceClicks = false
         const component = Qt.createComponent("qrc:/qml/RecordMainWindow.qml")
         compare(component.status, Component.Ready, component.errorString())
         mainWindow = component.createObject(null)
@@ -123,6 +124,20 @@ TestCase {
         compare(typeSpy.count, 0)
         compare(permissionSpy.count, 1)
         compare(gNativeEvent.requests, [])
+    }
+
+    // Clicks read from the input devices only add zoom steps: without them a mode still starts.
+    function test_missingClicksFromInputDevicesHoldUpNothing() {
+        showIt()
+        gNativeEvent.inputDeviceClicks = true
+        gNativeEvent.accessibilityStatus = 2
+        mouseClick(findChild(mainWindow.contentItem, "displayButton"))
+        compare(typeSpy.count, 1)
+        compare(permissionSpy.count, 0)
+        gNativeEvent.screenStatus = 2
+        mouseClick(findChild(mainWindow.contentItem, "displayButton"))
+        compare(typeSpy.count, 1)
+        compare(permissionSpy.count, 1, "the screen still must be granted")
     }
 
     function test_settingsMenuTogglesTheHideSettings() {

@@ -99,6 +99,7 @@ TEST(KorvantaNativeEventLinux, EverythingGrantedOnTheTestServers)
     EXPECT_EQ(bridge.getScreenPermissionStatus(), 0);
     EXPECT_EQ(bridge.getAccessibilityPermissionStatus(), 0);
     EXPECT_FALSE(bridge.needAuthPermission());
+    EXPECT_FALSE(bridge.clicksFromInputDevices()) << "X11 reports clicks itself";
 
     // Granted: the requests have nothing to ask and announce nothing.
     QSignalSpy changed(&bridge, &KorvantaNativeEvent::permissionStatusChanged);
@@ -226,15 +227,30 @@ TEST(KorvantaNativeEventLinux, CameraStatusFollowsTheDeviceNodes)
     EXPECT_EQ(changed.size(), 0);
 }
 
-TEST(KorvantaNativeEventLinux, ScreenUndeterminedUnderWayland)
+TEST(KorvantaNativeEventLinux, ScreenStatusIsWhatTheCaptureSays)
+{
+    struct Case
+    {
+        ScreenCapture::AccessState state;
+        int status;
+    };
+    for (const Case& c : {Case{ScreenCapture::AccessState::Granted, 0}, Case{ScreenCapture::AccessState::Denied, 1},
+                          Case{ScreenCapture::AccessState::NotDetermined, 2}}) {
+        KorvantaNativeEventLinux bridge;
+        bridge.setScreenAccessSource([&] { return c.state; });
+        EXPECT_EQ(bridge.getScreenPermissionStatus(), c.status);
+        EXPECT_EQ(bridge.needAuthPermission(), c.status != 0);
+    }
+    // The capture's own answer on X11.
+    EXPECT_EQ(ScreenCapture::accessState(), ScreenCapture::AccessState::Granted);
+}
+
+TEST(KorvantaNativeEventLinux, ScreenUndeterminedBeforeTheDesktopSaidSo)
 {
     KorvantaNativeEventLinux bridge;
-    EnvironmentValue session("XDG_SESSION_TYPE", "wayland");
-    CapturedMessages log;
-    EXPECT_EQ(bridge.getScreenPermissionStatus(), 2);
+    bridge.setScreenAccessSource([] { return ScreenCapture::AccessState::NotDetermined; });
     EXPECT_EQ(bridge.getScreenPermissionStatus(), 2);
     EXPECT_TRUE(bridge.needAuthPermission());
-    EXPECT_EQ(log.count(QtWarningMsg, "[Perm][Linux] Wayland session"), 1) << "logged once";
 
     QSignalSpy prewarmed(&bridge, &KorvantaNativeEvent::screenPermissionPrewarmed);
     bridge.prewarmScreenCapture();

@@ -97,6 +97,24 @@ Item {
             compare(slider.value, 3)
         }
 
+        // A recording whose picture shows the cursor: the page says why there is nothing to set.
+        function test_cursorInThePicture() {
+            verify(harness.open({ cursorInPicture: true }))
+            showTab(1)
+            const note = find("cursorInPictureNote")
+            verify(note.visible)
+            compare(note.text, "The desktop recorded the cursor into the picture, so no second cursor is drawn over it.")
+            compare(find("cursorSwitchRow").visible, false)
+            compare(find("cursorDetails").visible, false)
+            wait(100)
+            grabImage(root).save(fixture.screenshotPath("rightpanel-cursor-in-picture"))
+            harness.close()
+            verify(harness.open({}))
+            showTab(1)
+            compare(find("cursorInPictureNote").visible, false)
+            verify(find("cursorSwitchRow").visible)
+        }
+
         function test_animationOptions() {
             verify(harness.open({}))
             showTab(5)
