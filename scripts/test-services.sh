@@ -1,9 +1,11 @@
 # Starts what the tests need when none runs: an X server with two monitors and RANDR, a
 # window manager with a system tray, and a PulseAudio server with a null sink and a sine
-# source. Source it after common.sh; stop_test_services ends what it started.
+# source, and beside it PipeWire's server with the same devices (test-pipewire.sh). Source it
+# after common.sh; stop_test_services ends what it started.
 
 KORVANTA_STARTED_PIDS=()
 KORVANTA_SERVICE_DIR=
+source "$(dirname "${BASH_SOURCE[0]}")/test-pipewire.sh"
 
 wait_for() { # wait_for <tries of 0.1 s> <command...>
     local tries=$1
@@ -102,12 +104,13 @@ PA
     log "started PulseAudio at $PULSE_SERVER"
 }
 
-# report_test_services <ctest status>: any restart of the sound server; after a failed run also
-# what became of the servers the tests share: whether X answers, the sound server's devices and
-# the errors it logged.
+# report_test_services <ctest status> [<status of the run on PipeWire>]: any restart of the sound
+# servers; after a failed run also what became of the servers the tests share: whether X
+# answers, the sound server's devices and the errors it logged.
 report_test_services() {
     local status=$1 dir=$KORVANTA_SERVICE_DIR
     [ -n "$dir" ] || return 0
+    report_pipewire "${2:-0}"
     if [ -f "$dir/pulse/stops" ]; then
         log "the sound server stopped during the run and was started again:"
         sed 's/^/  /' "$dir/pulse/stops" >&2
@@ -131,6 +134,7 @@ start_test_services() {
     start_window_manager
     start_compositor
     start_pulseaudio
+    start_pipewire
 }
 
 stop_test_services() {

@@ -660,6 +660,10 @@ int main(int argc, char** argv)
     const int bursts = std::max(2, parser.value(QStringLiteral("bursts")).toInt());
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
+    QString info;
+    pactl({"info"}, &info);
+    const QString server = info.section(QStringLiteral("Server Name: "), 1).section(QLatin1Char('\n'), 0, 0);
+    std::printf("sound server: %s\n", qPrintable(server.isEmpty() ? QStringLiteral("none") : server));
     RampWindow window;
     if (!window.start()) {
         std::fprintf(stderr, "no display\n");
