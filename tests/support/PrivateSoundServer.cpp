@@ -1,5 +1,6 @@
 #include "PrivateSoundServer.h"
 
+#include "PipeWireSoundServer.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -7,9 +8,21 @@
 #include <QProcessEnvironment>
 #include <QTcpServer>
 
+PrivateSoundServer::PrivateSoundServer(const QStringList& modules)
+    : m_modules(modules)
+{
+}
+
 bool PrivateSoundServer::start(int timeoutMs)
 {
     const QString socket = m_dir.filePath(QStringLiteral("native"));
+    if (PipeWireSoundServer::wanted()) {
+        if (!m_dir.isValid())
+            return false;
+        m_address = QStringLiteral("unix:") + socket;
+        m_pipewire = std::make_unique<PipeWireSoundServer>(m_dir.filePath(QStringLiteral("pipewire")));
+        return m_pipewire->start(socket, m_modules, timeoutMs);
+    }
     return launch(QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket,
                   QStringLiteral("unix:") + socket, timeoutMs);
 }
@@ -71,6 +84,8 @@ bool PrivateSoundServer::launch(const QString& protocolModule, const QString& ad
 QStringList PrivateSoundServer::environment(const QString& clientCookie) const
 {
     QStringList entries{QStringLiteral("PULSE_SERVER=") + m_address};
+    if (m_pipewire)
+        entries << QStringLiteral("PIPEWIRE_RUNTIME_DIR=") + m_pipewire->runtimeDir();
     if (!clientCookie.isEmpty())
         entries << QStringLiteral("PULSE_COOKIE=") + clientCookie;
     return entries;
