@@ -9,6 +9,8 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
     xcb xcb-shm xcb-xfixes xcb-damage xcb-composite xcb-xinput xcb-randr xcb-render xcb-image xcb-icccm xcb-ewmh)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
+# What PipeWire's server does not tell through its PulseAudio interface.
+pkg_check_modules(PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(XCB_SHAPE REQUIRED IMPORTED_TARGET xcb-shape)
 find_package(Threads REQUIRED)

@@ -208,6 +208,7 @@ bool PulseAudioCapture::startSourceCapture(const SourcePlan& plan)
             handleCaptureError(failed ? QStringLiteral("PulseAudio stream error: %1").arg(reason)
                                       : QStringLiteral("PulseAudio stream stopped"));
         });
+        m_stream->setKeepEarliestPlacement(server.isPipeWire());
         connected = m_stream->connectSource(sourceName, PulseRecordStream::kWholeSource, &error);
     }
     // Failures are handled outside the lock: cleaning up stops the event thread.
