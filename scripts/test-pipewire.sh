@@ -1,22 +1,11 @@
 # PipeWire's sound server beside the PulseAudio one, for the sound tests' second run: a private
 # session bus, pipewire, WirePlumber and pipewire-pulse under a runtime folder of their own,
 # with the PulseAudio server's devices (a null sink and a sine source). Sourced by
-# test-services.sh, whose log and KORVANTA_STARTED_PIDS it uses. It exports
+# test-services.sh, whose log, wait_every and KORVANTA_STARTED_PIDS it uses. It exports
 #   KORVANTA_SESSION_BUS            the bus's address
 #   KORVANTA_PIPEWIRE_RUNTIME_DIR   the folder holding pipewire-0
 #   KORVANTA_PIPEWIRE_PULSE_SERVER  pipewire-pulse's address
 # and leaves DBUS_SESSION_BUS_ADDRESS and PULSE_SERVER as they are.
-
-# poll_for <tries of 20 ms> <command...>: the servers come up in tens of milliseconds each.
-poll_for() {
-    local tries=$1
-    shift
-    for _ in $(seq "$tries"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.02
-    done
-    return 1
-}
 
 # What the server needs; without one of them the second run is skipped.
 KORVANTA_PIPEWIRE_PROGRAMS=(dbus-daemon pipewire wireplumber pipewire-pulse pw-metadata pactl sox)
@@ -101,18 +90,18 @@ supervise_pipewire() {
         pipewire >>"$dir/pipewire.log" 2>&1 &
         pids+=($!) names+=(pipewire)
         # A step that never comes shows as the server's stop below, or as start_pipewire's timeout.
-        poll_for 500 test -S "$dir/runtime/pipewire-0" || true
+        wait_every 0.02 500 test -S "$dir/runtime/pipewire-0" || true
         wireplumber >>"$dir/wireplumber.log" 2>&1 &
         pids+=($!) names+=(wireplumber)
         # The session manager is ready once it has made the metadata of the defaults.
-        poll_for 500 sh -c 'pw-metadata -n default | grep -q Found' || true
+        wait_every 0.02 500 sh -c 'pw-metadata -n default | grep -q Found' || true
         pipewire-pulse >>"$dir/pipewire-pulse.log" 2>&1 &
         pids+=($!) names+=(pipewire-pulse)
         # Opening the pipe waits for pipewire, its reader; its reading paces the sine.
         sox -q -n -t raw -r 48000 -e signed -b 16 -c 1 - synth sine "$KORVANTA_TEST_SINE_HZ" vol 0.5 \
             >"$dir/sine.fifo" 2>>"$dir/sox.log" &
         pids+=($!) names+=(sox)
-        poll_for 500 pactl info || true
+        wait_every 0.02 500 pactl info || true
         pactl set-default-sink korvanta_null >/dev/null 2>&1 || true
         pactl set-default-source korvanta_sine >/dev/null 2>&1 || true
         local stopped= status=0 i name=
@@ -160,7 +149,7 @@ start_pipewire() {
     supervise_pipewire "$dir" 2>>"$dir/supervisor.log" &
     KORVANTA_STARTED_PIDS+=($!)
     local pulse=unix:$dir/runtime/pulse/native
-    if ! poll_for 500 pipewire_ready "$pulse"; then
+    if ! wait_every 0.02 500 pipewire_ready "$pulse"; then
         log "PipeWire's server did not start: the sound tests' second run fails"
         tail -n 20 "$dir"/pipewire.log "$dir"/wireplumber.log "$dir"/pipewire-pulse.log >&2 || true
         KORVANTA_PIPEWIRE_FAILED=1

@@ -7,14 +7,18 @@ KORVANTA_STARTED_PIDS=()
 KORVANTA_SERVICE_DIR=
 source "$(dirname "${BASH_SOURCE[0]}")/test-pipewire.sh"
 
-wait_for() { # wait_for <tries of 0.1 s> <command...>
-    local tries=$1
-    shift
+wait_every() { # wait_every <seconds between tries> <tries> <command...>
+    local step=$1 tries=$2
+    shift 2
     for _ in $(seq "$tries"); do
         "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
+        sleep "$step"
     done
     return 1
+}
+
+wait_for() { # wait_for <tries of 0.1 s> <command...>
+    wait_every 0.1 "$@"
 }
 
 start_x() {
