@@ -35,7 +35,12 @@ PipeWireSoundServer::PipeWireSoundServer(const QString& folder)
 
 PipeWireSoundServer::~PipeWireSoundServer()
 {
-    // The feeds and clients first, the bus last.
+    // A feed waits on its pipe, unread while no one records, where a request to end never
+    // reaches it: it is killed. Then the servers, the bus last.
+    for (const auto& feed : m_feeds)
+        feed->kill();
+    for (const auto& feed : m_feeds)
+        feed->waitForFinished(10000);
     for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it)
         TestEnvironment::end(**it);
 }
@@ -75,7 +80,7 @@ QProcess* PipeWireSoundServer::launch(const QString& program, const QStringList&
 bool PipeWireSoundServer::start(const QString& socketPath, const QStringList& modules, int timeoutMs)
 {
     m_socketPath = socketPath;
-    if (!m_runtime.isValid())
+    if (!m_runtime.isValid() || !m_processes.empty())
         return false;
     const QString runtime = m_runtime.path();
     const QString config = m_folder + QStringLiteral("/config");
@@ -172,17 +177,19 @@ bool PipeWireSoundServer::loadModule(const QString& line, const QString& address
                  QStringLiteral("vol"), QStringLiteral("0.5")});
     if (!feed->waitForStarted(5000))
         return false;
-    m_processes.push_back(std::move(feed));
+    m_feeds.push_back(std::move(feed));
     return true;
 }
 
 void PipeWireSoundServer::kill()
 {
-    for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
-        (*it)->kill();
-        (*it)->waitForFinished(10000);
+    for (auto* processes : {&m_feeds, &m_processes}) {
+        for (const auto& process : *processes) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+        processes->clear();
     }
-    m_processes.clear();
     // A killed server leaves its sockets; the next start must not take them for its own.
     const QString runtime = m_runtime.path();
     for (const QString& name : QDir(runtime).entryList(QDir::System | QDir::Files))

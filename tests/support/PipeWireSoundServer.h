@@ -43,4 +43,6 @@ private:
     QTemporaryDir m_runtime;
     QString m_socketPath;
     std::vector<std::unique_ptr<QProcess>> m_processes;
+    // The sox processes that feed sine sources.
+    std::vector<std::unique_ptr<QProcess>> m_feeds;
 };

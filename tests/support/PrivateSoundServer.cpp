@@ -16,13 +16,6 @@ PrivateSoundServer::PrivateSoundServer(const QStringList& modules)
 bool PrivateSoundServer::start(int timeoutMs)
 {
     const QString socket = m_dir.filePath(QStringLiteral("native"));
-    if (PipeWireSoundServer::wanted()) {
-        if (!m_dir.isValid())
-            return false;
-        m_address = QStringLiteral("unix:") + socket;
-        m_pipewire = std::make_unique<PipeWireSoundServer>(m_dir.filePath(QStringLiteral("pipewire")));
-        return m_pipewire->start(socket, m_modules, timeoutMs);
-    }
     return launch(QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket,
                   QStringLiteral("unix:") + socket, timeoutMs);
 }
@@ -51,6 +44,13 @@ bool PrivateSoundServer::launch(const QString& protocolModule, const QString& ad
 {
     if (!m_dir.isValid())
         return false;
+    // PipeWire's server asks for no cookie: only a server on a local socket is PipeWire's.
+    if (PipeWireSoundServer::wanted() && address.startsWith(QLatin1String("unix:"))) {
+        if (!m_pipewire)
+            m_pipewire = std::make_unique<PipeWireSoundServer>(m_dir.filePath(QStringLiteral("pipewire")));
+        m_address = address;
+        return m_pipewire->start(address.mid(5), m_modules, timeoutMs);
+    }
     const QString home = m_dir.filePath(QStringLiteral("home"));
     const QString runtime = m_dir.filePath(QStringLiteral("runtime"));
     QDir().mkpath(home);
