@@ -8,12 +8,15 @@
 #include <spa/pod/parser.h>
 #include <spa/utils/dict.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 namespace {
+
+constexpr int kFirstReportMs = 200;
 
 void initialiseOnce()
 {
@@ -104,7 +107,9 @@ bool PipeWireGraphCycles::start(int timeoutMs)
                         return events;
                     }();
                     pw_proxy_add_object_listener(m_profiler, &m_profilerListener, &profilerEvents, this);
-                    following = waitUntil(&PipeWireGraphCycles::reported, timeoutMs) && !m_failed;
+                    // A running graph reports within milliseconds; an idle one has nothing to place yet.
+                    waitUntil(&PipeWireGraphCycles::reported, std::min(timeoutMs, kFirstReportMs));
+                    following = !m_failed;
                 }
             }
         }

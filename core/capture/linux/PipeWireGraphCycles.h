@@ -31,8 +31,8 @@ public:
     PipeWireGraphCycles(const PipeWireGraphCycles&) = delete;
     PipeWireGraphCycles& operator=(const PipeWireGraphCycles&) = delete;
 
-    // Connects, follows the profiler and waits for its first report; false when no PipeWire
-    // server with a profiler answered in time.
+    // Connects and follows the profiler, giving a running graph a moment for its first report;
+    // false when no PipeWire server with a profiler answered in time.
     bool start(int timeoutMs);
     // Undoes start(); idempotent.
     void stop();
