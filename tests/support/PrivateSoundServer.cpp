@@ -1,5 +1,6 @@
 #include "PrivateSoundServer.h"
 
+#include "PipeWireSoundServer.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -8,6 +9,11 @@
 #include <QTcpServer>
 
 #include <csignal>
+
+PrivateSoundServer::PrivateSoundServer(const QStringList& modules)
+    : m_modules(modules)
+{
+}
 
 bool PrivateSoundServer::start(int timeoutMs)
 {
@@ -38,6 +44,11 @@ QString PrivateSoundServer::cookiePath() const
 
 void PrivateSoundServer::kill()
 {
+    if (m_pipewire) {
+        m_pipewire->kill();
+        m_pipewireRunning = false;
+        return;
+    }
     if (m_server.state() == QProcess::NotRunning)
         return;
     m_server.kill();
@@ -46,7 +57,7 @@ void PrivateSoundServer::kill()
 
 bool PrivateSoundServer::restart(int timeoutMs)
 {
-    if (m_protocolModule.isEmpty() || m_server.state() != QProcess::NotRunning)
+    if (m_protocolModule.isEmpty() || m_server.state() != QProcess::NotRunning || m_pipewireRunning)
         return false;
     return launch(m_protocolModule, m_address, timeoutMs);
 }
@@ -56,6 +67,14 @@ bool PrivateSoundServer::launch(const QString& protocolModule, const QString& ad
     if (!m_dir.isValid())
         return false;
     m_protocolModule = protocolModule;
+    // PipeWire's server asks for no cookie: only a server on a local socket is PipeWire's.
+    if (PipeWireSoundServer::wanted() && address.startsWith(QLatin1String("unix:"))) {
+        if (!m_pipewire)
+            m_pipewire = std::make_unique<PipeWireSoundServer>(m_dir.filePath(QStringLiteral("pipewire")));
+        m_address = address;
+        m_pipewireRunning = m_pipewire->start(address.mid(5), m_modules, timeoutMs);
+        return m_pipewireRunning;
+    }
     const QString home = m_dir.filePath(QStringLiteral("home"));
     const QString runtime = m_dir.filePath(QStringLiteral("runtime"));
     QDir().mkpath(home);
@@ -89,6 +108,8 @@ bool PrivateSoundServer::launch(const QString& protocolModule, const QString& ad
 QStringList PrivateSoundServer::environment(const QString& clientCookie) const
 {
     QStringList entries{QStringLiteral("PULSE_SERVER=") + m_address};
+    if (m_pipewire)
+        entries << QStringLiteral("PIPEWIRE_RUNTIME_DIR=") + m_pipewire->runtimeDir();
     if (!clientCookie.isEmpty())
         entries << QStringLiteral("PULSE_COOKIE=") + clientCookie;
     return entries;

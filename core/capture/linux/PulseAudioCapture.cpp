@@ -253,6 +253,7 @@ QString PulseAudioCapture::openSource(const SourcePlan& plan, bool again)
             onSoundLost(failed ? QStringLiteral("PulseAudio stream error: %1").arg(reason)
                                : QStringLiteral("PulseAudio stream stopped"));
         });
+        m_stream->setKeepEarliestPlacement(server.isPipeWire());
         connected = m_stream->connectSource(sourceName, PulseRecordStream::kWholeSource, &error);
     }
     // Failures are handled outside the lock: dropping the link stops the event thread.

@@ -187,4 +187,25 @@ TEST(PulseMicrophoneCapture, RefusesPerProcessCapture)
     EXPECT_EQ(received.errors, QStringList{QStringLiteral("Linux 麦克风模式不支持按进程捕获")});
 }
 
+TEST(PulseMicrophoneCapture, RecordsTheSourceOfTheServerItIsPointedAt)
+{
+    // A server of its own whose only microphone sings at another pitch than the shared one's.
+    PrivateSoundServer own({QStringLiteral("module-sine-source source_name=own_mic rate=48000 frequency=600")});
+    ASSERT_TRUE(own.start());
+    const QByteArray shared = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", own.address().toUtf8());
+    PulseAudioCapture capture(AudioCapture::Microphone);
+    AudioCaptureLog received(&capture);
+    const bool started = capture.start(QStringLiteral("own_mic"));
+    qputenv("PULSE_SERVER", shared);
+    ASSERT_TRUE(started) << received.errors.join(u'\n').toStdString();
+    ASSERT_TRUE(received.waitForMoreFrames(48000, 5000));
+    capture.stop();
+
+    const std::vector<double> samples = ToneAnalysis::monoSamples(received.blocks);
+    const double tone = ToneAnalysis::windowedAmplitudeAt(samples, 600, 48000);
+    EXPECT_GT(tone, 0.05);
+    EXPECT_LT(ToneAnalysis::windowedAmplitudeAt(samples, kSineHz, 48000), tone / 20);
+}
+
 } // namespace
