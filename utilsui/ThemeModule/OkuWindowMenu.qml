@@ -65,8 +65,7 @@ OkuToolWindow {
     // The panel's left edge on the screen while shown; a change of the reserved width keeps
     // the panel there and puts the reserve on the side that stays on the screen.
     property int panelScreenX: 0
-    // And its top: the window system may report an older place after the menu was shown, which
-    // a later resize (a list refilled while open) would otherwise move the menu to.
+    // And its top, as shown.
     property int panelScreenY: 0
 
     // The openers' way in: shows the menu under its target unless it has just been closed by
@@ -105,14 +104,29 @@ OkuToolWindow {
         panelScreenX = x0 + (isAlignLeft ? layerMargins : width - layerMargins - panelWidth())
     }
 
+    // A resize while shown (a list refilled while open) goes by the place the window system last
+    // reported, which may be older than the menu's: once it has settled, the menu is put back.
+    Timer {
+        id: refitTimer
+        interval: 100
+        onTriggered: {
+            if (!menu.visible)
+                return
+            menu.y = menu.panelScreenY
+            menu.placePanel(menu.panelScreenX, menu.isAlignLeft)
+        }
+    }
+
     onWidthChanged: {
-        if (visible)
-            placePanel(panelScreenX, isAlignLeft)
+        if (!visible)
+            return
+        placePanel(panelScreenX, isAlignLeft)
+        refitTimer.restart()
     }
 
     onHeightChanged: {
         if (visible)
-            y = panelScreenY
+            refitTimer.restart()
     }
 
     onVisibleChanged: {
