@@ -1,0 +1,154 @@
+#pragma once
+
+// What the benchmarks' cases on the headless Wayland desktop of scripts/test-wayland.sh share:
+// this process entered into that session (asked by --wayland), the desktop's processes that both
+// sides make work, the Qt screen of an output, and gst-launch-1.0 on a ScreenCast portal session
+// of its own, its pipeline beginning with pipewiresrc on the portal's stream.
+#include "MeasuredChild.h"
+#include "PortalScreenCast.h"
+#include "WaylandSession.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace WaylandCase {
+
+inline const QString kOutput = QStringLiteral("HEADLESS-1");
+
+// Whether the command line asks for the Wayland case.
+inline bool asked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--wayland") == 0)
+            return true;
+    return false;
+}
+
+// Puts this process into the Wayland session, before the application is made, with a settings
+// folder of its own (the kept portal choice goes there, not into the user's), and the portal's
+// chooser answering the output the benchmarks record. False, with the reason printed, without
+// the desktop.
+inline bool enter(const WaylandSession& session)
+{
+    if (!session.available()) {
+        std::fprintf(stderr, "no Wayland desktop: %s\n", qPrintable(session.missing()));
+        return false;
+    }
+    static QTemporaryDir settings;
+    session.enter();
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    return session.setChooserAnswer(kOutput);
+}
+
+// Runs this program again with --wayland and the given arguments, its output on ours, when the
+// desktop runs; its exit code, or 0 without the desktop.
+inline int runInChild(const QStringList& arguments)
+{
+    if (!WaylandSession().available()) {
+        std::printf("no Wayland desktop (scripts/test-wayland.sh): its case is left out\n");
+        return 0;
+    }
+    std::fflush(stdout);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList {QStringLiteral("--wayland")} + arguments);
+    if (!child.waitForStarted() || !child.waitForFinished(-1))
+        return 1;
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
+}
+
+// sway and the portal's back-end, whose copies of the picture both sides cause; test-wayland.sh
+// exports their ids.
+inline std::vector<pid_t> desktopPids()
+{
+    std::vector<pid_t> pids;
+    for (const char* name : {"KORVANTA_WAYLAND_SWAY_PID", "KORVANTA_WAYLAND_PORTAL_BACKEND_PID"}) {
+        const int pid = qEnvironmentVariableIntValue(name);
+        if (pid > 0)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+// The Qt screen (an Xwayland monitor) where the output lies; -1 when none.
+inline int screenIndexOf(const WaylandSession& session, const QString& output)
+{
+    const QRect place = session.outputGeometry(output);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i)
+        if (screens.at(i)->geometry() == place)
+            return i;
+    return -1;
+}
+
+struct GstRun
+{
+    MeasuredChild::Result child;
+    QString error; // what failed before gst-launch-1.0 ran
+    double desktopCpuSeconds = 0;
+};
+
+// Loads GStreamer's plug-in registry once, unmeasured: in a fresh home the first gst-launch-1.0
+// would otherwise be charged with scanning every plug-in.
+inline void warmUp()
+{
+    MeasuredChild::Options quiet;
+    quiet.outputPath = "/dev/null";
+    MeasuredChild::run({"gst-inspect-1.0", "pipewiresrc", nullptr}, quiet);
+}
+
+// gst-launch-1.0 -e pipewiresrc fd=<the portal's remote> path=<its stream's node> <elements...>
+// for the given seconds, then ended with SIGINT, which finishes its file; the portal session is
+// opened and closed around it, unmeasured. stdoutPath takes its output (-v writes there).
+inline GstRun launchOnPortal(const WaylandSession& session, const std::vector<std::string>& options,
+                             const std::vector<std::string>& elements, double seconds, const char* stdoutPath)
+{
+    GstRun run;
+    PortalScreenCast portal(session.sessionBus());
+    if (!portal.createSession() || !portal.selectSources(PortalScreenCast::Monitor, PortalScreenCast::DoNotPersist)
+        || !portal.start() || portal.streams().isEmpty()) {
+        run.error = portal.error();
+        return run;
+    }
+    const int remote = portal.openPipeWireRemote();
+    if (remote < 0) {
+        run.error = portal.error();
+        return run;
+    }
+    // gst-launch-1.0 inherits the descriptor.
+    fcntl(remote, F_SETFD, 0);
+    const std::string fd = "fd=" + std::to_string(remote);
+    const std::string path = "path=" + std::to_string(portal.streams().first().node);
+    std::vector<const char*> argv = {"gst-launch-1.0", "-e"};
+    for (const std::string& option : options)
+        argv.push_back(option.c_str());
+    argv.insert(argv.end(), {"pipewiresrc", fd.c_str(), path.c_str()});
+    for (const std::string& element : elements)
+        argv.push_back(element.c_str());
+    argv.push_back(nullptr);
+    MeasuredChild::Options measured;
+    measured.interruptAfterSeconds = seconds;
+    measured.outputPath = stdoutPath;
+    const std::vector<pid_t> desktop = desktopPids();
+    const double desktopBefore = MeasuredChild::processesCpuSeconds(desktop);
+    run.child = MeasuredChild::run(argv, measured);
+    run.desktopCpuSeconds = MeasuredChild::processesCpuSeconds(desktop) - desktopBefore;
+    ::close(remote);
+    portal.close();
+    return run;
+}
+
+} // namespace WaylandCase
