@@ -38,6 +38,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,8 +61,10 @@ struct Result
     double recordingWallSeconds = 0;
     double recordingCpuSeconds = 0;
     double recordingGuiSeconds = 0;
-    // sway's and the portal back-end's CPU seconds meanwhile, on the Wayland desktop.
+    // On the Wayland desktop: sway's and the portal back-end's CPU seconds meanwhile, and the
+    // longest time between two frames of the file.
     double desktopCpuSeconds = 0;
+    int longestGapMs = 0;
 
     double cpuPerRecordedSecond() const { return recordedSeconds > 0 ? cpuSeconds / recordedSeconds : 0; }
     double cpuMsPerFrame() const { return frames > 0 ? cpuSeconds * 1000 / frames : 0; }
@@ -87,6 +90,27 @@ bool probeVideo(const QString& path, qint64* frames, double* durationSeconds)
     if (durationSeconds)
         *durationSeconds = json.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
     return true;
+}
+
+// The longest time between two frames of the first video stream, from its packets' times.
+int longestGapMs(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                            QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("packet=pts_time"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), path});
+    if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
+        return -1;
+    std::vector<double> times;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().toDouble());
+    std::sort(times.begin(), times.end());
+    double longest = 0;
+    for (size_t i = 1; i < times.size(); ++i)
+        longest = std::max(longest, times[i] - times[i - 1]);
+    return int(longest * 1000 + 0.5);
 }
 
 Result runFfmpeg(int durationSeconds, const QString& monitor, const QString& source, const QString& folder)
@@ -250,12 +274,18 @@ int runWaylandCase(const WaylandSession& session, int durationSeconds)
         std::printf("no sway and portal back-end to charge: the ratios leave out the desktop's copies\n");
     QTemporaryDir dir;
     const std::string loadBefore = MeasuredChild::loadAverage();
-    const Result gst = runGstreamer(session, durationSeconds, dir.path());
-    const Result ours = runKorvanta(durationSeconds, dir.path(), screen, false, desktop);
+    Result gst = runGstreamer(session, durationSeconds, dir.path());
+    Result ours = runKorvanta(durationSeconds, dir.path(), screen, false, desktop);
     picture.end();
+    // Both sides' length and frames from their files.
+    ours.ok = ours.ok && probeVideo(ours.videoPath, &ours.frames, &ours.recordedSeconds);
+    for (Result* side : {&gst, &ours})
+        side->longestGapMs = side->ok ? longestGapMs(side->videoPath) : -1;
     std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), MeasuredChild::loadAverage().c_str());
     print("gst-launch pipewiresrc", gst, withDesktop);
     print("KorvantaEngine portal", ours, withDesktop);
+    std::printf("longest time between two frames of the file: gst %d ms, KorvantaEngine %d ms\n", gst.longestGapMs,
+                ours.longestGapMs);
     if (ours.recordingWallSeconds > 0)
         std::printf("KorvantaEngine while recording: process %.1f %% of a core, GUI thread %.1f %% of a core\n",
                     100 * ours.recordingCpuSeconds / ours.recordingWallSeconds,
