@@ -21,7 +21,6 @@
 #include "recording/VideoEncoder.h"
 #include "MeasuredChild.h"
 #include "WaylandCase.h"
-#include "WaylandPicture.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -261,21 +260,14 @@ int runWaylandCase(const WaylandSession& session, int durationSeconds)
                 "WAYLAND_DISPLAY=%s\n",
                 qPrintable(WaylandCase::kOutput), kFps, durationSeconds, qPrintable(session.waylandDisplay()));
     WaylandPicture picture(session);
-    const int screen = WaylandCase::screenIndexOf(session, WaylandCase::kOutput);
-    if (screen < 0 || !picture.showMoving(WaylandCase::kOutput, kFps)) {
-        std::fprintf(stderr, "no moving picture on %s\n", qPrintable(WaylandCase::kOutput));
+    WaylandCase::Stage stage;
+    if (!WaylandCase::setUp(session, picture, kFps, &stage))
         return 1;
-    }
-    std::printf("a moving Wayland-native picture (ffplay, testsrc2 at %d fps) fills the output\n", kFps);
-    WaylandCase::warmUp();
-    const std::vector<pid_t> desktop = WaylandCase::desktopPids();
-    const bool withDesktop = desktop.size() == 2;
-    if (!withDesktop)
-        std::printf("no sway and portal back-end to charge: the ratios leave out the desktop's copies\n");
+    const bool withDesktop = stage.chargesDesktop();
     QTemporaryDir dir;
     const std::string loadBefore = MeasuredChild::loadAverage();
     Result gst = runGstreamer(session, durationSeconds, dir.path());
-    Result ours = runKorvanta(durationSeconds, dir.path(), screen, false, desktop);
+    Result ours = runKorvanta(durationSeconds, dir.path(), stage.screen, false, stage.desktop);
     picture.end();
     // Both sides' length and frames from their files.
     ours.ok = ours.ok && probeVideo(ours.videoPath, &ours.frames, &ours.recordedSeconds);
@@ -309,8 +301,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
     const WaylandSession session;
-    const bool wayland = WaylandCase::asked(argc, argv);
-    if (wayland && !WaylandCase::enter(session))
+    const WaylandCase::Mode mode = WaylandCase::enterIfAsked(session, argc, argv);
+    if (mode == WaylandCase::Mode::Failed)
         return 1;
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
@@ -323,7 +315,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("wayland"), QStringLiteral("only the case on the Wayland desktop")});
     parser.process(app);
     const int durationSeconds = parser.value(QStringLiteral("seconds")).toInt();
-    if (wayland)
+    if (mode == WaylandCase::Mode::Wayland)
         return runWaylandCase(session, durationSeconds);
 
     QTemporaryDir dir;

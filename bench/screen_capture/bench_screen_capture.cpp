@@ -18,7 +18,6 @@
 #include "MeasuredChild.h"
 #include "capture/ScreenCapture.h"
 #include "WaylandCase.h"
-#include "WaylandPicture.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -299,20 +298,13 @@ int runWaylandCase(const WaylandSession& session, int durationSeconds)
                 "WAYLAND_DISPLAY=%s\n",
                 qPrintable(WaylandCase::kOutput), fps, durationSeconds, qPrintable(session.waylandDisplay()));
     WaylandPicture picture(session);
-    const int screen = WaylandCase::screenIndexOf(session, WaylandCase::kOutput);
-    if (screen < 0 || !picture.showMoving(WaylandCase::kOutput, fps)) {
-        std::fprintf(stderr, "no moving picture on %s\n", qPrintable(WaylandCase::kOutput));
+    WaylandCase::Stage stage;
+    if (!WaylandCase::setUp(session, picture, fps, &stage))
         return 1;
-    }
-    std::printf("a moving Wayland-native picture (ffplay, testsrc2 at %d fps) fills the output\n", fps);
-    WaylandCase::warmUp();
-    const std::vector<pid_t> desktop = WaylandCase::desktopPids();
-    const char* desktopName = desktop.size() == 2 ? "desktop" : nullptr;
-    if (!desktopName)
-        std::printf("no sway and portal back-end to charge: the ratios leave out the desktop's copies\n");
+    const char* desktopName = stage.chargesDesktop() ? "desktop" : nullptr;
     const std::string loadBefore = MeasuredChild::loadAverage();
     const Result gst = runGstreamer(session, durationSeconds);
-    const Result ours = runKorvanta(durationSeconds, fps, screen, desktop);
+    const Result ours = runKorvanta(durationSeconds, fps, stage.screen, stage.desktop);
     picture.end();
     std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), MeasuredChild::loadAverage().c_str());
     print("gst pipewiresrc", gst, fps, desktopName);
@@ -334,8 +326,8 @@ int runWaylandCase(const WaylandSession& session, int durationSeconds)
 int main(int argc, char** argv)
 {
     const WaylandSession session;
-    const bool wayland = WaylandCase::asked(argc, argv);
-    if (wayland && !WaylandCase::enter(session))
+    const WaylandCase::Mode mode = WaylandCase::enterIfAsked(session, argc, argv);
+    if (mode == WaylandCase::Mode::Failed)
         return 1;
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
@@ -354,7 +346,7 @@ int main(int argc, char** argv)
         picture.show();
         return app.exec();
     }
-    if (wayland)
+    if (mode == WaylandCase::Mode::Wayland)
         return runWaylandCase(session, parser.value(QStringLiteral("seconds")).toInt());
     const int x11 = runX11Case(parser);
     const int ownWayland = WaylandCase::runInChild({QStringLiteral("--seconds"), parser.value(QStringLiteral("seconds"))});

@@ -1,11 +1,13 @@
 #pragma once
 
 // What the benchmarks' cases on the headless Wayland desktop of scripts/test-wayland.sh share:
-// this process entered into that session (asked by --wayland), the desktop's processes that both
-// sides make work, the Qt screen of an output, and gst-launch-1.0 on a ScreenCast portal session
-// of its own, its pipeline beginning with pipewiresrc on the portal's stream.
+// this process entered into that session (asked by --wayland), a moving Wayland-native picture
+// and its Qt screen, the desktop's processes that both sides make work, and gst-launch-1.0 on a
+// ScreenCast portal session of its own, its pipeline beginning with pipewiresrc on the portal's
+// stream.
 #include "MeasuredChild.h"
 #include "PortalScreenCast.h"
+#include "WaylandPicture.h"
 #include "WaylandSession.h"
 
 #include <QCoreApplication>
@@ -28,29 +30,27 @@ namespace WaylandCase {
 
 inline const QString kOutput = QStringLiteral("HEADLESS-1");
 
-// Whether the command line asks for the Wayland case.
-inline bool asked(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--wayland") == 0)
-            return true;
-    return false;
-}
+enum class Mode { X11, Wayland, Failed };
 
-// Puts this process into the Wayland session, before the application is made, with a settings
-// folder of its own (the kept portal choice goes there, not into the user's), and the portal's
-// chooser answering the output the benchmarks record. False, with the reason printed, without
-// the desktop.
-inline bool enter(const WaylandSession& session)
+// Where the command line asks --wayland, puts this process into the Wayland session, before the
+// application is made, with a settings folder of its own (the kept portal choice goes there, not
+// into the user's), and the portal's chooser answering the output the benchmarks record; Failed,
+// with the reason printed, without the desktop.
+inline Mode enterIfAsked(const WaylandSession& session, int argc, char** argv)
 {
+    bool asked = false;
+    for (int i = 1; i < argc; ++i)
+        asked = asked || std::strcmp(argv[i], "--wayland") == 0;
+    if (!asked)
+        return Mode::X11;
     if (!session.available()) {
         std::fprintf(stderr, "no Wayland desktop: %s\n", qPrintable(session.missing()));
-        return false;
+        return Mode::Failed;
     }
     static QTemporaryDir settings;
     session.enter();
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    return session.setChooserAnswer(kOutput);
+    return session.setChooserAnswer(kOutput) ? Mode::Wayland : Mode::Failed;
 }
 
 // Runs this program again with --wayland and the given arguments, its output on ours, when the
@@ -94,13 +94,6 @@ inline int screenIndexOf(const WaylandSession& session, const QString& output)
     return -1;
 }
 
-struct GstRun
-{
-    MeasuredChild::Result child;
-    QString error; // what failed before gst-launch-1.0 ran
-    double desktopCpuSeconds = 0;
-};
-
 // Loads GStreamer's plug-in registry once, unmeasured: in a fresh home the first gst-launch-1.0
 // would otherwise be charged with scanning every plug-in.
 inline void warmUp()
@@ -109,6 +102,37 @@ inline void warmUp()
     quiet.outputPath = "/dev/null";
     MeasuredChild::run({"gst-inspect-1.0", "pipewiresrc", nullptr}, quiet);
 }
+
+struct Stage
+{
+    int screen = -1; // the Qt screen of kOutput
+    std::vector<pid_t> desktop;
+    bool chargesDesktop() const { return desktop.size() == 2; }
+};
+
+// What both cases begin with: the moving Wayland-native picture at the rate on kOutput, its Qt
+// screen, the desktop's processes and GStreamer's registry; false, said, without the picture.
+inline bool setUp(const WaylandSession& session, WaylandPicture& picture, int fps, Stage* stage)
+{
+    stage->screen = screenIndexOf(session, kOutput);
+    if (stage->screen < 0 || !picture.showMoving(kOutput, fps)) {
+        std::fprintf(stderr, "no moving picture on %s\n", qPrintable(kOutput));
+        return false;
+    }
+    std::printf("a moving Wayland-native picture (ffplay, testsrc2 at %d fps) fills the output\n", fps);
+    warmUp();
+    stage->desktop = desktopPids();
+    if (!stage->chargesDesktop())
+        std::printf("no sway and portal back-end to charge: the ratios leave out the desktop's copies\n");
+    return true;
+}
+
+struct GstRun
+{
+    MeasuredChild::Result child;
+    QString error; // what failed before gst-launch-1.0 ran
+    double desktopCpuSeconds = 0;
+};
 
 // gst-launch-1.0 -e pipewiresrc fd=<the portal's remote> path=<its stream's node> <elements...>
 // for the given seconds, then ended with SIGINT, which finishes its file; the portal session is
