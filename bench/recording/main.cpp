@@ -215,15 +215,13 @@ Result runGstreamer(const WaylandSession& session, int durationSeconds, const QS
     const std::string threads = "threads=" + std::to_string(VideoEncoder::x264ThreadCount(QThread::idealThreadCount()));
     const WaylandCase::GstRun run = WaylandCase::launchOnPortal(
         session, {"-q"},
-        {"!", "video/x-raw,format=BGRx", "!", "videoconvert", "!", "video/x-raw,format=I420", "!", "x264enc", "speed-preset=ultrafast",
-         "tune=zerolatency", "sliced-threads=true", "sync-lookahead=0", "rc-lookahead=0", "bitrate=30000",
-         "key-int-max=30", "bframes=0", threads.c_str(), "!", "video/x-h264,profile=high", "!", "mp4mux", "!",
-         "filesink", location.c_str()},
+        {"!", "video/x-raw,format=BGRx", "!", "videoconvert", "!", "video/x-raw,format=I420", "!", "x264enc",
+         "speed-preset=ultrafast", "tune=zerolatency", "sliced-threads=true", "sync-lookahead=0", "rc-lookahead=0",
+         "bitrate=30000", "key-int-max=30", "bframes=0", threads.c_str(), "!", "video/x-h264,profile=high", "!",
+         "mp4mux", "!", "filesink", location.c_str()},
         durationSeconds, "/dev/null");
-    if (!run.error.isEmpty()) {
-        std::fprintf(stderr, "GStreamer's portal session failed: %s\n", qPrintable(run.error));
+    if (!run.error.isEmpty())
         return result;
-    }
     result.cpuSeconds = run.child.cpuSeconds;
     result.wallSeconds = run.child.wallSeconds;
     result.peakMiB = run.child.peakMiB;
@@ -256,12 +254,9 @@ void print(const char* name, const Result& r, bool withDesktop = false)
 
 int runWaylandCase(const WaylandSession& session, int durationSeconds)
 {
-    std::printf("Wayland: recording %s (1920x1080) at %d fps for %d s through the ScreenCast portal, no sound, "
-                "WAYLAND_DISPLAY=%s\n",
-                qPrintable(WaylandCase::kOutput), kFps, durationSeconds, qPrintable(session.waylandDisplay()));
     WaylandPicture picture(session);
     WaylandCase::Stage stage;
-    if (!WaylandCase::setUp(session, picture, kFps, &stage))
+    if (!WaylandCase::setUp(session, picture, "a recording without sound", kFps, durationSeconds, &stage))
         return 1;
     const bool withDesktop = stage.chargesDesktop();
     QTemporaryDir dir;

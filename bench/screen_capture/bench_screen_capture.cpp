@@ -185,14 +185,11 @@ Result runGstreamer(const WaylandSession& session, int durationSeconds)
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("buffers"));
     const QByteArray outputPath = output.toLocal8Bit();
-    QElapsedTimer wall;
-    wall.start();
     const WaylandCase::GstRun run = WaylandCase::launchOnPortal(
-        session, {"-v"}, {"always-copy=true", "!", "video/x-raw,format=BGRx", "!", "fakesink", "silent=false"}, durationSeconds, outputPath.constData());
-    if (!run.error.isEmpty()) {
-        std::fprintf(stderr, "GStreamer's portal session failed: %s\n", qPrintable(run.error));
+        session, {"-v"}, {"always-copy=true", "!", "video/x-raw,format=BGRx", "!", "fakesink", "silent=false"},
+        durationSeconds, outputPath.constData());
+    if (!run.error.isEmpty())
         return result;
-    }
     result.wallSeconds = run.child.wallSeconds;
     result.cpuSeconds = run.child.cpuSeconds;
     result.peakMiB = run.child.peakMiB;
@@ -294,12 +291,9 @@ int runX11Case(const QCommandLineParser& parser)
 int runWaylandCase(const WaylandSession& session, int durationSeconds)
 {
     constexpr int fps = 30;
-    std::printf("Wayland: display capture of %s (1920x1080) at %d fps for %d s through the ScreenCast portal, "
-                "WAYLAND_DISPLAY=%s\n",
-                qPrintable(WaylandCase::kOutput), fps, durationSeconds, qPrintable(session.waylandDisplay()));
     WaylandPicture picture(session);
     WaylandCase::Stage stage;
-    if (!WaylandCase::setUp(session, picture, fps, &stage))
+    if (!WaylandCase::setUp(session, picture, "display capture", fps, durationSeconds, &stage))
         return 1;
     const char* desktopName = stage.chargesDesktop() ? "desktop" : nullptr;
     const std::string loadBefore = MeasuredChild::loadAverage();

@@ -110,10 +110,14 @@ struct Stage
     bool chargesDesktop() const { return desktop.size() == 2; }
 };
 
-// What both cases begin with: the moving Wayland-native picture at the rate on kOutput, its Qt
-// screen, the desktop's processes and GStreamer's registry; false, said, without the picture.
-inline bool setUp(const WaylandSession& session, WaylandPicture& picture, int fps, Stage* stage)
+// What both cases begin with: their title line ("<what> of HEADLESS-1 ..."), the moving
+// Wayland-native picture at the rate on kOutput, its Qt screen, the desktop's processes and
+// GStreamer's registry; false, said, without the picture.
+inline bool setUp(const WaylandSession& session, WaylandPicture& picture, const char* what, int fps, int seconds,
+                  Stage* stage)
 {
+    std::printf("Wayland: %s of %s (1920x1080) at %d fps for %d s through the ScreenCast portal, WAYLAND_DISPLAY=%s\n",
+                what, qPrintable(kOutput), fps, seconds, qPrintable(session.waylandDisplay()));
     stage->screen = screenIndexOf(session, kOutput);
     if (stage->screen < 0 || !picture.showMoving(kOutput, fps)) {
         std::fprintf(stderr, "no moving picture on %s\n", qPrintable(kOutput));
@@ -130,7 +134,7 @@ inline bool setUp(const WaylandSession& session, WaylandPicture& picture, int fp
 struct GstRun
 {
     MeasuredChild::Result child;
-    QString error; // what failed before gst-launch-1.0 ran
+    QString error; // what failed before gst-launch-1.0 ran, also printed
     double desktopCpuSeconds = 0;
 };
 
@@ -142,14 +146,12 @@ inline GstRun launchOnPortal(const WaylandSession& session, const std::vector<st
 {
     GstRun run;
     PortalScreenCast portal(session.sessionBus());
-    if (!portal.createSession() || !portal.selectSources(PortalScreenCast::Monitor, PortalScreenCast::DoNotPersist)
-        || !portal.start() || portal.streams().isEmpty()) {
-        run.error = portal.error();
-        return run;
-    }
-    const int remote = portal.openPipeWireRemote();
+    const bool started = portal.createSession()
+        && portal.selectSources(PortalScreenCast::Monitor, PortalScreenCast::DoNotPersist) && portal.start();
+    const int remote = started && !portal.streams().isEmpty() ? portal.openPipeWireRemote() : -1;
     if (remote < 0) {
-        run.error = portal.error();
+        run.error = portal.error().isEmpty() ? QStringLiteral("the portal started no stream") : portal.error();
+        std::fprintf(stderr, "GStreamer's portal session failed: %s\n", qPrintable(run.error));
         return run;
     }
     // gst-launch-1.0 inherits the descriptor.
