@@ -1,16 +1,19 @@
 # Starts what the tests need when none runs: an X server with two monitors and RANDR, a
-# window manager with a system tray, and a PulseAudio server with a null sink and a sine
-# source. Source it after common.sh; stop_test_services ends what it started.
+# window manager with a system tray, a PulseAudio server with a null sink and a sine
+# source, and a headless Wayland desktop (test-wayland.sh). Source it after common.sh;
+# stop_test_services ends what it started.
 
 KORVANTA_STARTED_PIDS=()
 KORVANTA_SERVICE_DIR=
+source "$KORVANTA_ROOT/scripts/test-wayland.sh"
 
 wait_for() { # wait_for <tries of 0.1 s> <command...>
-    local tries=$1
+    # Asked every 20 ms: a service that is up is seen as soon as it is.
+    local tries=$(($1 * 5))
     shift
     for _ in $(seq "$tries"); do
         "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
+        sleep 0.02
     done
     return 1
 }
@@ -125,12 +128,13 @@ report_test_services() {
     fi
 }
 
-start_test_services() {
+start_test_services() { # start_test_services <build dir>
     KORVANTA_SERVICE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/korvanta-services.XXXXXX")
     start_x
     start_window_manager
     start_compositor
     start_pulseaudio
+    start_wayland "${1:-}"
 }
 
 stop_test_services() {
