@@ -48,6 +48,13 @@ OkuWindow {
             // The bar stays above the dimming.
             bar.raise()
         }
+        // Where the recording holds our windows, the engine keeps the bar off what it records.
+        const place = KorvantaEngine.screenSharing.recordingBarPlace(Qt.size(bar.width, bar.height))
+        if (place.placed) {
+            bar.x = place.x
+            bar.y = place.y
+            return
+        }
         const own = OkuUtilsFunc.getScreenForPoint(Qt.point(bar.x, bar.y), false)
         if (own) {
             bar.x = own.virtualX + own.width - bar.width

@@ -13,6 +13,7 @@ class ScriptedNativeEvent : public QObject
     Q_PROPERTY(int screenStatus MEMBER screenStatus)
     Q_PROPERTY(int accessibilityStatus MEMBER accessibilityStatus)
     Q_PROPERTY(bool inputDeviceClicks MEMBER inputDeviceClicks)
+    Q_PROPERTY(bool screenAsked MEMBER screenAsked)
     Q_PROPERTY(QStringList requests MEMBER requests)
 
 public:
@@ -24,9 +25,11 @@ public:
     Q_INVOKABLE int getAccessibilityPermissionStatus() const { return accessibilityStatus; }
     Q_INVOKABLE bool needAuthPermission() const
     {
-        return microphoneStatus || cameraStatus || screenStatus || (accessibilityStatus && !inputDeviceClicks);
+        return microphoneStatus || cameraStatus || (screenStatus && !(screenStatus == 2 && screenAsked))
+            || (accessibilityStatus && !inputDeviceClicks);
     }
     Q_INVOKABLE bool clicksFromInputDevices() const { return inputDeviceClicks; }
+    Q_INVOKABLE bool screenAskedAtStart() const { return screenAsked; }
     Q_INVOKABLE QRect getDockGeometry() const { return {}; }
     Q_INVOKABLE void authMicrophone() { requests << QStringLiteral("microphone"); }
     Q_INVOKABLE void authCamera() { requests << QStringLiteral("camera"); }
@@ -42,6 +45,7 @@ public:
     int screenStatus = 0;
     int accessibilityStatus = 0;
     bool inputDeviceClicks = false;
+    bool screenAsked = false;
     QStringList requests;
 
 signals:
