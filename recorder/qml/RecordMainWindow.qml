@@ -30,18 +30,10 @@ MainWindow {
     function checkPermissionsBeforeRecord() {
         if (typeof gNativeEvent === "undefined" || !gNativeEvent)
             return true
-        const statuses = [gNativeEvent.getCameraPermissionStatus(), gNativeEvent.getMicrophonePermissionStatus()]
-        const screen = gNativeEvent.getScreenPermissionStatus()
-        if (!(screen === 2 && gNativeEvent.screenAskedAtStart()))
-            statuses.push(screen)
-        // Where accessibility only reads clicks (for zoom steps), a recording goes on without it.
-        if (!gNativeEvent.clicksFromInputDevices())
-            statuses.push(gNativeEvent.getAccessibilityPermissionStatus())
-        for (let i = 0; i < statuses.length; ++i) {
-            if (statuses[i] !== 0) {
-                permissionRequired()
-                return false
-            }
+        // The bridge knows which permissions a recording needs here.
+        if (gNativeEvent.needAuthPermission()) {
+            permissionRequired()
+            return false
         }
         prewarmScreenPermission()
         return true
