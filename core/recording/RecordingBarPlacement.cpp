@@ -72,3 +72,14 @@ RecordingBarPlacement::Place RecordingBarPlacement::place(const QList<QRect>& sc
     result.inPicture = true;
     return result;
 }
+
+RecordingBarPlacement::Border RecordingBarPlacement::border(const QList<QRect>& screens, const QRect& area,
+                                                            bool ownWindowsRecorded)
+{
+    if (!ownWindowsRecorded)
+        return {};
+    const int recorded = screenOf(screens, area);
+    if (area.isEmpty() || recorded < 0 || area.contains(screens.at(recorded)))
+        return {false, false};
+    return {true, true};
+}

@@ -47,6 +47,14 @@ QRect recordedArea(const LayerManager& layers)
     }
     return QRect();
 }
+
+QList<QRect> screenGeometries()
+{
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->geometry();
+    return screens;
+}
 }
 
 ScreenSharing::ScreenSharing(LayerManager* layers, QObject* parent)
@@ -114,15 +122,22 @@ void ScreenSharing::forgetWindowChoice()
 
 QVariantMap ScreenSharing::recordingBarPlace(const QSizeF& barSize) const
 {
-    QList<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens())
-        screens << screen->geometry();
     const RecordingBarPlacement::Place place =
-        RecordingBarPlacement::place(screens, recordedArea(*m_layers), barSize.toSize(), ownWindowsRecorded());
+        RecordingBarPlacement::place(screenGeometries(), recordedArea(*m_layers), barSize.toSize(), ownWindowsRecorded());
     return {
         {QStringLiteral("placed"), place.placed},
         {QStringLiteral("x"), place.topLeft.x()},
         {QStringLiteral("y"), place.topLeft.y()},
         {QStringLiteral("inPicture"), place.inPicture},
+    };
+}
+
+QVariantMap ScreenSharing::recordingBorderPlace() const
+{
+    const RecordingBarPlacement::Border border =
+        RecordingBarPlacement::border(screenGeometries(), recordedArea(*m_layers), ownWindowsRecorded());
+    return {
+        {QStringLiteral("shown"), border.shown},
+        {QStringLiteral("frameOutside"), border.frameOutside},
     };
 }

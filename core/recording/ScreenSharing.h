@@ -57,6 +57,9 @@ public:
     // Where the recording bar of that size waits for the recording the layers hold:
     // { placed, x, y, inPicture } (RecordingBarPlacement; placed false: the usual rule).
     Q_INVOKABLE QVariantMap recordingBarPlace(const QSizeF& barSize) const;
+    // Whether the recorded area's border is shown, and whether its frame lies outside the area:
+    // { shown, frameOutside } (RecordingBarPlacement::border).
+    Q_INVOKABLE QVariantMap recordingBorderPlace() const;
 
 signals:
     void windowPickingChanged();

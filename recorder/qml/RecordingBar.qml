@@ -41,7 +41,10 @@ OkuWindow {
 
     function showBorder() {
         const r = recordPixRect
-        if (r.width > 0 && r.height > 0) {
+        // Where the recording holds our windows, the engine keeps the border out of the picture.
+        const borderPlace = KorvantaEngine.screenSharing.recordingBorderPlace()
+        borderWindow.frameOutside = borderPlace.frameOutside
+        if (r.width > 0 && r.height > 0 && borderPlace.shown) {
             const s = OkuUtilsFunc.getScreenForPoint(Qt.point(r.x + r.width / 2, r.y + r.height / 2), false)
             if (s)
                 borderWindow.setScreen(s)

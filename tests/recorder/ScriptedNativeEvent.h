@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/KorvantaNativeEvent.h"
+
 #include <QObject>
 #include <QRect>
+#include <QWindow>
 
 // Stands in for the native bridge in the recorder's QML tests: the permission statuses are
 // set by the test, and the requests are counted.
@@ -15,6 +18,9 @@ class ScriptedNativeEvent : public QObject
     Q_PROPERTY(bool inputDeviceClicks MEMBER inputDeviceClicks)
     Q_PROPERTY(bool screenAsked MEMBER screenAsked)
     Q_PROPERTY(QStringList requests MEMBER requests)
+    // The windows' hints as the program's own bridge sets them (where the desktop places windows
+    // by them); off: no hints.
+    Q_PROPERTY(bool platformWindowHints MEMBER platformWindowHints)
 
 public:
     using QObject::QObject;
@@ -37,6 +43,14 @@ public:
     Q_INVOKABLE void authAccessibility() { requests << QStringLiteral("accessibility"); }
     Q_INVOKABLE void prewarmScreenCapture() { requests << QStringLiteral("prewarm"); }
     Q_INVOKABLE void restartApp() { requests << QStringLiteral("restart"); }
+    Q_INVOKABLE void setCollectionBehavior(QWindow* window, bool isStationary = false)
+    {
+        if (!platformWindowHints)
+            return;
+        if (!m_platform)
+            m_platform = KorvantaNativeEvent::create(this);
+        m_platform->setCollectionBehavior(window, isStationary);
+    }
     // The system answered a request: the bridge announces it.
     Q_INVOKABLE void announce() { emit permissionStatusChanged(); }
 
@@ -47,9 +61,13 @@ public:
     bool inputDeviceClicks = false;
     bool screenAsked = false;
     QStringList requests;
+    bool platformWindowHints = false;
 
 signals:
     void permissionStatusChanged();
     void screenPermissionPrewarmed(bool granted);
     void dockReopenRequested(bool hasVisibleWindows);
+
+private:
+    KorvantaNativeEvent* m_platform = nullptr;
 };

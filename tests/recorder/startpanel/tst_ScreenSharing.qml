@@ -189,6 +189,8 @@ TestCase {
         compare(root.recordingBar.y, corner.y)
         verify(!intersects(barRect(), screenRect(data.recorded)))
         compare(root.barNoticeBox.visible, false)
+        // Its frame would lie on the recorded screen's edges.
+        compare(root.recordingBar.borderWindow.visible, false)
     }
 
     function test_aRegionHasTheBarOutsideItOnItsScreen() {
@@ -209,6 +211,10 @@ TestCase {
         const border = root.recordingBar.borderWindow
         tryCompare(border, "visible", true)
         compare(Qt.rect(border.x + border.areaX, border.y + border.areaY, border.areaW, border.areaH), region)
+        // Its frame lies outside the region, which the capture records with our windows.
+        compare(border.frameOutside, true)
+        const top = findChild(border.contentItem, "frameTop")
+        compare(top.y + top.height, border.areaY)
     }
 
     // Where the capture leaves our windows out, the bar keeps its usual corner.
@@ -225,6 +231,9 @@ TestCase {
         const corner = cornerOf(0)
         tryCompare(root.recordingBar, "x", corner.x)
         compare(root.recordingBar.y, corner.y)
+        // The border as before: across the recorded screen's edges.
+        tryCompare(root.recordingBar.borderWindow, "visible", true)
+        compare(root.recordingBar.borderWindow.frameOutside, false)
     }
 
     function test_theOnlyScreenIsToldOnceAndTheBarMayBeHidden() {
