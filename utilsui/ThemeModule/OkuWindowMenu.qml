@@ -65,6 +65,9 @@ OkuToolWindow {
     // The panel's left edge on the screen while shown; a change of the reserved width keeps
     // the panel there and puts the reserve on the side that stays on the screen.
     property int panelScreenX: 0
+    // And its top: the window system may report an older place after the menu was shown, which
+    // a later resize (a list refilled while open) would otherwise move the menu to.
+    property int panelScreenY: 0
 
     // The openers' way in: shows the menu under its target unless it has just been closed by
     // the very click that asks for it again. The menu starts at the target's left edge when it
@@ -73,6 +76,7 @@ OkuToolWindow {
         if (!isEnableShow)
             return false
         showAndCheckBottom(targItem)
+        panelScreenY = y
         const left = targItem.mapToGlobal(0, 0).x
         const right = targItem.mapToGlobal(targItem.width, 0).x
         const alignLeft = left + width <= availableRight()
@@ -104,6 +108,11 @@ OkuToolWindow {
     onWidthChanged: {
         if (visible)
             placePanel(panelScreenX, isAlignLeft)
+    }
+
+    onHeightChanged: {
+        if (visible)
+            y = panelScreenY
     }
 
     onVisibleChanged: {
