@@ -25,6 +25,13 @@ SystemTrayIcon::~SystemTrayIcon()
 void SystemTrayIcon::initContextMenu()
 {
     m_menu = new QMenu;
+    // In the menu only while a recording runs with its bar hidden, so the menu holds its stop.
+    m_stopAction = new QAction(QCoreApplication::translate("QObject", "Stop Recording"), m_menu);
+    m_stopAction->setObjectName(QStringLiteral("stopRecording"));
+    connect(m_stopAction, &QAction::triggered, this, [this] {
+        if (QObject* window = findMainWindow())
+            QMetaObject::invokeMethod(window, "stopRecordingFromTray");
+    });
     m_openAction = m_menu->addAction(QCoreApplication::translate("QObject", "Open Korvanta"));
     m_exitAction = m_menu->addAction(QCoreApplication::translate("QObject", "Exit"));
     connect(m_menu, &QMenu::aboutToShow, this, &SystemTrayIcon::rebuildApplicationEntries);
@@ -51,8 +58,21 @@ QObject* SystemTrayIcon::systemMenu() const
     return window ? window->property("macSystemMenu").value<QObject*>() : nullptr;
 }
 
+bool SystemTrayIcon::recordingStopsHere() const
+{
+    QObject* window = findMainWindow();
+    QVariant stops = false;
+    if (window && window->metaObject()->indexOfMethod("canStopFromTray()") >= 0)
+        QMetaObject::invokeMethod(window, "canStopFromTray", Q_RETURN_ARG(QVariant, stops));
+    return stops.toBool();
+}
+
 void SystemTrayIcon::rebuildApplicationEntries()
 {
+    if (recordingStopsHere())
+        m_menu->insertAction(m_openAction, m_stopAction);
+    else
+        m_menu->removeAction(m_stopAction);
     qDeleteAll(m_applicationEntries);
     m_applicationEntries.clear();
     QObject* entries = systemMenu();

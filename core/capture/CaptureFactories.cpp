@@ -66,6 +66,17 @@ void ScreenCapture::forgetWindowChoice()
         PortalScreenCapture::forgetWindowChoice();
 }
 
+bool ScreenCapture::choosesOnDesktop()
+{
+    return currentSessionType() == SessionType::Wayland;
+}
+
+void ScreenCapture::forgetRefusal()
+{
+    if (currentSessionType() == SessionType::Wayland)
+        PortalScreenCapture::forgetRefusal();
+}
+
 AudioCapture* AudioCapture::create(CaptureType type, QObject* parent)
 {
     return new PulseAudioCapture(type, parent);

@@ -3,6 +3,7 @@
 #include "capture/PixelBufferRef.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <chrono>
@@ -55,4 +56,6 @@ public:
     // found out while starting (a desktop's own chooser may have picked another display than
     // the one asked for); nothing when the request decided it.
     virtual std::optional<QRect> desktopGeometry() const { return std::nullopt; }
+    // The frames' size in pixels, when the stream said it while starting.
+    virtual std::optional<QSize> pixelSize() const { return std::nullopt; }
 };

@@ -38,6 +38,11 @@ void ScreenCapture::setBorderVisible(bool visible)
     Q_UNUSED(visible);
 }
 
+QSize ScreenCapture::streamPixelSize() const
+{
+    return QSize();
+}
+
 bool ScreenCapture::startChosenWindow(QString layerId)
 {
     Q_UNUSED(layerId);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <chrono>
@@ -58,6 +59,12 @@ public:
     // start shows the chooser again ("choose again"). Nothing to forget where no chooser is.
     static void forgetDisplayChoice(const QString& screenName);
     static void forgetWindowChoice();
+    // Whether the desktop's own chooser picks what is recorded and keeps the choice (what the
+    // two above forget). Never waits.
+    static bool choosesOnDesktop();
+    // Where the desktop asks at a start itself: a refusal it was given is forgotten, so that
+    // access is not determined again until the next start asks.
+    static void forgetRefusal();
 
     QString layerId() const { return m_layerId; }
     void setLayerId(const QString& layerId);
@@ -78,6 +85,9 @@ public:
     virtual void stop() = 0;
     virtual bool isCapturing() const = 0;
     virtual void setBorderVisible(bool visible);
+    // The frames' size in pixels as the running stream announced it; empty where it did not
+    // say (the frames tell).
+    virtual QSize streamPixelSize() const;
 
 signals:
     void frameCaptured(FrameData* frameData);

@@ -73,6 +73,7 @@ public:
     std::atomic<quint64> activeStreamId{0};
     std::mutex frameMutex;
     QRect frameGeometry;
+    QSize streamPixelSize; // as the stream announced it, else empty
     QString layerId;
 
     std::mutex workerMutex;
@@ -199,6 +200,7 @@ public:
         {
             std::lock_guard lock(frameMutex);
             frameGeometry = created->desktopGeometry().value_or(geometry);
+            streamPixelSize = created->pixelSize().value_or(QSize());
         }
         stream = std::move(created);
         streamId = id;
@@ -547,6 +549,12 @@ void StreamScreenCapture::stop()
 bool StreamScreenCapture::isCapturing() const
 {
     return m_state->capturing.load();
+}
+
+QSize StreamScreenCapture::streamPixelSize() const
+{
+    std::lock_guard lock(m_state->frameMutex);
+    return m_state->streamPixelSize;
 }
 
 void StreamScreenCapture::requestDisplayRebuild()

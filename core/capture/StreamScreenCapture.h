@@ -46,6 +46,7 @@ public:
     bool startWindow(qint64 windowId, QString layerId) override;
     void stop() override;
     bool isCapturing() const override;
+    QSize streamPixelSize() const override;
 
 protected:
     // What the destructor does; a subclass with hooks calls it first in its own destructor, so

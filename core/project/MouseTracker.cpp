@@ -29,9 +29,6 @@ int roundToInt(double value)
     return int(std::lround(std::clamp(value, lowest, highest)));
 }
 
-const char* kPermissionMissing =
-    "[Mouse][X11] 辅助功能权限未授权，鼠标样式可能只能记录为 Arrow（不影响坐标录制）。请在 系统设置 -> 隐私与安全性 -> 辅助功能 中授权。";
-const char* kTapFailed = "[Mouse][X11] 触摸板/鼠标事件监听启动失败，降级为轮询模式";
 
 // Pressed or released edges of the polled mask, in the order they are looked for.
 struct PolledTransition
@@ -75,11 +72,11 @@ bool MouseTracker::startTracking()
         return false;
     }
     if (hasAccessibilityPermission())
-        qDebug() << "[Mouse][X11] 辅助功能权限已授权";
+        qDebug().noquote() << m_pointerInput->logTag() << "辅助功能权限已授权";
     else
-        qWarning() << kPermissionMissing;
+        logMissingPermission();
     if (!ensureEventTapStarted())
-        qWarning() << kTapFailed;
+        logTapFailed();
     detectScreens();
     m_clock.start();
     m_currentState = MouseState();
@@ -134,9 +131,9 @@ bool MouseTracker::startRecording(const QString& outputDir, OutputFormat format)
     m_outputDir = outputDir;
     m_outputFormat = format;
     if (!requestAccessibilityPermissionIfNeeded())
-        qWarning() << kPermissionMissing;
+        logMissingPermission();
     if (!ensureEventTapStarted())
-        qWarning() << kTapFailed;
+        logTapFailed();
     if (wasIdle) {
         detectScreens();
         m_clock.start();
@@ -386,6 +383,16 @@ void MouseTracker::detectScreens()
     qDebug() << "[Mouse] 检测屏幕" << m_screens.size() << "个";
 }
 
+void MouseTracker::logMissingPermission() const
+{
+    qWarning().noquote() << m_pointerInput->logTag() << m_pointerInput->missingPermissionText();
+}
+
+void MouseTracker::logTapFailed() const
+{
+    qWarning().noquote() << m_pointerInput->logTag() << "触摸板/鼠标事件监听启动失败，降级为轮询模式";
+}
+
 bool MouseTracker::ensureEventTapStarted()
 {
     if (m_tapActive && m_pointerInput->buttonEventsActive())
@@ -394,7 +401,7 @@ bool MouseTracker::ensureEventTapStarted()
     m_tapActive = m_pointerInput->startButtonEvents(
         [this](MouseButton button, bool pressed) { m_buttonEdges.push(button, pressed); });
     if (m_tapActive)
-        qDebug() << "[Mouse][X11] 事件监听已启用";
+        qDebug().noquote() << m_pointerInput->logTag() << "事件监听已启用";
     return m_tapActive;
 }
 
@@ -402,7 +409,7 @@ void MouseTracker::stopEventTap()
 {
     resetButtonEdgeState();
     if (m_tapActive)
-        qDebug() << "[Mouse][X11] 事件监听已停止";
+        qDebug().noquote() << m_pointerInput->logTag() << "事件监听已停止";
     m_pointerInput->stopButtonEvents();
     m_tapActive = false;
 }

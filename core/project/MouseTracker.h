@@ -77,6 +77,8 @@ signals:
 private:
     void detectScreens();
     bool ensureEventTapStarted();
+    void logMissingPermission() const;
+    void logTapFailed() const;
     void stopEventTap();
     void resetButtonEdgeState();
     MouseTrackPoint stateToPoint(const MouseState& state) const;

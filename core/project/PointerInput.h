@@ -3,6 +3,7 @@
 #include "project/MouseTrackCodes.h"
 
 #include <QPoint>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,10 @@ public:
     virtual void readPendingButtonEvents() = 0;
     virtual void beginSample() = 0;
     virtual void endSample() = 0;
+    // What begins the tracker's log lines about this input, "[Mouse][X11]".
+    virtual QString logTag() const = 0;
+    // The log line's text when the permission to read the cursor or the clicks is missing.
+    virtual QString missingPermissionText() const = 0;
 };
 
 } // namespace MouseTrack

@@ -33,6 +33,7 @@ KorvantaEngine::KorvantaEngine(QObject* parent)
     m_zoomEventTracker = new ZoomEventTracker(this);
     m_windowHoverTracker = new WindowHoverTracker(this);
     m_historyListModel = new HistoryListModel(HistoryListModel::defaultStoragePath(), this);
+    m_screenSharing = new ScreenSharing(m_layerManager, this);
 
     m_deviceManager->getAvailableScreens();
     // Asked on workers: these lists come back through the event loop.
@@ -82,6 +83,7 @@ KorvantaEngine::~KorvantaEngine()
     delete m_systemController;
     delete m_recordController;
     delete m_audioManager;
+    delete m_screenSharing;
     delete m_layerManager;
     delete m_deviceManager;
 }
@@ -412,6 +414,16 @@ bool KorvantaEngine::addScreenRegionLayer(int screenIndex, int x, int y, int wid
         return false;
     const bool added = m_layerManager->addScreenRegionLayer(screenIndex, x, y, width, height, layerName, windowName,
                                                             onSuccess, onFailure);
+    if (added)
+        m_zoomEventTracker->startTracking();
+    return added;
+}
+
+bool KorvantaEngine::addChosenWindowLayer(QString layerName, QJSValue onSuccess, QJSValue onFailure)
+{
+    if (!passesIdleGate("仅空闲时可添加窗口源，当前正在录制", onFailure))
+        return false;
+    const bool added = m_layerManager->addChosenWindowLayer(layerName, onSuccess, onFailure);
     if (added)
         m_zoomEventTracker->startTracking();
     return added;

@@ -9,6 +9,7 @@
 #include "sources/LayerListModel.h"
 #include "sources/MicrophoneListModel.h"
 #include "sources/ScreenListModel.h"
+#include "recording/ScreenSharing.h"
 #include "capture/WindowInfo.h"
 #include "sources/WindowListModel.h"
 
@@ -52,6 +53,9 @@ class KorvantaEngine : public QObject
     Q_PROPERTY(BackgroundListModel* backgroundListModel READ backgroundListModel
                    NOTIFY backgroundListModelChanged FINAL)
     Q_PROPERTY(HistoryListModel* historyListModel READ historyListModel NOTIFY historyListModelChanged FINAL)
+    // How this desktop records the screen: window picking, our windows in the picture, the
+    // desktop chooser's kept choices.
+    Q_PROPERTY(ScreenSharing* screenSharing READ screenSharing CONSTANT FINAL)
     Q_PROPERTY(bool microphoneEnabled READ microphoneEnabled WRITE setMicrophoneEnabled
                    NOTIFY microphoneEnabledChanged FINAL)
     // While recording: some of the sound is missing (the sound server went away) and silence
@@ -135,6 +139,7 @@ public:
     MicrophoneListModel* microphoneListModel() const;
     BackgroundListModel* backgroundListModel() const;
     HistoryListModel* historyListModel() const { return m_historyListModel; }
+    ScreenSharing* screenSharing() const { return m_screenSharing; }
     bool microphoneEnabled() const;
     void setMicrophoneEnabled(bool enabled);
     bool soundMissing() const;
@@ -171,6 +176,9 @@ public:
     Q_INVOKABLE bool addScreenRegionLayer(int screenIndex, int x, int y, int width, int height,
                                           QString layerName = QString(), QString windowName = QString(),
                                           QJSValue onSuccess = QJSValue(), QJSValue onFailure = QJSValue());
+    // A window picked in the desktop's own chooser (ScreenSharing.WindowPicking_DesktopChooser).
+    Q_INVOKABLE bool addChosenWindowLayer(QString layerName, QJSValue onSuccess = QJSValue(),
+                                          QJSValue onFailure = QJSValue());
     Q_INVOKABLE bool addCameraLayer(QString cameraDeviceId, QString layerName, QJSValue onSuccess = QJSValue(),
                                     QJSValue onFailure = QJSValue());
     Q_INVOKABLE bool addImageLayer(int type, QString id, QString imagePath, QString color, QString layerName);
@@ -241,4 +249,5 @@ private:
     ZoomEventTracker* m_zoomEventTracker = nullptr;
     WindowHoverTracker* m_windowHoverTracker = nullptr;
     HistoryListModel* m_historyListModel = nullptr;
+    ScreenSharing* m_screenSharing = nullptr;
 };

@@ -248,7 +248,11 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
     QSize canvasSize = m_outputSize;
     const ScreenLayer screenLayer = firstScreenLayer();
     const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screenLayer.screenIndex >= 0 && screenLayer.screenIndex < screens.size()) {
+    if (!screenLayer.windowSize.isEmpty()) {
+        encodeSize = screenLayer.windowSize;
+        canvasSize = screenLayer.windowSize;
+        qDebug() << "[Record] 桌面选择的窗口 编码/画布:" << encodeSize;
+    } else if (screenLayer.screenIndex >= 0 && screenLayer.screenIndex < screens.size()) {
         const QScreen* screen = screens.at(screenLayer.screenIndex);
         encodeSize = RecordingCanvasSize::encodeSize(screen->size(), screen->devicePixelRatio());
         canvasSize = RecordingCanvasSize::canvasSize(encodeSize, screenLayer.sourceRegion);
@@ -713,8 +717,10 @@ RecordController::ScreenLayer RecordController::firstScreenLayer() const
         return {};
     for (int row = 0; row < layers->layerCount(); ++row) {
         const LayerInfo* layer = layers->layerInfoAt(row);
-        if (layer && layer->layerType() == LayerType_Screen)
-            return {layer->layerId(), layer->screenIndex(), layer->sourceRegion()};
+        if (layer && layer->layerType() == LayerType_Screen) {
+            const bool window = m_layerManager->isWindowChosenOnDesktop(layer->layerId());
+            return {layer->layerId(), layer->screenIndex(), layer->sourceRegion(), window ? layer->videoSize() : QSize()};
+        }
     }
     return {};
 }

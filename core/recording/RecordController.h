@@ -154,6 +154,7 @@ private:
         QString layerId;
         int screenIndex = -1;
         QRect sourceRegion;
+        QSize windowSize; // a window the desktop's chooser picked: its frames' size, when known
     };
     ScreenLayer firstScreenLayer() const;
     void resetTimes();

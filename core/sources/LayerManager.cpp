@@ -23,8 +23,10 @@ const QString kCaptureNotCreated = QStringLiteral("创建屏幕捕获实例失�
 const QString kCameraFailed = QStringLiteral("摄像头启动失败，可能被其他应用占用或不支持当前配置");
 const char* const kScreenFailureWarning = "[LayerManager] 屏幕捕获失败 layerId=";
 const char* const kRegionFailureWarning = "[LayerManager] 屏幕区域捕获失败 layerId=";
+const char* const kWindowFailureWarning = "[LayerManager] 窗口捕获失败 layerId=";
 const QString kScreenStartFailed = QStringLiteral("屏幕捕获启动失败，当前环境可能不支持屏幕录制");
 const QString kRegionStartFailed = QStringLiteral("屏幕区域捕获启动失败，当前环境可能不支持屏幕录制");
+const QString kWindowStartFailed = QStringLiteral("窗口捕获启动失败，桌面未提供所选窗口");
 
 void callSuccess(const QJSValue& onSuccess)
 {
@@ -133,6 +135,7 @@ bool LayerManager::addScreenLayer(int screenIndex, const QString& layerName, con
     QString reason;
     if (!startScreenCapture(capture, screenIndex, layerId, kScreenFailureWarning, &reason))
         return failScreenStart(layer, capture, reason.isEmpty() ? kScreenStartFailed : reason, onFailure);
+    takeCapturePlace(layer, capture);
     qDebug() << "[LayerManager] 添加屏幕源 layerId=" << layerId;
     callSuccess(onSuccess);
     return true;
@@ -178,10 +181,42 @@ bool LayerManager::addScreenRegionLayer(int screenIndex, int x, int y, int width
     QString reason;
     if (!startScreenCapture(capture, screenIndex, layerId, kRegionFailureWarning, &reason))
         return failScreenStart(layer, capture, reason.isEmpty() ? kRegionStartFailed : reason, onFailure);
+    takeCapturePlace(layer, capture);
     qDebug() << "[LayerManager] 添加区域源 layerId=" << layerId << "屏幕:" << screenIndex << "区域:" << region
              << (windowName.isEmpty() ? QStringLiteral("(自定义区域)") : windowName);
     callSuccess(onSuccess);
     return true;
+}
+
+bool LayerManager::addChosenWindowLayer(const QString& layerName, const QJSValue& onSuccess, const QJSValue& onFailure)
+{
+    if (const QString refusal = screenRefusal(0); !refusal.isEmpty())
+        return refuse(refusal, onFailure);
+    const QString layerId = newLayerId(layerName);
+    ScreenCapture* capture = ScreenCapture::create(this);
+    if (!capture)
+        return refuse(kCaptureNotCreated, onFailure);
+    m_windowsChosenOnDesktop.insert(capture);
+    LayerInfo* layer = addScreenTypeRecord(layerId, layerName.isEmpty() ? QStringLiteral("窗口") : layerName, 0);
+
+    QString reason;
+    if (!startScreenCapture(capture, 0, layerId, kWindowFailureWarning, &reason)) {
+        m_windowsChosenOnDesktop.remove(capture);
+        return failScreenStart(layer, capture, reason.isEmpty() ? kWindowStartFailed : reason, onFailure);
+    }
+    takeCapturePlace(layer, capture);
+    qDebug() << "[LayerManager] 添加桌面选择的窗口源 layerId=" << layerId << "尺寸:" << layer->videoSize();
+    callSuccess(onSuccess);
+    return true;
+}
+
+bool LayerManager::isWindowChosenOnDesktop(const QString& layerId) const
+{
+    for (const ScreenCapture* capture : m_windowsChosenOnDesktop) {
+        if (capture->layerId() == layerId)
+            return true;
+    }
+    return false;
 }
 
 bool LayerManager::addCameraLayer(const QString& cameraDeviceId, const QString& layerName, const QJSValue& onSuccess,
@@ -307,6 +342,7 @@ bool LayerManager::removeAllScreenLayer(const QJSValue& onSuccess, const QJSValu
     const int removed = dropLayersOfType(LayerType_Screen);
     qDebug() << "[LayerManager] 已移除" << removed << "个屏幕图层";
     const int released = int(m_screenCaptures.size());
+    m_windowsChosenOnDesktop.clear();
     releaseCaptures(m_screenCaptures, this, true);
     qDebug() << "[LayerManager] 已释放" << released << "个屏幕捕获";
     qDebug() << "[LayerManager] 移除所有屏幕图层完成";
@@ -322,6 +358,7 @@ void LayerManager::removeAllCameraLayer()
 
 void LayerManager::clearAllLayers()
 {
+    m_windowsChosenOnDesktop.clear();
     releaseCaptures(m_screenCaptures, this, true);
     releaseCaptures(m_cameraCaptures, this, true);
     while (LayerInfo* top = m_layerListModel->layerInfoAt(0))
@@ -351,11 +388,16 @@ int LayerManager::startStoppedScreenCaptures(QString* failure)
         const QString layerId = capture->layerId();
         const LayerInfo* layer = m_layerListModel->getLayer(layerId);
         const bool region = layer && layer->sourceRegion().isValid();
+        const bool window = m_windowsChosenOnDesktop.contains(capture);
         const int screenIndex = layer ? layer->screenIndex() : capture->screenIndex();
         QString reason;
-        if (!runScreenCaptureStart(capture, screenIndex, layerId, region ? kRegionFailureWarning : kScreenFailureWarning,
+        if (!runScreenCaptureStart(capture, screenIndex, layerId,
+                                   window ? kWindowFailureWarning : region ? kRegionFailureWarning : kScreenFailureWarning,
                                    &reason)) {
-            *failure = !reason.isEmpty() ? reason : region ? kRegionStartFailed : kScreenStartFailed;
+            *failure = !reason.isEmpty() ? reason
+                : window                 ? kWindowStartFailed
+                : region                 ? kRegionStartFailed
+                                         : kScreenStartFailed;
             qWarning() << "[LayerManager]" << *failure;
             return -1;
         }
@@ -435,7 +477,8 @@ bool LayerManager::runScreenCaptureStart(ScreenCapture* capture, int screenIndex
         },
         Qt::DirectConnection);
     capture->setCaptureFps(m_captureFrameRate);
-    const bool started = capture->start(screenIndex, QRect(), layerId);
+    const bool started = m_windowsChosenOnDesktop.contains(capture) ? capture->startChosenWindow(layerId)
+                                                                   : capture->start(screenIndex, QRect(), layerId);
     // Later failures of a running capture are not this manager's to handle.
     disconnect(failed);
     if (!started)
@@ -451,6 +494,20 @@ bool LayerManager::failScreenStart(LayerInfo* layer, ScreenCapture* capture, con
     callFailure(onFailure, message);
     delete capture;
     return false;
+}
+
+void LayerManager::takeCapturePlace(LayerInfo* layer, const ScreenCapture* capture) const
+{
+    const int index = capture->screenIndex();
+    if (index >= 0 && index < QGuiApplication::screens().size() && index != layer->screenIndex()) {
+        qInfo() << "[LayerManager] 捕获跟随桌面所选的屏幕 layerId=" << layer->layerId() << "屏幕:" << layer->screenIndex()
+                << "->" << index;
+        layer->setScreenIndex(index);
+        const QScreen* screen = QGuiApplication::screens().at(index);
+        layer->setVideoSize(CaptureGeometry::displayCaptureSize(screen->size(), screen->devicePixelRatio()));
+    }
+    if (m_windowsChosenOnDesktop.contains(capture) && !capture->streamPixelSize().isEmpty())
+        layer->setVideoSize(capture->streamPixelSize());
 }
 
 void LayerManager::handOver(const QString& layerId, FrameData* frame)

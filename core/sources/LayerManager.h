@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -46,6 +47,12 @@ public:
     bool addScreenRegionLayer(int screenIndex, int x, int y, int width, int height, const QString& layerName,
                               const QString& windowName, const QJSValue& onSuccess = {},
                               const QJSValue& onFailure = {});
+    // A window that the user picks in the desktop's own chooser: its frames' size is the
+    // stream's, and the next recordings ask the chooser again only if it forgot the choice.
+    bool addChosenWindowLayer(const QString& layerName, const QJSValue& onSuccess = {},
+                              const QJSValue& onFailure = {});
+    // Whether that layer records a window the desktop's chooser picked.
+    bool isWindowChosenOnDesktop(const QString& layerId) const;
     // True once the camera started; onSuccess follows with its first frame.
     bool addCameraLayer(const QString& cameraDeviceId, const QString& layerName, const QJSValue& onSuccess = {},
                         const QJSValue& onFailure = {});
@@ -90,6 +97,9 @@ private:
                                const char* failureWarning, QString* reason);
     bool failScreenStart(LayerInfo* layer, ScreenCapture* capture, const QString& message,
                          const QJSValue& onFailure);
+    // The layer takes the screen the started capture's frames lie on (a desktop's chooser may
+    // have picked another), and for a chosen window the stream's size.
+    void takeCapturePlace(LayerInfo* layer, const ScreenCapture* capture) const;
     // Stamps a captured frame with its layer and passes it on, on the capture's thread.
     void handOver(const QString& layerId, FrameData* frame);
     // Takes an owned record out of the list and destroys it once the current event is done.
@@ -99,6 +109,7 @@ private:
 
     LayerListModel* m_layerListModel;
     QList<ScreenCapture*> m_screenCaptures;
+    QSet<const ScreenCapture*> m_windowsChosenOnDesktop; // among m_screenCaptures
     QList<CameraCapture*> m_cameraCaptures;
     int m_layerIdCounter = 0;
     int m_captureFrameRate = 60;

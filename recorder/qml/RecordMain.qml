@@ -31,13 +31,21 @@ RecordMainWindow {
     property alias countdownLoader: countdownWidnowLoader
     property alias pickingHolderManager: pickingHolderManager
     property alias recordingBar: recordingBar
+    property alias barNoticeBox: barNoticeBox
+    // The running recording keeps its bar hidden, since the bar would be in the picture: it
+    // stops from the tray or from the main window.
+    property bool recordingBarHidden: false
+    // The start that waits for the answer to the bar's notice.
+    property var pendingStartRect: null
 
     systemMenu: macSystemMenu
-    canShowMainWindow: KorvantaEngine.recordStatus === KorvantaEngine.RecordStatus_Idle
-                       && !countdownWidnowLoader.itemVisible
-                       && !(selectRecordWindow && selectRecordWindow.visible)
-                       && !(selectBorderWindow && selectBorderWindow.visible)
-                       && pickingHolderManager.screenWindowList.length === 0
+    recordingWithoutBar: recordingBarHidden
+    canShowMainWindow: recordingBarHidden
+                       || (KorvantaEngine.recordStatus === KorvantaEngine.RecordStatus_Idle
+                           && !countdownWidnowLoader.itemVisible
+                           && !(selectRecordWindow && selectRecordWindow.visible)
+                           && !(selectBorderWindow && selectBorderWindow.visible)
+                           && pickingHolderManager.screenWindowList.length === 0)
 
     function checkAndOpenAuthorizationWindow() {
         if (!gNativeEvent.needAuthPermission())
@@ -98,6 +106,7 @@ RecordMainWindow {
 
     function showLayerError(message, fallback, logText) {
         errorMessageBox.messageText = message && message !== "" ? message : fallback
+        errorMessageBox.subMessageText = ""
         errorMessageBox.open()
         console.log(logText, message)
     }
@@ -115,6 +124,8 @@ RecordMainWindow {
             pickingHolderManager.customSize()
         } else if (recordType === "Window") {
             currentRecordSource = "Window"
+            if (!windowsListedHere())
+                return
             const component = Qt.createComponent("qrc:/qml/SelectRecordWindow.qml")
             if (component.status !== Component.Ready) {
                 console.warn("[QML] window selection:", component.errorString())
@@ -132,6 +143,36 @@ RecordMainWindow {
     }
 
     onPermissionRequired: checkAndOpenAuthorizationWindow()
+    onStopRequested: recordingBar.stopRecording()
+
+    // Whether the gallery lists the windows here; else the desktop's chooser picks one, or
+    // the user is told why no window can be recorded.
+    function windowsListedHere() {
+        const sharing = KorvantaEngine.screenSharing
+        if (sharing.windowPicking === ScreenSharing.WindowPicking_NotKnownYet)
+            sharing.refreshWindowPicking()
+        if (sharing.windowPicking === ScreenSharing.WindowPicking_Listed)
+            return true
+        if (sharing.windowPicking === ScreenSharing.WindowPicking_DesktopChooser) {
+            startChosenWindowRecording()
+            return false
+        }
+        errorMessageBox.messageText = qsTranslate("QObject", "No window can be recorded")
+        errorMessageBox.subMessageText = sharing.windowPickingNote
+        errorMessageBox.open()
+        console.log("[QML] 无法录制单个窗口:", sharing.windowPickingNote)
+        return false
+    }
+
+    // The desktop's chooser picks the window as its stream starts; the layer takes its size.
+    function startChosenWindowRecording() {
+        currentRecordWindowName = ""
+        const added = KorvantaEngine.addChosenWindowLayer("Window", () => {}, message => {
+            showLayerError(message, qsTranslate("QObject", "Failed to add window region layer."), "Failed to add window layer:")
+        })
+        if (added)
+            tryStartRecord(Qt.rect(0, 0, 0, 0))
+    }
 
     function onWindowChosen(windowLogicalRect, currentScreenIndex, windowDetail) {
         const processes = KorvantaEngine.windowListModel.processListModel
@@ -173,15 +214,30 @@ RecordMainWindow {
             tryStartRecord(globalRect)
     }
 
+    function barPlace() {
+        return KorvantaEngine.screenSharing.recordingBarPlace(Qt.size(recordingBar.width, recordingBar.height))
+    }
+
     function tryStartRecord(pixRect) {
         console.log("[QML] tryStartRecord() countdown=" + gOkuSettings.recordingCountdown + " pixRect=" + pixRect)
+        // Once, before the first recording whose picture would hold the bar.
+        if (barPlace().inPicture && !gOkuSettings.barInVideoNoticeShown) {
+            pendingStartRect = pixRect
+            barNoticeBox.open()
+            return
+        }
         prewarmScreenPermission()
         readyStartRecordPixRect = pixRect
         if (gOkuSettings.recordingCountdown <= 0) {
             startRecording()
             return
         }
-        readyStartRecordRect = OkuUtilsFunc.pixelToLogical(pixRect)
+        // A window the desktop streams alone has no place here: the countdown keeps its own
+        // size, in the middle of the main window's screen.
+        const s = recordMainWindow.screen
+        readyStartRecordRect = pixRect.width > 0 && pixRect.height > 0 ? OkuUtilsFunc.pixelToLogical(pixRect)
+                                                                        : Qt.rect(s.virtualX + (s.width - 600) / 2,
+                                                                                  s.virtualY + (s.height - 350) / 2, 600, 350)
         readyStartWindowCenter = Qt.point(readyStartRecordRect.x + readyStartRecordRect.width / 2,
                                           readyStartRecordRect.y + readyStartRecordRect.height / 2)
         console.log("[QML] tryStartRecord() 显示倒计时 center=" + readyStartWindowCenter)
@@ -239,8 +295,10 @@ RecordMainWindow {
         KorvantaEngine.recordQuality = gOkuSettings.recordingQuality
         KorvantaEngine.recordZoomEventEnabled = gOkuSettings.autoZoomEffects
         recordMainWindow.hide()
+        recordingBarHidden = barPlace().inPicture && gOkuSettings.hideBarInVideo
         recordingBar.init()
-        recordingBar.show()
+        if (!recordingBarHidden)
+            recordingBar.show()
         recordingBar.showBorder()
         console.log("[QML] startRecording() 准备调用 KorvantaEngine.startRecord()" + " outputDir="
                     + KorvantaEngine.recordOutputDir + " quality=" + KorvantaEngine.recordQuality)
@@ -257,6 +315,7 @@ RecordMainWindow {
         // Cleared at every end, whatever the settings say now.
         KorvantaEngine.hideDesktopIconsOnRecord = false
         KorvantaEngine.hideTaskbarOnRecord = false
+        recordingBarHidden = false
         recordingBar.hideBorder()
         recordingBar.hide()
         recordMainWindow.show()
@@ -284,6 +343,17 @@ RecordMainWindow {
             if (done)
                 done()
         })
+    }
+
+    // Whether the tray offers to stop: while the recording's bar is hidden.
+    function canStopFromTray() {
+        return recordingBarHidden && isRecordingOrPaused()
+    }
+
+    // The tray's stop: as the bar's.
+    function stopRecordingFromTray() {
+        if (canStopFromTray())
+            recordingBar.stopRecording()
     }
 
     // The tray's exit while a recording runs: save it into the history first, then quit.
@@ -391,6 +461,32 @@ RecordMainWindow {
         id: errorMessageBox
         objectName: "errorMessageBox"
         cancelButtonVisible: false
+    }
+
+    // Told once where the recording would hold the bar; the answer stays in the settings (the
+    // start panel's settings menu changes it later). Closed unanswered, nothing starts.
+    OkuMessageBox {
+        id: barNoticeBox
+        objectName: "barNoticeBox"
+        messageText: qsTranslate("QObject", "The recording bar will be in the video")
+        subMessageText: qsTranslate("QObject", "This desktop records Korvanta's own windows too, and no room is left for the bar outside what you record. Hide the bar to keep it out of the video: you then stop the recording from the tray icon's menu or from Korvanta's main window.")
+        acceptText: qsTranslate("QObject", "Hide the Bar")
+        cancelText: qsTranslate("QObject", "Keep the Bar")
+        function answered(hide) {
+            gOkuSettings.barInVideoNoticeShown = true
+            gOkuSettings.hideBarInVideo = hide
+            const rect = recordMainWindow.pendingStartRect
+            recordMainWindow.pendingStartRect = null
+            if (rect)
+                recordMainWindow.tryStartRecord(rect)
+        }
+        onAccepted: answered(true)
+        onRejected: answered(false)
+        onMessageClosed: {
+            recordMainWindow.pendingStartRect = null
+            recordMainWindow.initRecord()
+            recordMainWindow.showMainWindow()
+        }
     }
 
     OkuWindowLoader {

@@ -3,35 +3,37 @@ import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import KorvantaEngine 1.0
 import KorvantaUtilsUI
+import korvanta_core
 import "./PublicUI"
 import "InfoEvent/InfoRecord.js" as InfoRecord
 
 // The start panel: the header, the three recording modes and the device row. Every mode needs
-// all four permissions first (accessibility not where it only reads clicks).
+// all four permissions first (accessibility not where it only reads clicks, the screen not
+// before the desktop asked for it where it asks at the start itself).
 MainWindow {
     id: recordMainWindow
 
     signal selectRecordType(var recordType)
     signal permissionRequired()
+    // The stop while a recording runs without its bar.
+    signal stopRequested()
 
     property alias currentWebcamDeviceId: cameraButton.currentWebcamDeviceId
     property alias settingsMenu: settingsMenu
     // The menu bar's entries (MacSystemMenu), shown under the two check items when set.
     property QtObject systemMenu: null
+    // A recording runs with its bar hidden (it would have been in the picture): the panel
+    // shows its time and its stop in place of the modes.
+    property bool recordingWithoutBar: false
+    readonly property ScreenSharing screenSharing: KorvantaEngine.screenSharing
 
     function checkPermissionsBeforeRecord() {
         if (typeof gNativeEvent === "undefined" || !gNativeEvent)
             return true
-        const statuses = [gNativeEvent.getCameraPermissionStatus(), gNativeEvent.getMicrophonePermissionStatus(),
-                          gNativeEvent.getScreenPermissionStatus()]
-        // Where accessibility only reads clicks (for zoom steps), a recording goes on without it.
-        if (!gNativeEvent.clicksFromInputDevices())
-            statuses.push(gNativeEvent.getAccessibilityPermissionStatus())
-        for (let i = 0; i < statuses.length; ++i) {
-            if (statuses[i] !== 0) {
-                permissionRequired()
-                return false
-            }
+        // The bridge knows which permissions a recording needs here.
+        if (gNativeEvent.needAuthPermission()) {
+            permissionRequired()
+            return false
         }
         prewarmScreenPermission()
         return true
@@ -108,6 +110,7 @@ MainWindow {
                 anchors.topMargin: 10
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 24
+                visible: !recordMainWindow.recordingWithoutBar
 
                 RecordTypeButton {
                     objectName: "displayButton"
@@ -131,7 +134,47 @@ MainWindow {
                     height: 68
                     text: qsTranslate("QObject", "Window")
                     iconSource: "qrc:/images/main/home-window.svg"
+                    offered: recordMainWindow.screenSharing.windowPicking !== ScreenSharing.WindowPicking_Unavailable
+                    toolTipText: recordMainWindow.screenSharing.windowPicking === ScreenSharing.WindowPicking_Listed
+                                 ? "" : recordMainWindow.screenSharing.windowPickingNote
                     onClicked: recordMainWindow.chooseRecordType("Window", "Window")
+                }
+            }
+
+            Row {
+                id: stopRow
+                objectName: "stopRow"
+                anchors.top: header.bottom
+                anchors.topMargin: 10
+                anchors.horizontalCenter: parent.horizontalCenter
+                height: 68
+                spacing: 24
+                visible: recordMainWindow.recordingWithoutBar
+
+                OkuText {
+                    objectName: "recordingTime"
+                    anchors.verticalCenter: parent.verticalCenter
+                    leftPadding: 18
+                    text: KorvantaEngine.recordDurationString
+                    font.bold: true
+                    font.pixelSize: 17
+                    color: OkuTheme.popupTextColor
+                    Rectangle {
+                        x: 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: OkuTheme.redColor
+                    }
+                }
+                OkuButton {
+                    objectName: "stopRecordingButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: 36
+                    state: "Confirm"
+                    text: qsTranslate("QObject", "Stop Recording")
+                    onClicked: recordMainWindow.stopRequested()
                 }
             }
 
@@ -148,6 +191,7 @@ MainWindow {
 
             RowLayout {
                 id: deviceRow
+                enabled: !recordMainWindow.recordingWithoutBar
                 anchors.top: recordTypeRow.bottom
                 anchors.topMargin: 10
                 anchors.left: parent.left
@@ -231,6 +275,46 @@ MainWindow {
                 customChecked: gOkuSettings.hideTaskbar
                 onHoveredChanged: if (hovered) settingsMenu.languagesOpen = false
                 onClicked: gOkuSettings.hideTaskbar = !gOkuSettings.hideTaskbar
+            },
+            // Where the recording has Korvanta's own windows in it (the bar among them).
+            OkuMenuItem {
+                objectName: "hideBarInVideoItem"
+                visible: recordMainWindow.screenSharing.ownWindowsRecorded
+                Layout.fillWidth: true
+                text: qsTranslate("QObject", "Hide the recording bar when it would be recorded")
+                checkable: false
+                leftCheckedIconVisible: true
+                customChecked: gOkuSettings.hideBarInVideo
+                onHoveredChanged: if (hovered) settingsMenu.languagesOpen = false
+                onClicked: gOkuSettings.hideBarInVideo = !gOkuSettings.hideBarInVideo
+            },
+            // The desktop's chooser keeps what it was told: these make the next recording ask.
+            OkuMenuItem {
+                objectName: "chooseScreenAgainItem"
+                visible: recordMainWindow.screenSharing.choosesOnDesktop
+                Layout.fillWidth: true
+                text: qsTranslate("QObject", "Choose the shared screen again")
+                checkable: false
+                leftCheckedIconVisible: true
+                onHoveredChanged: if (hovered) settingsMenu.languagesOpen = false
+                onClicked: {
+                    recordMainWindow.screenSharing.forgetDisplayChoices()
+                    settingsMenu.close()
+                }
+            },
+            OkuMenuItem {
+                objectName: "chooseWindowAgainItem"
+                visible: recordMainWindow.screenSharing.choosesOnDesktop
+                         && recordMainWindow.screenSharing.windowPicking === ScreenSharing.WindowPicking_DesktopChooser
+                Layout.fillWidth: true
+                text: qsTranslate("QObject", "Choose the shared window again")
+                checkable: false
+                leftCheckedIconVisible: true
+                onHoveredChanged: if (hovered) settingsMenu.languagesOpen = false
+                onClicked: {
+                    recordMainWindow.screenSharing.forgetWindowChoice()
+                    settingsMenu.close()
+                }
             }
         ]
     }

@@ -41,7 +41,10 @@ OkuWindow {
 
     function showBorder() {
         const r = recordPixRect
-        if (r.width > 0 && r.height > 0) {
+        // Where the recording holds our windows, the engine keeps the border out of the picture.
+        const borderPlace = KorvantaEngine.screenSharing.recordingBorderPlace()
+        borderWindow.frameOutside = borderPlace.frameOutside
+        if (r.width > 0 && r.height > 0 && borderPlace.shown) {
             const s = OkuUtilsFunc.getScreenForPoint(Qt.point(r.x + r.width / 2, r.y + r.height / 2), false)
             if (s)
                 borderWindow.setScreen(s)
@@ -49,6 +52,13 @@ OkuWindow {
             borderWindow.show()
             // The bar stays above the dimming.
             bar.raise()
+        }
+        // Where the recording holds our windows, the engine keeps the bar off what it records.
+        const place = KorvantaEngine.screenSharing.recordingBarPlace(Qt.size(bar.width, bar.height))
+        if (place.placed) {
+            bar.x = place.x
+            bar.y = place.y
+            return
         }
         const own = OkuUtilsFunc.getScreenForPoint(Qt.point(bar.x, bar.y), false)
         if (own) {

@@ -41,6 +41,11 @@ bool KorvantaNativeEvent::clicksFromInputDevices()
     return false;
 }
 
+bool KorvantaNativeEvent::screenAskedAtStart()
+{
+    return false;
+}
+
 QRect KorvantaNativeEvent::getDockGeometry()
 {
     return QRect();

@@ -31,6 +31,9 @@ public:
     // True where the accessibility permission is only about reading clicks (for zoom steps),
     // which a recording can do without.
     Q_INVOKABLE virtual bool clicksFromInputDevices();
+    // True where the desktop itself asks which screen to share when a recording starts (a
+    // screen-cast portal): "not determined" then holds up no recording.
+    Q_INVOKABLE virtual bool screenAskedAtStart();
     Q_INVOKABLE virtual void prewarmScreenCapture();
     Q_INVOKABLE virtual QRect getDockGeometry();
     Q_INVOKABLE virtual void setCollectionBehavior(QWindow* window, bool isStationary = false);

@@ -2,6 +2,8 @@
 // with a scripted native bridge, a recorder of usage events and the record service published
 // as the recorder publishes it, and the recording facade as its QML singleton.
 #include "ScriptedNativeEvent.h"
+#include "ScriptedScreenSharing.h"
+#include "WaylandOutputs.h"
 
 #include "CCursorWindowRect.h"
 #include "InfoEventGeneral.h"
@@ -104,6 +106,9 @@ public slots:
         context->setContextProperty(QStringLiteral("gRecordService"), service);
         context->setContextProperty(QStringLiteral("topLevelWindows"), new TopLevelWindows(engine));
         context->setContextProperty(QStringLiteral("gNativeEvent"), new ScriptedNativeEvent(engine));
+        context->setContextProperty(QStringLiteral("scriptedSharing"),
+                                    new ScriptedScreenSharing(recordingEngine->screenSharing(), engine));
+        context->setContextProperty(QStringLiteral("waylandOutputs"), new WaylandOutputs(engine));
         // Screenshots for a person to look at go to the test's own home folder.
         context->setContextProperty(QStringLiteral("screenshotDir"), qEnvironmentVariable("HOME"));
         context->setContextProperty(QStringLiteral("testTones"), new TestTones(engine));

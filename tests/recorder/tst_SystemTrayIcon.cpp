@@ -145,6 +145,41 @@ Window {
     OkuSettings::instance()->setCurrentLanguageCode(QStringLiteral("en"));
 }
 
+// While a recording runs with its bar hidden, the menu holds its stop, first; else it has none.
+TEST(SystemTrayIcon, StopsARecordingWhoseBarIsHidden)
+{
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(
+import QtQml
+QtObject {
+    objectName: "main"
+    property bool barHidden: false
+    property int stops: 0
+    function showMainWindow() {}
+    function canStopFromTray() { return barHidden }
+    function stopRecordingFromTray() { stops++ }
+})");
+    QObject* root = engine.rootObjects().first();
+    SystemTrayIcon tray(&engine);
+    const auto stopEntry = [&]() -> QAction* {
+        emit tray.menu()->aboutToShow();
+        for (QAction* action : tray.menu()->actions())
+            if (action->objectName() == QLatin1String("stopRecording"))
+                return action;
+        return nullptr;
+    };
+    EXPECT_EQ(stopEntry(), nullptr);
+    root->setProperty("barHidden", true);
+    QAction* stop = stopEntry();
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(tray.menu()->actions().first(), stop);
+    EXPECT_EQ(stop->text(), "Stop Recording");
+    stop->trigger();
+    EXPECT_EQ(root->property("stops").toInt(), 1);
+    root->setProperty("barHidden", false);
+    EXPECT_EQ(stopEntry(), nullptr) << "gone once the bar shows again";
+}
+
 TEST(SystemTrayIcon, ExitEndsTheEventLoopWithZero)
 {
     QQmlApplicationEngine engine;

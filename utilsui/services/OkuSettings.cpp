@@ -13,10 +13,13 @@
 #include <QtDebug>
 
 // Keys and defaults of the stored choices; the re-read walks them in this order.
-const OkuSettings::Field<bool> OkuSettings::kBoolFields[3] = {
+const OkuSettings::Field<bool> OkuSettings::kBoolFields[5] = {
     {"Record/hideDesktopIcons", false, &OkuSettings::m_hideDesktopIcons, &OkuSettings::hideDesktopIconsChanged},
     {"Record/hideTaskbar", false, &OkuSettings::m_hideTaskbar, &OkuSettings::hideTaskbarChanged},
     {"Record/autoZoomEffects", true, &OkuSettings::m_autoZoomEffects, &OkuSettings::autoZoomEffectsChanged},
+    {"Record/barInVideoNoticeShown", false, &OkuSettings::m_barInVideoNoticeShown,
+     &OkuSettings::barInVideoNoticeShownChanged},
+    {"Record/hideBarInVideo", false, &OkuSettings::m_hideBarInVideo, &OkuSettings::hideBarInVideoChanged},
 };
 const OkuSettings::Field<int> OkuSettings::kIntFields[6] = {
     {"Record/recordingQuality", 1, &OkuSettings::m_recordingQuality, &OkuSettings::recordingQualityChanged},
@@ -282,6 +285,8 @@ void OkuSettings::setAiModelDir(QString& path)
 void OkuSettings::setHideDesktopIcons(bool on) { store(kBoolFields[0], on); }
 void OkuSettings::setHideTaskbar(bool on) { store(kBoolFields[1], on); }
 void OkuSettings::setAutoZoomEffects(bool on) { store(kBoolFields[2], on); }
+void OkuSettings::setBarInVideoNoticeShown(bool on) { store(kBoolFields[3], on); }
+void OkuSettings::setHideBarInVideo(bool on) { store(kBoolFields[4], on); }
 void OkuSettings::setRecordingQuality(int value) { store(kIntFields[0], value); }
 void OkuSettings::setRecordingCountdown(int value) { store(kIntFields[1], value); }
 void OkuSettings::setExportFormat(int value) { store(kIntFields[2], value); }

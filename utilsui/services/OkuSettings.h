@@ -24,6 +24,11 @@ class OkuSettings : public QObject
     Q_PROPERTY(bool hideDesktopIcons READ hideDesktopIcons WRITE setHideDesktopIcons NOTIFY hideDesktopIconsChanged)
     Q_PROPERTY(bool hideTaskbar READ hideTaskbar WRITE setHideTaskbar NOTIFY hideTaskbarChanged)
     Q_PROPERTY(bool autoZoomEffects READ autoZoomEffects WRITE setAutoZoomEffects NOTIFY autoZoomEffectsChanged)
+    // Where the program's own windows are recorded and no room is left outside the recorded
+    // area: the user was told once that the bar would be in the video, and chose to hide it.
+    Q_PROPERTY(bool barInVideoNoticeShown READ barInVideoNoticeShown WRITE setBarInVideoNoticeShown
+                   NOTIFY barInVideoNoticeShownChanged)
+    Q_PROPERTY(bool hideBarInVideo READ hideBarInVideo WRITE setHideBarInVideo NOTIFY hideBarInVideoChanged)
     Q_PROPERTY(int recordingQuality READ recordingQuality WRITE setRecordingQuality NOTIFY recordingQualityChanged)
     Q_PROPERTY(int recordingCountdown READ recordingCountdown WRITE setRecordingCountdown NOTIFY recordingCountdownChanged)
     Q_PROPERTY(int exportFormat READ exportFormat WRITE setExportFormat NOTIFY exportFormatChanged)
@@ -56,6 +61,10 @@ public:
     void setHideTaskbar(bool on);
     bool autoZoomEffects() const { return m_autoZoomEffects; }
     void setAutoZoomEffects(bool on);
+    bool barInVideoNoticeShown() const { return m_barInVideoNoticeShown; }
+    void setBarInVideoNoticeShown(bool on);
+    bool hideBarInVideo() const { return m_hideBarInVideo; }
+    void setHideBarInVideo(bool on);
     int recordingQuality() const { return m_recordingQuality; }
     void setRecordingQuality(int value);
     int recordingCountdown() const { return m_recordingCountdown; }
@@ -101,6 +110,8 @@ signals:
     void hideDesktopIconsChanged();
     void hideTaskbarChanged();
     void autoZoomEffectsChanged();
+    void barInVideoNoticeShownChanged();
+    void hideBarInVideoChanged();
     void recordingQualityChanged();
     void recordingCountdownChanged();
     void exportFormatChanged();
@@ -119,7 +130,7 @@ private:
         T OkuSettings::*member;
         void (OkuSettings::*changed)();
     };
-    static const Field<bool> kBoolFields[3];
+    static const Field<bool> kBoolFields[5];
     static const Field<int> kIntFields[6];
     static const Field<QString> kFolderFields[3];
     static QString folderDefault(const Field<QString>& field, const QString& recordDir);
@@ -148,6 +159,8 @@ private:
     bool m_hideDesktopIcons = false;
     bool m_hideTaskbar = false;
     bool m_autoZoomEffects = true;
+    bool m_barInVideoNoticeShown = false;
+    bool m_hideBarInVideo = false;
     int m_recordingQuality = 1;
     int m_recordingCountdown = 2;
     int m_exportFormat = 0;

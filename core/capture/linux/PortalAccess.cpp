@@ -25,3 +25,9 @@ void PortalAccess::recordRefused()
 {
     g_said = ScreenCapture::AccessState::Denied;
 }
+
+bool PortalAccess::forgetRefusal()
+{
+    ScreenCapture::AccessState refused = ScreenCapture::AccessState::Denied;
+    return g_said.compare_exchange_strong(refused, ScreenCapture::AccessState::NotDetermined);
+}

@@ -13,4 +13,6 @@ public:
     static ScreenCapture::AccessState state();
     static void recordGranted();
     static void recordRefused();
+    // Back to not determined after a refusal; false when there was none.
+    static bool forgetRefusal();
 };

@@ -105,6 +105,7 @@ bool PortalCaptureStream::start(const Handlers& handlers, CaptureStreamError* er
     const int chosen = place(portal, requested);
     if (portal.desktopGeometry.isValid())
         m_geometry = portal.desktopGeometry;
+    m_pixelSize = portal.size;
     RestoreTokenStore::store(keyOf(chosen), grant->stream.restoreToken);
 
     portal.pipewireFd = fcntl(grant->remote.fileDescriptor(), F_DUPFD_CLOEXEC, 3);
@@ -182,4 +183,9 @@ bool PortalCaptureStream::isStreamThread() const
 std::optional<QRect> PortalCaptureStream::desktopGeometry() const
 {
     return m_geometry;
+}
+
+std::optional<QSize> PortalCaptureStream::pixelSize() const
+{
+    return m_pixelSize;
 }

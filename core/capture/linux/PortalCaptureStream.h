@@ -39,6 +39,7 @@ public:
     void alignFrames(std::chrono::steady_clock::time_point origin) override;
     bool isStreamThread() const override;
     std::optional<QRect> desktopGeometry() const override;
+    std::optional<QSize> pixelSize() const override;
 
 private:
     struct Guard;
@@ -48,6 +49,7 @@ private:
 
     const Request m_request;
     std::optional<QRect> m_geometry;
+    std::optional<QSize> m_pixelSize;
     // Shared with the portal's Closed, which comes on the bus thread.
     const std::shared_ptr<Guard> m_guard;
 

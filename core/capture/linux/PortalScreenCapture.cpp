@@ -92,3 +92,9 @@ void PortalScreenCapture::forgetWindowChoice()
     RestoreTokenStore::forget(RestoreTokenStore::windowKey());
     qInfo() << "[Screen][Wayland] 已忘记窗口的共享选择";
 }
+
+void PortalScreenCapture::forgetRefusal()
+{
+    if (PortalAccess::forgetRefusal())
+        qInfo() << "[Screen][Wayland] 已忘记用户的拒绝，下次录制开始时桌面会再次询问";
+}

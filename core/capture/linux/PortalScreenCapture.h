@@ -19,4 +19,5 @@ public:
     static QString windowPickingNote();
     static void forgetDisplayChoice(const QString& screenName);
     static void forgetWindowChoice();
+    static void forgetRefusal();
 };

@@ -118,4 +118,14 @@ void WaylandPointerInput::endSample()
     m_sampleTaken = false;
 }
 
+QString WaylandPointerInput::logTag() const
+{
+    return QStringLiteral("[Mouse][Wayland]");
+}
+
+QString WaylandPointerInput::missingPermissionText() const
+{
+    return QStringLiteral("无权读取输入设备的点击（需要 input 组），只有 X11 窗口上的点击会生成缩放（不影响坐标录制）。");
+}
+
 } // namespace MouseTrack

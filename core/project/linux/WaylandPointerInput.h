@@ -30,6 +30,8 @@ public:
     void readPendingButtonEvents() override;
     void beginSample() override;
     void endSample() override;
+    QString logTag() const override;
+    QString missingPermissionText() const override;
 
 private:
     // The stream's report when it tells where the pointer is, this sample's if one runs.

@@ -166,4 +166,14 @@ void X11PointerInput::readPendingButtonEvents()
     }
 }
 
+QString X11PointerInput::logTag() const
+{
+    return QStringLiteral("[Mouse][X11]");
+}
+
+QString X11PointerInput::missingPermissionText() const
+{
+    return QStringLiteral("辅助功能权限未授权，鼠标样式可能只能记录为 Arrow（不影响坐标录制）。请在 系统设置 -> 隐私与安全性 -> 辅助功能 中授权。");
+}
+
 } // namespace MouseTrack

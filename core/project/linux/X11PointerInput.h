@@ -29,6 +29,8 @@ public:
     void readPendingButtonEvents() override;
     void beginSample() override;
     void endSample() override;
+    QString logTag() const override;
+    QString missingPermissionText() const override;
 
 private:
     xcb_connection_t* m_connection = nullptr;

@@ -18,6 +18,8 @@ OkuWindow {
     property int accStatus: 2
     // The accessibility row is about reading clicks from the input devices (a Wayland desktop).
     property bool clicksFromInputDevices: false
+    // The desktop asks which screen to share when a recording starts (a Wayland desktop).
+    property bool screenAskedAtStart: false
     property int clickedMask: 0
     property alias restartQuestion: restartBox
 
@@ -41,6 +43,7 @@ OkuWindow {
         scnStatus = gNativeEvent.getScreenPermissionStatus()
         accStatus = gNativeEvent.getAccessibilityPermissionStatus()
         clicksFromInputDevices = gNativeEvent.clicksFromInputDevices()
+        screenAskedAtStart = gNativeEvent.screenAskedAtStart()
     }
 
     function needsRestart() {
@@ -93,6 +96,8 @@ OkuWindow {
         property string label
         property int status: 2
         property bool alwaysSettings: false
+        // False where nothing can be asked for before the desktop asks itself.
+        property bool actionOffered: true
         signal requested()
 
         Layout.fillWidth: true
@@ -119,7 +124,7 @@ OkuWindow {
         }
         OkuButton {
             objectName: "actionButton"
-            visible: row.status !== 0
+            visible: row.status !== 0 && row.actionOffered
             state: "Confirm"
             Layout.preferredHeight: 32
             text: row.alwaysSettings || row.status === 1 ? qsTranslate("QObject", "Open Settings") : qsTranslate("QObject", "Grant Access")
@@ -214,8 +219,21 @@ OkuWindow {
             glyphSize: 34
             label: qsTranslate("QObject", "Allow Korvanta to access screen recording and system audio")
             status: authWindow.scnStatus
-            alwaysSettings: true
+            alwaysSettings: !authWindow.screenAskedAtStart
+            actionOffered: !(authWindow.screenAskedAtStart && authWindow.scnStatus === 2)
             onRequested: authWindow.requestPermission(2)
+        }
+        OkuText {
+            objectName: "screenNote"
+            visible: authWindow.screenAskedAtStart && authWindow.scnStatus !== authWindow.kAuthorized
+            Layout.fillWidth: true
+            Layout.leftMargin: 48
+            text: authWindow.scnStatus === authWindow.kDenied
+                  ? qsTranslate("QObject", "Sharing the screen was refused in the desktop's window. \"Grant Access\" lets the next recording ask again.")
+                  : qsTranslate("QObject", "The desktop asks which screen to share when the first recording starts.")
+            font.pixelSize: 13
+            color: OkuTheme.popupSubTextColor
+            wrapMode: Text.WordWrap
         }
         PermissionRow {
             objectName: "accessibilityRow"

@@ -15,6 +15,10 @@ Window {
     property real areaY: 0
     property real areaW: 100
     property real areaH: 100
+    // Where the capture records our windows: the frame lies just outside the area.
+    property bool frameOutside: false
+    // The share of the frame's thickness that lies outside the area.
+    readonly property real frameShift: frameOutside ? 1.0 : 0.5
     property color overlayColor: Qt.rgba(0, 0, 0, 0.3)
 
     visible: false
@@ -78,20 +82,21 @@ Window {
             dotVisible: false
         }
         EdgeBar {
+            objectName: "frameTop"
             edges: Qt.TopEdge
-            x: border.areaX; y: border.areaY - borderHeight / 2; width: border.areaW
+            x: border.areaX; y: border.areaY - borderHeight * border.frameShift; width: border.areaW
         }
         EdgeBar {
             edges: Qt.BottomEdge
-            x: border.areaX; y: border.areaY + border.areaH - borderHeight / 2; width: border.areaW
+            x: border.areaX; y: border.areaY + border.areaH - borderHeight * (1 - border.frameShift); width: border.areaW
         }
         EdgeBar {
             edges: Qt.LeftEdge
-            x: border.areaX - borderHeight / 2; y: border.areaY; height: border.areaH
+            x: border.areaX - borderHeight * border.frameShift; y: border.areaY; height: border.areaH
         }
         EdgeBar {
             edges: Qt.RightEdge
-            x: border.areaX + border.areaW - borderHeight / 2; y: border.areaY; height: border.areaH
+            x: border.areaX + border.areaW - borderHeight * (1 - border.frameShift); y: border.areaY; height: border.areaH
         }
     }
 

@@ -1,12 +1,15 @@
 import QtQuick
 import KorvantaUtilsUI
 
-// One of the start panel's mode buttons: a picture above its name.
+// One of the start panel's mode buttons: a picture above its name. A mode this desktop does
+// not offer looks dimmed and says why in its tool tip; it still takes clicks.
 MouseArea {
     id: root
 
     property alias iconSource: icon.source
     property alias text: label.text
+    property bool offered: true
+    property string toolTipText: ""
 
     hoverEnabled: true
     cursorShape: containsMouse ? Qt.PointingHandCursor : Qt.ArrowCursor
@@ -16,6 +19,7 @@ MouseArea {
         anchors.fill: parent
         radius: 8
         color: root.containsMouse ? "#14000000" : "transparent"
+        opacity: root.offered ? 1.0 : 0.4
 
         Column {
             anchors.fill: parent
@@ -38,5 +42,13 @@ MouseArea {
                 color: "#000000"
             }
         }
+    }
+
+    OkuToolTip {
+        objectName: "toolTip"
+        // The desktop's reasons are a sentence: one line where the window has room for it.
+        maxWidth: 520
+        text: root.toolTipText
+        visible: root.containsMouse && root.toolTipText !== ""
     }
 }

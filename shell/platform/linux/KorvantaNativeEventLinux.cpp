@@ -56,8 +56,10 @@ bool KorvantaNativeEventLinux::needAuthPermission()
 {
     // Clicks read from the input devices only add zoom steps: their absence keeps no
     // recording from starting.
+    // Where the desktop asks at the start itself, the start is how the screen is granted.
+    const int screen = getScreenPermissionStatus();
     return getMicrophonePermissionStatus() != kGranted || getCameraPermissionStatus() != kGranted
-        || getScreenPermissionStatus() != kGranted
+        || (screen != kGranted && !(screen == kNotDetermined && screenAskedAtStart()))
         || (!clicksFromInputDevices() && getAccessibilityPermissionStatus() != kGranted);
 }
 
@@ -120,13 +122,20 @@ void KorvantaNativeEventLinux::authCamera()
 
 void KorvantaNativeEventLinux::authScreen()
 {
-    if (isWaylandSession())
+    if (isWaylandSession()) {
+        // A refusal in the desktop's chooser holds until the user asks again: then the next
+        // start shows the chooser.
+        if (getScreenPermissionStatus() == kDenied) {
+            ScreenCapture::forgetRefusal();
+            emit permissionStatusChanged();
+        }
         qInfo() << "[Perm][Linux] Wayland 桌面在录制开始时由门户询问要共享的屏幕，之前没有可申请的授权";
-    else if (getScreenPermissionStatus() == kGranted)
+    } else if (getScreenPermissionStatus() == kGranted) {
         qInfo() << "[Perm][Linux] X11 asks no consent for screen recording; nothing to request";
-    else
+    } else {
         qInfo() << "[Perm][Linux] no screen-recording consent to request here; log in to an X11"
                    " session to record the whole screen";
+    }
 }
 
 void KorvantaNativeEventLinux::authAccessibility()
@@ -142,6 +151,11 @@ void KorvantaNativeEventLinux::authAccessibility()
 }
 
 bool KorvantaNativeEventLinux::clicksFromInputDevices()
+{
+    return isWaylandSession();
+}
+
+bool KorvantaNativeEventLinux::screenAskedAtStart()
 {
     return isWaylandSession();
 }
@@ -177,6 +191,10 @@ void KorvantaNativeEventLinux::setCollectionBehavior(QWindow* window, bool isSta
         qInfo() << "[Perm][Linux] windows that refuse focus cannot take typed text on X11;"
                    " floating windows stay focusable";
     });
+    // A Wayland compositor places the X11 windows it manages as it likes (sway centres or tiles
+    // them): these go around it, so that each lies where the program puts it, on every monitor.
+    if (isWaylandSession() && !(window->flags() & Qt::BypassWindowManagerHint))
+        window->setFlag(Qt::BypassWindowManagerHint, true);
     QList<QByteArray> states{"_NET_WM_STATE_STICKY", "_NET_WM_STATE_ABOVE"};
     if (isStationary)
         states << "_NET_WM_STATE_SKIP_TASKBAR" << "_NET_WM_STATE_SKIP_PAGER";

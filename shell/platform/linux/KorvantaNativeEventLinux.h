@@ -31,6 +31,7 @@ public:
     void authScreen() override;
     void authAccessibility() override;
     bool clicksFromInputDevices() override;
+    bool screenAskedAtStart() override;
     void prewarmScreenCapture() override;
     QRect getDockGeometry() override;
     void setCollectionBehavior(QWindow* window, bool isStationary = false) override;

@@ -189,8 +189,13 @@ TEST(ScreenCastPortal, RefusalsAndFailuresSayWhy)
         EXPECT_FALSE(startCast(c.askFor, QString(), &error));
         EXPECT_EQ(error.kind, c.kind);
         EXPECT_TRUE(error.description.startsWith(QString::fromUtf8(c.text))) << error.description.toStdString();
-        if (c.chooserAnswer == 1)
+        if (c.chooserAnswer == 1) {
             EXPECT_EQ(PortalAccess::state(), ScreenCapture::AccessState::Denied);
+            // Until the user asks again; then the next start asks the desktop.
+            EXPECT_TRUE(PortalAccess::forgetRefusal());
+            EXPECT_EQ(PortalAccess::state(), ScreenCapture::AccessState::NotDetermined);
+            EXPECT_FALSE(PortalAccess::forgetRefusal()) << "nothing left to forget";
+        }
         if (c.portalRuns)
             EXPECT_TRUE(TestEnvironment::waitFor([&] { return portal.stateValue("sessions_open") == 0; }, 10000))
                 << "a failed start leaves no session open";

@@ -245,6 +245,8 @@ TEST(KorvantaNativeEventLinux, ScreenStatusIsWhatTheCaptureSays)
         KorvantaNativeEventLinux bridge;
         bridge.setScreenAccessSource([&] { return c.state; });
         EXPECT_EQ(bridge.getScreenPermissionStatus(), c.status);
+        // X11 asks at no start: anything but granted holds the recording up.
+        EXPECT_FALSE(bridge.screenAskedAtStart());
         EXPECT_EQ(bridge.needAuthPermission(), c.status != 0);
     }
     // The capture's own answer on X11.

@@ -66,15 +66,29 @@ TEST(KorvantaNativeEventWayland, AccessibilityIsWhetherTheInputDevicesMayBeRead)
     EXPECT_EQ(changed.size(), 1) << "granted: nothing to announce";
 }
 
-TEST(KorvantaNativeEventWayland, TheScreenIsNeverSilentlyGranted)
+// The desktop asks which screen to share at the first start itself: "not determined" until then
+// is no reason to hold the start up, a refusal in its chooser is, until the user asks again.
+TEST(KorvantaNativeEventWayland, TheScreenIsNeverSilentlyGrantedNorHoldsUpTheFirstStart)
 {
     KorvantaNativeEventLinux bridge;
-    bridge.setScreenAccessSource([] { return ScreenCapture::AccessState::NotDetermined; });
+    ScreenCapture::AccessState access = ScreenCapture::AccessState::NotDetermined;
+    bridge.setScreenAccessSource([&] { return access; });
+    EXPECT_TRUE(bridge.screenAskedAtStart());
     EXPECT_EQ(bridge.getScreenPermissionStatus(), 2);
-    EXPECT_TRUE(bridge.needAuthPermission());
+    EXPECT_FALSE(bridge.needAuthPermission());
     CapturedMessages log;
+    QSignalSpy changed(&bridge, &KorvantaNativeEvent::permissionStatusChanged);
     bridge.authScreen();
     EXPECT_EQ(log.count(QtInfoMsg, "[Perm][Linux] Wayland 桌面在录制开始时由门户询问"), 1);
-    bridge.setScreenAccessSource([] { return ScreenCapture::AccessState::Granted; });
+    EXPECT_EQ(changed.size(), 0) << "nothing refused, nothing to announce";
+
+    access = ScreenCapture::AccessState::Denied;
+    EXPECT_EQ(bridge.getScreenPermissionStatus(), 1);
+    EXPECT_TRUE(bridge.needAuthPermission());
+    bridge.authScreen();
+    EXPECT_EQ(changed.size(), 1) << "the refusal forgotten: the guide reads the status again";
+
+    access = ScreenCapture::AccessState::Granted;
     EXPECT_EQ(bridge.getScreenPermissionStatus(), 0);
+    EXPECT_FALSE(bridge.needAuthPermission());
 }
