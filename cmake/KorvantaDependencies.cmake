@@ -9,7 +9,9 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
     xcb xcb-shm xcb-xfixes xcb-damage xcb-composite xcb-xinput xcb-randr xcb-render xcb-image xcb-icccm xcb-ewmh)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
+# Screen-cast streams on a Wayland desktop; DMA-BUF pictures are imported through EGL.
 pkg_check_modules(PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
+pkg_check_modules(EGL_GLES REQUIRED IMPORTED_TARGET egl glesv2)
 # The test rig's preload for the wlroots portal.
 pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)

@@ -1,5 +1,6 @@
 #include "CKorvantaApplication.h"
 
+#include "WindowPlatform.h"
 #include "services/ApplicationIdentity.h"
 #include "services/IInfoEvent.h"
 #include "services/SingleInstanceName.h"
@@ -21,7 +22,7 @@ const int kShowDelayMs = 1000;
 } // namespace
 
 CKorvantaApplication::CKorvantaApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
+    : QApplication(WindowPlatform::applyBeforeApplication(argc), argv)
 {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     m_uptime.start();

@@ -7,9 +7,9 @@
 class QLocalServer;
 class QLockFile;
 
-// The application object of both programs: identity, current folder, uptime clock, the
-// single-instance guard (a lock file plus a local server named from a key) and the forwarding
-// of left and right presses to QML.
+// The application object of both programs: the window platform (Xwayland in a Wayland
+// session), identity, current folder, uptime clock, the single-instance guard (a lock file plus
+// a local server named from a key) and the forwarding of left and right presses to QML.
 class CKorvantaApplication : public QApplication
 {
     Q_OBJECT

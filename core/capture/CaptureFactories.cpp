@@ -2,8 +2,10 @@
 #include "capture/AudioCapture.h"
 #include "capture/CameraDeviceBackend.h"
 #include "capture/ScreenCapture.h"
+#include "capture/SessionType.h"
 #include "capture/WindowList.h"
 #include "capture/linux/NativeWindowResolver.h"
+#include "capture/linux/PortalScreenCapture.h"
 #include "capture/linux/PulseAudioCapture.h"
 #include "capture/linux/V4l2CameraBackend.h"
 #include "capture/linux/WindowUtilsX11.h"
@@ -14,6 +16,8 @@
 
 ScreenCapture* ScreenCapture::create(QObject* parent)
 {
+    if (currentSessionType() == SessionType::Wayland)
+        return new PortalScreenCapture(parent);
     return new X11ScreenCapture(parent);
 }
 
@@ -24,8 +28,42 @@ QImage ScreenCapture::grabScreenOnce(const QString& screenName)
 
 ScreenCapture::AccessState ScreenCapture::accessState()
 {
+    if (currentSessionType() == SessionType::Wayland)
+        return PortalScreenCapture::accessState();
     // X11 has no consent store: any client may read the screen.
     return AccessState::Granted;
+}
+
+ScreenCapture::WindowPicking ScreenCapture::windowPicking()
+{
+    if (currentSessionType() == SessionType::Wayland)
+        return PortalScreenCapture::windowPicking();
+    return WindowPicking::Listed;
+}
+
+QString ScreenCapture::windowPickingNote()
+{
+    if (currentSessionType() == SessionType::Wayland)
+        return PortalScreenCapture::windowPickingNote();
+    return QString();
+}
+
+bool ScreenCapture::leavesOwnWindowsOut()
+{
+    // A portal's stream is the compositor's picture, the program's windows in it.
+    return currentSessionType() == SessionType::X11;
+}
+
+void ScreenCapture::forgetDisplayChoice(const QString& screenName)
+{
+    if (currentSessionType() == SessionType::Wayland)
+        PortalScreenCapture::forgetDisplayChoice(screenName);
+}
+
+void ScreenCapture::forgetWindowChoice()
+{
+    if (currentSessionType() == SessionType::Wayland)
+        PortalScreenCapture::forgetWindowChoice();
 }
 
 AudioCapture* AudioCapture::create(CaptureType type, QObject* parent)

@@ -2,10 +2,12 @@
 
 #include "capture/PixelBufferRef.h"
 
+#include <QRect>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 // Why a stream could not come up: the capture turns this into its message texts.
 struct CaptureStreamError
@@ -49,4 +51,8 @@ public:
     // Whether the calling thread is the one that runs the handlers (where the stream must
     // not be destroyed).
     virtual bool isStreamThread() const = 0;
+    // Where the frames lie on the desktop (Qt's logical coordinates), when the stream itself
+    // found out while starting (a desktop's own chooser may have picked another display than
+    // the one asked for); nothing when the request decided it.
+    virtual std::optional<QRect> desktopGeometry() const { return std::nullopt; }
 };

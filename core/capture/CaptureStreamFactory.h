@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/CaptureStream.h"
+#include "capture/ScreenSnapshot.h"
 
 #include <QRect>
 #include <QSet>
@@ -16,11 +17,12 @@ struct DisplayStreamRequest
     QSize outputSize;
     int fps = 30;
     QSet<quint32> excludedWindows;
+    QList<ScreenSnapshot> screens; // Qt's screens as the start found them, screenName among them
 };
 
 struct WindowStreamRequest
 {
-    quint32 windowId = 0;
+    quint32 windowId = 0; // 0: the platform lets the user choose the window
     QSize outputSize;
     int fps = 30;
 };

@@ -2,6 +2,7 @@
 
 #include "capture/FrameData.h"
 
+#include <QDebug>
 #include <QtGlobal>
 
 ScreenCapture::ScreenCapture(QObject* parent)
@@ -35,4 +36,13 @@ void ScreenCapture::alignFrameGrid(std::chrono::steady_clock::time_point origin)
 void ScreenCapture::setBorderVisible(bool visible)
 {
     Q_UNUSED(visible);
+}
+
+bool ScreenCapture::startChosenWindow(QString layerId)
+{
+    Q_UNUSED(layerId);
+    const QString text = QStringLiteral("此桌面由程序列出窗口，请按窗口句柄启动单窗口捕获");
+    qWarning() << "[Screen] 单窗口捕获启动失败:" << text;
+    emit captureFailed(text);
+    return false;
 }

@@ -28,6 +28,14 @@ public:
         Denied,
     };
 
+    // How the user picks a window to record on this desktop.
+    enum class WindowPicking {
+        Listed,         // the program lists the windows: startWindow with one's id
+        DesktopChooser, // the desktop's own chooser picks one: startChosenWindow
+        Unavailable,    // the desktop records no single window; windowPickingNote says why
+        NotKnownYet,    // the desktop has not answered yet: ask again
+    };
+
     explicit ScreenCapture(QObject* parent = nullptr);
 
     // The platform's display capture; the caller owns it through its parent.
@@ -38,6 +46,17 @@ public:
     static QImage grabScreenOnce(const QString& screenName);
     // What the platform has said of access to the screen; never waits.
     static AccessState accessState();
+    // How windows are picked here, and why not where they cannot be (English, for the
+    // interface; empty where they can). Never wait.
+    static WindowPicking windowPicking();
+    static QString windowPickingNote();
+    // Whether the program's own windows can be left out of the picture (else the bar and the
+    // border must stay outside the recorded area).
+    static bool leavesOwnWindowsOut();
+    // Forgets what the desktop's chooser was told for that screen, or for the window: the next
+    // start shows the chooser again ("choose again"). Nothing to forget where no chooser is.
+    static void forgetDisplayChoice(const QString& screenName);
+    static void forgetWindowChoice();
 
     QString layerId() const { return m_layerId; }
     void setLayerId(const QString& layerId);
@@ -52,6 +71,9 @@ public:
 
     virtual bool start(int screenIndex, const QRect& region, QString layerId) = 0;
     virtual bool startWindow(qint64 windowId, QString layerId) = 0;
+    // A window that the user picks in the desktop's own chooser (WindowPicking::DesktopChooser);
+    // elsewhere it fails with captureFailed.
+    virtual bool startChosenWindow(QString layerId);
     virtual void stop() = 0;
     virtual bool isCapturing() const = 0;
     virtual void setBorderVisible(bool visible);

@@ -3,6 +3,7 @@
 // another process holds it, else prints "first" and then "show" on each showActionDeskSignal.
 // "--restart <ms>" restarts the program through the platform bridge after that long. Each line
 // is also appended, after the process id, to the file $KORVANTA_GUARD_RECORD when it is set.
+// With $KORVANTA_GUARD_PLATFORM set it prints "platform <Qt platform> <QT_QPA_PLATFORM>" and ends.
 #include "CKorvantaApplication.h"
 #include "platform/KorvantaNativeEvent.h"
 
@@ -24,6 +25,10 @@ void say(const QString& line)
 int main(int argc, char** argv)
 {
     CKorvantaApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("KORVANTA_GUARD_PLATFORM")) {
+        say(QStringLiteral("platform %1 %2").arg(QGuiApplication::platformName(), qEnvironmentVariable("QT_QPA_PLATFORM")));
+        return 0;
+    }
     const QStringList args = app.arguments().mid(1);
     const int restartAt = args.indexOf(QStringLiteral("--restart"));
     const QString key = restartAt == 0 ? QString() : args.value(0);

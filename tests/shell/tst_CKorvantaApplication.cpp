@@ -208,3 +208,38 @@ int main(int argc, char** argv)
     CKorvantaApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// In a Wayland session the windows go through Xwayland (Qt's xcb platform), set before the
+// application object is made, unless QT_QPA_PLATFORM names another; in an X11 session Qt's own
+// choice stands.
+TEST(CKorvantaApplication, WindowsGoThroughXwaylandInAWaylandSession)
+{
+    struct Case {
+        const char* name;
+        const char* waylandDisplay;
+        const char* requested;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"Wayland session", "wayland-korvanta-none", "", "platform xcb xcb"},
+        {"Wayland session, a platform asked for", "wayland-korvanta-none", "offscreen", "platform offscreen offscreen"},
+        {"X11 session", "", "", "platform xcb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+        if (*c.waylandDisplay)
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QLatin1String(c.waylandDisplay));
+        if (*c.requested)
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(c.requested));
+        environment.insert(QStringLiteral("KORVANTA_GUARD_PLATFORM"), QStringLiteral("1"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(TestEnvironment::helperPath("korvanta_guardholder"), {});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(program.readAllStandardOutput().trimmed(), c.expected);
+    }
+}

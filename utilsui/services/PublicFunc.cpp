@@ -1,5 +1,7 @@
 #include "services/PublicFunc.h"
 
+#include "SettingsLocation.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTextStream>
 #include <QUuid>
 #include <QtDebug>
@@ -22,14 +23,13 @@ namespace {
 bool g_migrationDone = false;
 QString g_userIdCache;
 
-const QString kBrandFolder = QStringLiteral("/Pendral/Korvanta");
 const QString kOldBrandFolder = QStringLiteral("/Tollvane/Korvanta");
-const QString kSettingsFileName = QStringLiteral("/KorvantaSettings.ini");
+const QString kSettingsFileName = SettingsLocation::settingsFileName();
 
 // Copies the configuration folder of the maker's earlier brand once, when the new one is missing.
 void migrateOldBrandFolder(const QString& configRoot)
 {
-    const QString target = configRoot + kBrandFolder;
+    const QString target = configRoot + SettingsLocation::brandFolder();
     const QString source = configRoot + kOldBrandFolder;
     if (QFileInfo(target).isDir() || !QFileInfo(source).isDir())
         return;
@@ -49,14 +49,12 @@ void migrateOldBrandFolder(const QString& configRoot)
 
 QString configBaseFolder()
 {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
-    if (config.endsWith(QLatin1String("Korvanta")))
-        return config;
-    if (!g_migrationDone) {
+    const QString folder = SettingsLocation::folder();
+    if (folder != SettingsLocation::configurationRoot() && !g_migrationDone) {
         g_migrationDone = true;
-        migrateOldBrandFolder(config);
+        migrateOldBrandFolder(SettingsLocation::configurationRoot());
     }
-    return config + kBrandFolder;
+    return folder;
 }
 
 // The settings file once kept beside the program moves into the configuration folder.

@@ -1,4 +1,5 @@
 #include "capture/CaptureGeometry.h"
+#include "capture/ScreenSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +39,32 @@ TEST(CaptureGeometry, LargestOverlapPrefersTheFirstOnATie)
     EXPECT_EQ(CaptureGeometry::largestOverlapIndex(QRect(1900, 100, 200, 100), screens), 1);
     EXPECT_EQ(CaptureGeometry::largestOverlapIndex(QRect(5000, 100, 200, 100), screens), -1);
     EXPECT_EQ(CaptureGeometry::largestOverlapIndex(QRect(10, 10, 0, 0), screens), -1);
+}
+
+// A portal's display stream is placed by where and how large the desktop says it is, in the
+// compositor's coordinates (Qt's times each screen's ratio).
+TEST(CaptureGeometry, StreamsFindTheirScreenByPlaceThenSize)
+{
+    const QList<ScreenSnapshot> screens = {{QStringLiteral("HEADLESS-1"), QRect(0, 0, 1920, 1080), 1.0},
+                                           {QStringLiteral("HEADLESS-2"), QRect(1920, 0, 1920, 1080), 1.0},
+                                           {QStringLiteral("HEADLESS-3"), QRect(0, 1080, 1280, 720), 2.0}};
+    struct Case {
+        const char* name;
+        std::optional<QPoint> position;
+        std::optional<QSize> size;
+        int preferred;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the place decides", QPoint(1920, 0), QSize(1920, 1080), 0, 1},
+        {"the place decides over a size that disagrees", QPoint(1920, 0), QSize(1280, 720), 0, 1},
+        {"the ratio counts", QPoint(0, 2160), QSize(2560, 1440), 0, 2},
+        {"a size the preferred screen has", std::nullopt, QSize(1920, 1080), 1, 1},
+        {"a size only another screen has", std::nullopt, QSize(2560, 1440), 0, 2},
+        {"neither: the preferred", std::nullopt, std::nullopt, 1, 1},
+        {"a place no screen has", QPoint(7, 7), std::nullopt, 0, -1},
+        {"a size no screen has", std::nullopt, QSize(100, 100), 0, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScreenSnapshot::indexOfStream(screens, c.position, c.size, c.preferred), c.expected) << c.name;
 }
