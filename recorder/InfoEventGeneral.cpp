@@ -1,9 +1,12 @@
 #include "InfoEventGeneral.h"
 
 #include "recording/KorvantaEngine.h"
+#include "services/DeviceInfo.h"
 #include "services/IInfoEvent.h"
 #include "services/OkuSettings.h"
 #include "services/PropertyList.h"
+#include "sources/CameraListModel.h"
+#include "sources/MicrophoneListModel.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -14,10 +17,13 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QSet>
 #include <QSysInfo>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 namespace InfoEvent::General {
 
@@ -29,6 +35,18 @@ const QString kDefaultXUrlId = QStringLiteral("1-999999");
 IInfoEvent* eventsOr(IInfoEvent* events)
 {
     return events ? events : getInfoEvent();
+}
+
+// The names the list holds when asked.
+template<typename Model, typename Record>
+std::function<QStringList()> namesOf(const Model* list, QString (Record::*name)() const)
+{
+    return [list, name] {
+        QStringList names;
+        for (int row = 0; row < list->rowCount(); ++row)
+            names << (list->deviceAt(row)->*name)();
+        return names;
+    };
 }
 
 int roleOf(const QAbstractItemModel* model, const QByteArray& roleName)
@@ -170,6 +188,33 @@ void Start(KorvantaEngine* engine, IInfoEvent* events)
     target->sendInfo(QStringLiteral("Install"), QStringLiteral("Info_Userinfo"), userMap(), QString());
     target->sendInfoEx(QString(), QStringLiteral("Info_FirstRun"), QVariantMap(), QString());
     settings->setOkuValue(kFirstStartKey, false);
+}
+
+void StartWhenListed(KorvantaEngine* engine, IInfoEvent* events)
+{
+    // Lives with the engine until both lists are in.
+    auto* waiter = new QObject(engine);
+    auto pending = std::make_shared<QSet<const QObject*>>();
+    const QList<OwnedRecordListModel*> lists{engine->microphoneListModel(), engine->cameraListModel()};
+    for (OwnedRecordListModel* list : lists) {
+        pending->insert(list);
+        QObject::connect(list, &OwnedRecordListModel::refilled, waiter, [engine, events, waiter, pending, list] {
+            if (!pending->remove(list) || !pending->isEmpty())
+                return;
+            Start(engine, events);
+            waiter->deleteLater();
+        });
+    }
+}
+
+void nameDevicesFrom(KorvantaEngine* engine)
+{
+    DeviceInfo::setMicrophoneNames(namesOf(engine->microphoneListModel(), &AudioDeviceInfo::name));
+    DeviceInfo::setCameraNames(namesOf(engine->cameraListModel(), &CameraInfo::displayName));
+    QObject::connect(engine, &QObject::destroyed, [] {
+        DeviceInfo::setMicrophoneNames({});
+        DeviceInfo::setCameraNames({});
+    });
 }
 
 void Exit(int seconds, int status, IInfoEvent* events)

@@ -16,6 +16,12 @@ namespace InfoEvent::General {
 // The start events; on the very first run also the user information, after which
 // "first-start" is stored false. Without an object the process-wide one is used.
 void Start(KorvantaEngine* engine, IInfoEvent* events = nullptr);
+// Start() once the engine's microphone and camera lists have each been refilled, which the
+// workers that fetch them do within a few seconds.
+void StartWhenListed(KorvantaEngine* engine, IInfoEvent* events = nullptr);
+// The launch events' microphones and cameras (DeviceInfo) are named from the engine's lists,
+// not through Qt Multimedia, for as long as the engine lives.
+void nameDevicesFrom(KorvantaEngine* engine);
 void Exit(int seconds, int status, IInfoEvent* events = nullptr);
 
 // The attribution id a downloader may leave in the home folder, else "1-999999".

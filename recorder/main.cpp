@@ -9,14 +9,11 @@
 #include "CCursorWindowRect.h"
 #include "RecorderQmlTypes.h"
 
-#include "capture/AudioDeviceInfo.h"
 #include "recording/FreedMemory.h"
 #include "recording/KorvantaEngine.h"
-#include "services/DeviceInfo.h"
 #include "services/IInfoEvent.h"
 #include "services/OkuSettings.h"
 #include "sources/KorvantaImageProvider.h"
-#include "sources/MicrophoneListModel.h"
 #include "Toou2D/Toou2D.h"
 
 #include <QCommandLineParser>
@@ -27,6 +24,10 @@
 #ifdef KORVANTA_TEST_HOOKS
 #include "LavfiCameraBackend.h"
 #include "capture/CameraCapture.h"
+
+#include <QDateTime>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -43,6 +44,26 @@ void installTestDevices()
     backend->setMarked(true);
     CameraCapture::setDeviceBackend(backend);
     qInfo() << "[App] test camera: lavfi";
+}
+
+// Test builds only: KORVANTA_TEST_GUI_STALL_MS=n holds the GUI thread for n ms once, 1.5 s into
+// the first recording, as a slow list or an open menu would.
+void installGuiStall(KorvantaEngine* engine)
+{
+    const int stallMs = qEnvironmentVariableIntValue("KORVANTA_TEST_GUI_STALL_MS");
+    if (stallMs <= 0)
+        return;
+    auto armed = std::make_shared<bool>(true);
+    QObject::connect(engine, &KorvantaEngine::recordStatusChanged, engine, [engine, stallMs, armed] {
+        if (!*armed || engine->recordStatus() != KorvantaEngine::RecordStatus_Recording)
+            return;
+        *armed = false;
+        QTimer::singleShot(1500, engine, [stallMs] {
+            qInfo() << "[Test] 界面线程阻塞开始 ms:" << QDateTime::currentMSecsSinceEpoch() << "时长:" << stallMs;
+            QThread::msleep(stallMs);
+            qInfo() << "[Test] 界面线程阻塞结束 ms:" << QDateTime::currentMSecsSinceEpoch();
+        });
+    });
 }
 }
 #endif
@@ -105,17 +126,13 @@ int main(int argc, char* argv[])
     auto* cursorWindowRect = new CCursorWindowRect;
 
     auto* korvantaEngine = new KorvantaEngine(&app);
+#ifdef KORVANTA_TEST_HOOKS
+    installGuiStall(korvantaEngine);
+#endif
     korvantaEngine->refreshAvailableMicrophones();
     korvantaEngine->refreshAvailableCameras();
-    // The launch event's microphones from this list, not through Qt Multimedia (see DeviceInfo).
-    DeviceInfo::setMicrophoneNames([korvantaEngine] {
-        QStringList names;
-        const MicrophoneListModel* microphones = korvantaEngine->microphoneListModel();
-        for (int row = 0; microphones && row < microphones->rowCount(); ++row)
-            names << microphones->deviceAt(row)->name();
-        return names;
-    });
-    InfoEvent::General::Start(korvantaEngine);
+    InfoEvent::General::nameDevicesFrom(korvantaEngine);
+    InfoEvent::General::StartWhenListed(korvantaEngine);
 
     KorvantaEngine::registerQmlSingleton(korvantaEngine);
     RecorderQmlTypes::registerTypes();

@@ -1,21 +1,29 @@
 # Starts what the tests need when none runs: an X server with two monitors and RANDR, a
 # window manager with a system tray, a PulseAudio server with a null sink and a sine
-# source, and a headless Wayland desktop (test-wayland.sh). Source it after common.sh;
+# source, beside it PipeWire's server with the same devices (test-pipewire.sh), and a headless
+# Wayland desktop on that PipeWire (test-wayland.sh). Source it after common.sh;
 # stop_test_services ends what it started.
 
 KORVANTA_STARTED_PIDS=()
 KORVANTA_SERVICE_DIR=
+source "$KORVANTA_ROOT/scripts/test-pipewire.sh"
 source "$KORVANTA_ROOT/scripts/test-wayland.sh"
+
+wait_every() { # wait_every <seconds between tries> <tries> <command...>
+    local step=$1 tries=$2
+    shift 2
+    for _ in $(seq "$tries"); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep "$step"
+    done
+    return 1
+}
 
 wait_for() { # wait_for <tries of 0.1 s> <command...>
     # Asked every 20 ms: a service that is up is seen as soon as it is.
     local tries=$(($1 * 5))
     shift
-    for _ in $(seq "$tries"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.02
-    done
-    return 1
+    wait_every 0.02 "$tries" "$@"
 }
 
 start_x() {
@@ -105,12 +113,13 @@ PA
     log "started PulseAudio at $PULSE_SERVER"
 }
 
-# report_test_services <ctest status>: any restart of the sound server; after a failed run also
-# what became of the servers the tests share: whether X answers, the sound server's devices and
-# the errors it logged.
+# report_test_services <ctest status> [<status of the run on PipeWire>]: any restart of the sound
+# servers; after a failed run also what became of the servers the tests share: whether X
+# answers, the sound server's devices and the errors it logged.
 report_test_services() {
     local status=$1 dir=$KORVANTA_SERVICE_DIR
     [ -n "$dir" ] || return 0
+    report_pipewire "${2:-0}"
     if [ -f "$dir/pulse/stops" ]; then
         log "the sound server stopped during the run and was started again:"
         sed 's/^/  /' "$dir/pulse/stops" >&2
@@ -134,6 +143,7 @@ start_test_services() { # start_test_services <build dir>
     start_window_manager
     start_compositor
     start_pulseaudio
+    start_pipewire
     start_wayland "${1:-}"
 }
 

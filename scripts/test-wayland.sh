@@ -15,25 +15,6 @@ wayland_bus_has() { # wayland_bus_has <name>
         org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
 }
 
-# Until start_pipewire is in this tree: a bus, PipeWire, WirePlumber and pipewire-pulse of its own.
-wayland_own_pipewire() {
-    local dir=$1/pipewire
-    mkdir -p -m 700 "$dir"
-    printf '<busconfig><type>session</type><listen>unix:path=%s/bus</listen><auth>EXTERNAL</auth><policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n' "$dir" >"$dir/bus.conf"
-    dbus-daemon --config-file="$dir/bus.conf" --nofork >"$dir/bus.log" 2>&1 &
-    KORVANTA_STARTED_PIDS+=($!)
-    export KORVANTA_SESSION_BUS=unix:path=$dir/bus KORVANTA_PIPEWIRE_RUNTIME_DIR=$dir
-    export KORVANTA_PIPEWIRE_PULSE_SERVER=unix:$dir/pulse/native
-    wait_for 50 test -S "$dir/bus" || return 1
-    local program
-    for program in pipewire wireplumber pipewire-pulse; do
-        DBUS_SESSION_BUS_ADDRESS=$KORVANTA_SESSION_BUS XDG_RUNTIME_DIR=$dir "$program" >"$dir/$program.log" 2>&1 &
-        KORVANTA_STARTED_PIDS+=($!)
-        [ "$program" != pipewire ] || wait_for 50 test -S "$dir/pipewire-0" || return 1
-    done
-    wait_for 100 sh -c "XDG_RUNTIME_DIR=$dir pw-metadata -n default 0 | grep -q default"
-}
-
 start_wayland() {
     local build_dir=${1:-$KORVANTA_ROOT/build} program
     local preload=$build_dir/tests/bin/libkorvanta_screencopyshm.so
@@ -42,9 +23,6 @@ start_wayland() {
         command -v "$program" >/dev/null || { log "no Wayland desktop for the tests: $program is missing"; return 0; }
     done
     [ -f "$preload" ] || { log "no Wayland desktop for the tests: $preload was not built"; return 0; }
-    if [ -z "${KORVANTA_SESSION_BUS:-}" ] && [ ! -f "$KORVANTA_ROOT/scripts/test-pipewire.sh" ]; then
-        wayland_own_pipewire "$KORVANTA_SERVICE_DIR" || { log "the Wayland desktop's PipeWire did not start"; return 1; }
-    fi
     [ -n "${KORVANTA_SESSION_BUS:-}" ] && [ -n "${KORVANTA_PIPEWIRE_RUNTIME_DIR:-}" ] \
         || { log "no Wayland desktop for the tests: no session bus and PipeWire"; return 0; }
 

@@ -3,12 +3,14 @@
 // the recording bar's stop. The editor that the stop starts is closed again and the main window
 // brought back from the tray icon, as a person would before the next recording. Fresh and after
 // each recording: the recorder's resident memory (anonymous, file and shared parts) and the
-// MIT-SHM segments it has attached; its CPU while it records; its idle CPU over 20 s with its
-// window shown, fresh and after the last, with the threads that used it. No other program does
-// this, so the peer is the fresh recorder itself: every figure is given beside the fresh one.
+// MIT-SHM segments it has attached; its CPU while it records, the GUI thread's apart; its idle CPU
+// over 20 s with its window shown, fresh and after the last, with the threads that used it. No
+// other program does this, so the peer is the fresh recorder itself: every figure is given beside
+// the fresh one.
 //   bench_recorder_idle [--recordings 10] [--seconds 10] [--idle 20] [--recorder path]
 #include "RecorderProcess.h"
 #include "TestEnvironment.h"
+#include "ThreadRunTimes.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -122,60 +124,44 @@ Memory memoryOf(qint64 pid)
     return memory;
 }
 
-// Nanoseconds a thread has run, as the scheduler counts them (clock ticks are 10 ms grains,
-// too coarse for a thread that wakes every few milliseconds for a few microseconds).
-qint64 runNsOf(const QByteArray& schedstat)
-{
-    return schedstat.split(' ').value(0).toLongLong();
-}
-
-// Each thread's name and run time so far; threads of one name are added up.
-std::map<QString, qint64> threadRunNs(qint64 pid)
-{
-    std::map<QString, qint64> runNs;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString task = tasks + QLatin1Char('/') + tid;
-        const QString name = QString::fromUtf8(TestEnvironment::readFile(task + QStringLiteral("/comm"))).trimmed();
-        runNs[name] += runNsOf(TestEnvironment::readFile(task + QStringLiteral("/schedstat")));
-    }
-    return runNs;
-}
-
 struct CpuUse
 {
     double percentOfCore = -1;
+    double guiPercentOfCore = 0;
+    double wakeUpsPerSecond = 0; // of the thread that woke most often
     QString busiestThreads;
 };
 
-// The share of one core the process used over that many seconds, and its busiest threads then.
+// The share of one core the process used over that many seconds, and its busiest threads then
+// with how often each woke a second.
 CpuUse cpuUse(qint64 pid, int seconds)
 {
-    const std::map<QString, qint64> threadsBefore = threadRunNs(pid);
+    const std::map<QString, ThreadRunTimes::Use> before = ThreadRunTimes::of(pid);
     QElapsedTimer clock;
     clock.start();
     QTest::qWait(seconds * 1000);
     const double elapsedNs = double(clock.nsecsElapsed());
-    const std::map<QString, qint64> threadsAfter = threadRunNs(pid);
-    // A thread that ended meanwhile takes its time with it, so a name's sum may even fall; the
-    // time a name's threads gained is counted, never less than nothing.
+    const std::map<QString, ThreadRunTimes::Use> gained = ThreadRunTimes::gained(before, ThreadRunTimes::of(pid));
     std::vector<std::pair<qint64, QString>> used;
     qint64 spentNs = 0;
-    for (const auto& [name, ns] : threadsAfter) {
-        const auto earlier = threadsBefore.find(name);
-        const qint64 spent = ns - (earlier == threadsBefore.end() ? 0 : earlier->second);
-        if (spent > 0) {
-            used.emplace_back(spent, name);
-            spentNs += spent;
-        }
-    }
     CpuUse use;
+    for (const auto& [name, gain] : gained) {
+        used.emplace_back(gain.runNs, name);
+        spentNs += gain.runNs;
+        use.wakeUpsPerSecond = std::max(use.wakeUpsPerSecond, double(gain.runs) * 1e9 / elapsedNs);
+        if (name == QLatin1String("GUI thread"))
+            use.guiPercentOfCore = 100.0 * double(gain.runNs) / elapsedNs;
+    }
     use.percentOfCore = 100.0 * double(spentNs) / elapsedNs;
     std::sort(used.rbegin(), used.rend());
     QStringList names;
-    for (std::size_t i = 0; i < used.size() && i < 4; ++i)
-        names << QStringLiteral("%1 %2 %").arg(used[i].second).arg(100.0 * double(used[i].first) / elapsedNs, 0, 'f', 2);
-    use.busiestThreads = names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
+    for (std::size_t i = 0; i < used.size() && i < 4; ++i) {
+        names << QStringLiteral("%1 %2 %, %3 wake-ups/s")
+                     .arg(used[i].second)
+                     .arg(100.0 * double(used[i].first) / elapsedNs, 0, 'f', 2)
+                     .arg(double(gained.at(used[i].second).runs) * 1e9 / elapsedNs, 0, 'f', 1);
+    }
+    use.busiestThreads = names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral("; "));
     return use;
 }
 
@@ -235,8 +221,8 @@ bool recordOnce(RecorderProcess& recorder, int seconds, int number)
     if (!bar.isValid())
         return fail("no recording bar");
     const CpuUse recording = cpuUse(recorder.pid(), seconds);
-    std::printf("recording %d: CPU %.1f %% of a core (busiest threads: %s)\n", number, recording.percentOfCore,
-                qPrintable(recording.busiestThreads));
+    std::printf("recording %d: CPU %.1f %% of a core, GUI thread %.1f %% (aim < 10 %%) (busiest threads: %s)\n",
+                number, recording.percentOfCore, recording.guiPercentOfCore, qPrintable(recording.busiestThreads));
     std::fflush(stdout);
     RecorderProcess::click(bar.topLeft() + kBarStop);
     if (!waitForLogCount(from, QStringLiteral("Editor launched (detached)"), 1, 30000))
@@ -342,13 +328,14 @@ int main(int argc, char** argv)
     std::printf("idle CPU over %d s after %d recordings: %.2f %% of a core (busiest threads: %s)\n", idleSeconds, done,
                 idle.percentOfCore, qPrintable(idle.busiestThreads));
     // The fresh recorder's segments are those its shown window is presented through.
+    // A thread with a timer shorter than a second wakes more than once a second.
     std::printf("after %d recordings: RSS %.2f of fresh (aim <= 1.15, largest after any %.2f), MIT-SHM segments %d, "
-                "%d beyond the fresh recorder's (aim 0, most after any %d), idle CPU %.2f %% of a core (aim < 0.5 %%; "
-                "fresh %.2f %%)\n",
+                "%d beyond the fresh recorder's (aim 0, most after any %d), idle CPU %.2f %% of a core (aim < 0.2 %%; "
+                "fresh %.2f %%), most idle wake-ups of a thread %.1f a second (aim < 1; fresh %.1f)\n",
                 done, fresh.rssKb > 0 ? double(last.rssKb) / fresh.rssKb : -1.0,
                 fresh.rssKb > 0 ? double(most.rssKb) / fresh.rssKb : -1.0, last.segments,
                 last.segments - fresh.segments, most.segments - fresh.segments, idle.percentOfCore,
-                freshIdle.percentOfCore);
+                freshIdle.percentOfCore, idle.wakeUpsPerSecond, freshIdle.wakeUpsPerSecond);
     std::printf("load average: %s\n", qPrintable(loadAverage()));
     recorder.kill();
     return done == recordings ? 0 : 1;

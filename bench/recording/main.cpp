@@ -5,7 +5,8 @@
 //          -tune zerolatency -pix_fmt yuv420p -b:v 30M -g 30 -bf 0 -threads <ours> -c:a aac out.mp4
 // (the picture as ours encodes it: 4:2:0, the same rate, key frames and x264 threads) on the
 // same servers, and prints CPU seconds per recorded second of each, their ratio, peak memory,
-// and the frames each dropped against 30 a second of recorded time. A moving test picture fills
+// and the frames each dropped against 30 a second of recorded time; and, while ours records,
+// the share of a core its GUI thread takes beside the whole process's. A moving test picture fills
 // the display and a tone plays on the sink in both runs; their players are not charged.
 //   bench_recording [--seconds 10] [--monitor korvanta_null.monitor] [--source korvanta_sine]
 #include "recording/KorvantaEngine.h"
@@ -44,6 +45,11 @@ struct Result
     double peakMiB = 0;
     qint64 frames = 0;
     QString videoPath;
+    // From the end of the start to just before the stop: the process's and the GUI thread's
+    // CPU seconds.
+    double recordingWallSeconds = 0;
+    double recordingCpuSeconds = 0;
+    double recordingGuiSeconds = 0;
 
     double cpuPerRecordedSecond() const { return recordedSeconds > 0 ? cpuSeconds / recordedSeconds : 0; }
     double cpuMsPerFrame() const { return frames > 0 ? cpuSeconds * 1000 / frames : 0; }
@@ -127,9 +133,16 @@ Result runKorvanta(int durationSeconds, const QString& folder)
         std::fprintf(stderr, "the recording did not start\n");
         return result;
     }
+    QElapsedTimer recording;
+    recording.start();
+    const double recordingCpuBefore = MeasuredChild::ownCpuSeconds();
+    const double guiBefore = MeasuredChild::threadRunSeconds(getpid());
     QEventLoop loop;
     QTimer::singleShot(durationSeconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+    result.recordingWallSeconds = recording.nsecsElapsed() / 1e9;
+    result.recordingCpuSeconds = MeasuredChild::ownCpuSeconds() - recordingCpuBefore;
+    result.recordingGuiSeconds = MeasuredChild::threadRunSeconds(getpid()) - guiBefore;
     engine.stopRecord(onStopped);
     result.cpuSeconds = MeasuredChild::ownCpuSeconds() - cpuBefore;
     result.wallSeconds = wall.nsecsElapsed() / 1e9;
@@ -214,6 +227,11 @@ int main(int argc, char** argv)
     std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), MeasuredChild::loadAverage().c_str());
     print("ffmpeg x11grab+pulse", ffmpeg);
     print("KorvantaEngine", ours);
+    if (ours.recordingWallSeconds > 0)
+        std::printf("KorvantaEngine while recording: process %.1f %% of a core, GUI thread %.1f %% of a core "
+                    "(aim: under 10 %%)\n",
+                    100 * ours.recordingCpuSeconds / ours.recordingWallSeconds,
+                    100 * ours.recordingGuiSeconds / ours.recordingWallSeconds);
     if (ffmpeg.ok && ours.ok && ffmpeg.cpuPerRecordedSecond() > 0 && ffmpeg.frames > 0) {
         std::printf("CPU per recorded second, KorvantaEngine / ffmpeg: %.3f (aim: at most 0.9 with 0 frames dropped)\n",
                     ours.cpuPerRecordedSecond() / ffmpeg.cpuPerRecordedSecond());

@@ -9,6 +9,7 @@
 // the bursts' places in the file over the times they played.
 //   bench_recording_sync [--bursts 12] [--runs 1]
 // The same program is the player: bench_recording_sync --player MODE [--device SINK].
+#include "FetchedLists.h"
 #include "recording/KorvantaEngine.h"
 
 #include <QCommandLineParser>
@@ -99,11 +100,11 @@ int runPlayer(const std::string& mode, const char* device)
         if (!stream)
             return 1;
         int left = 0;
+        int error = 0;
         for (long n = 0;; ++n) {
             if (n % 20 == 0)
                 left = kRate * kBurstMs / 1000;
             fillBurst(chunk, phase, left);
-            int error = 0;
             if (pa_simple_write(stream, chunk.data(), chunk.size() * 2, &error) < 0)
                 return 1;
         }
@@ -244,6 +245,68 @@ public:
 private:
     std::thread m_thread;
     std::atomic<bool> m_running {true};
+};
+
+// A plain recording of the test output's monitor beside the recorder, with the time each
+// burst reached it (steady clock, ns): where the output played it, as the server tells no
+// player reliably (PipeWire's misplaces a long-buffered player's sound by tens of ms).
+class MonitorReferee
+{
+public:
+    bool start()
+    {
+        const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, kRate, 1};
+        pa_buffer_attr attr;
+        attr.maxlength = std::uint32_t(-1);
+        attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
+        attr.fragsize = std::uint32_t(kRate * 4 * 5 / 1000);
+        int error = 0;
+        const QByteArray monitor =
+            qEnvironmentVariable("KORVANTA_TEST_NULL_SINK", QStringLiteral("korvanta_null")).toUtf8() + ".monitor";
+        m_stream = pa_simple_new(nullptr, "korvanta-bench-referee", PA_STREAM_RECORD, monitor.constData(), "referee",
+                                 &spec, nullptr, &attr, &error);
+        if (!m_stream)
+            return false;
+        m_loop.start([this] { readOnce(); });
+        return true;
+    }
+    ~MonitorReferee()
+    {
+        m_loop.stop();
+        if (m_stream)
+            pa_simple_free(m_stream);
+    }
+    std::vector<qint64> onsets()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_onsets;
+    }
+
+private:
+    void readOnce()
+    {
+        std::vector<float> samples(std::size_t(kRate * 5 / 1000));
+        int error = 0;
+        if (pa_simple_read(m_stream, samples.data(), samples.size() * sizeof(float), &error) < 0)
+            return;
+        const qint64 arrived = nowNs();
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (std::abs(samples[i]) < 0.1f)
+                continue;
+            const qint64 at = arrived - qint64(samples.size() - i) * 1000000000 / kRate;
+            if (at - m_lastLoud > 50000000) {
+                std::lock_guard lock(m_mutex);
+                m_onsets.push_back(at);
+            }
+            m_lastLoud = at;
+        }
+    }
+
+    pa_simple* m_stream = nullptr;
+    LoopThread m_loop;
+    qint64 m_lastLoud = 0;
+    std::mutex m_mutex;
+    std::vector<qint64> m_onsets;
 };
 
 // A window of its own X connection and thread, whose grey follows a ramp started at a time.
@@ -577,12 +640,14 @@ void measureSource(const char* name, const QString& track, const std::vector<Pla
 }
 
 // Sound that plays from before the start: clicks every 100 ms from a player with the server's
-// long default buffer, so the null sink renders them well ahead. How many of the ten clicks
-// due in the file's first second are there, and where the first one lies.
+// long default buffer, so the null sink renders them well ahead. How many of the clicks heard
+// in the file's first second (by a plain recording of the output beside the recorder) are
+// there, and where the first one lies against where it was heard.
 void measureStart(const char* name, bool attachEarly)
 {
     Player clicks;
-    if (!clicks.start(QStringLiteral("clicks"))) {
+    MonitorReferee referee;
+    if (!clicks.start(QStringLiteral("clicks")) || !referee.start()) {
         std::printf("%-24s no player\n", name);
         return;
     }
@@ -599,10 +664,20 @@ void measureStart(const char* name, bool attachEarly)
         std::printf("%-24s the recording failed\n", name);
         return;
     }
+    std::vector<double> heard;
+    for (qint64 ns : referee.onsets()) {
+        const double at = msSince(recording.startedNs, ns);
+        if (at >= 0 && at < 1000)
+            heard.push_back(at);
+    }
     const std::vector<double> onsets = soundOnsets(recording.project.value(QStringLiteral("audioPath")).toString(), 50);
     const long inFirstSecond = std::count_if(onsets.begin(), onsets.end(), [](double at) { return at < 1000; });
-    std::printf("%-24s clicks in the first second %ld of 10, the first at %.1f ms  load %s → %s\n", name,
-                inFirstSecond, onsets.empty() ? -1.0 : onsets.front(), qPrintable(loadBefore), qPrintable(loadAverage()));
+    const double first = onsets.empty() ? -1.0 : onsets.front();
+    const double firstHeard = heard.empty() ? -1.0 : heard.front();
+    std::printf("%-24s clicks in the first second %ld of %zu heard, the first at %.1f ms, heard at %.1f ms (%+.1f ms)  "
+                "load %s → %s\n",
+                name, inFirstSecond, heard.size(), first, firstHeard, first - firstHeard, qPrintable(loadBefore),
+                qPrintable(loadAverage()));
 }
 
 // Every source in turn, each with players of its own.
@@ -621,6 +696,7 @@ void measureSources(int bursts, RampWindow& window)
             engine.setMicrophoneEnabled(false);
             engine.setAudioSourceMode(KorvantaEngine::AudioSourceMode_App);
             engine.refreshAvailableAudioApps();
+            FetchedLists::settled(&engine);
             for (Player* player : chosen)
                 engine.audioAppSourceListModel()->setSelectedByProcessId(uint(player->pid()), true);
         };
@@ -636,6 +712,7 @@ void measureSources(int bursts, RampWindow& window)
         engine.setSystemAudioEnabled(false);
         engine.setMicrophoneEnabled(true);
         engine.refreshAvailableMicrophones();
+        FetchedLists::settled(&engine);
         engine.microphoneListModel()->selectDeviceById(QStringLiteral("bench_microphone"));
     }, bursts, window);
 }
@@ -660,6 +737,11 @@ int main(int argc, char** argv)
     const int bursts = std::max(2, parser.value(QStringLiteral("bursts")).toInt());
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
+    QString info;
+    pactl({"info"}, &info);
+    const QString server = info.section(QStringLiteral("Server Name: "), 1).section(QLatin1Char('\n'), 0, 0);
+    std::printf("sound server: %s\n", qPrintable(server.isEmpty() ? QStringLiteral("none") : server));
+
     RampWindow window;
     if (!window.start()) {
         std::fprintf(stderr, "no display\n");
@@ -680,8 +762,9 @@ int main(int argc, char** argv)
         measureStart("start, attached early", true);
         measureStart("start, attached at start", false);
     }
-    std::printf("aims: every offset within ±10 ms, every burst found, sound rate within ±0.1 %%, "
-                "10 of 10 clicks with the sound attached early\n");
+    std::printf("aims: every offset within ±5 ms, every burst found, sound rate within ±0.1 %%, every click heard "
+                "in the first second there with the sound attached early, the first within 5 ms of where it was "
+                "heard\n");
     window.stop();
     pactl({"unload-module", micModule});
     pactl({"unload-module", feedModule});

@@ -28,6 +28,21 @@ inline double ownCpuSeconds()
     return cpuSeconds(usage);
 }
 
+// Seconds the scheduler has run one thread of this process, by its task id (the main thread's
+// is the process id): finer than the 10 ms grains of clock ticks.
+inline double threadRunSeconds(pid_t tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", int(tid));
+    unsigned long long ns = 0;
+    if (FILE* file = std::fopen(path, "r")) {
+        if (std::fscanf(file, "%llu", &ns) != 1)
+            ns = 0;
+        std::fclose(file);
+    }
+    return double(ns) / 1e9;
+}
+
 // The peak resident memory of a live process in MiB (its VmHWM; 0 once it is gone). Not
 // ru_maxrss: a child's counts the parent's memory at the fork.
 inline double peakMiB(pid_t pid)

@@ -29,3 +29,9 @@ bool AudioCapture::hasEstablishedInputFormat() const
 {
     return true;
 }
+
+void AudioCapture::setSoundMissing(bool missing)
+{
+    if (m_soundMissing.exchange(missing) != missing)
+        emit soundMissingChanged(missing);
+}

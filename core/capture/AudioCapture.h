@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 class AudioDeviceInfo;
 class AudioAppInfo;
 
@@ -43,6 +45,9 @@ public:
     virtual bool isCapturing() const = 0;
     virtual AudioFormat format() const = 0;
     virtual bool hasEstablishedInputFormat() const;
+    // While capturing: its source is gone (its sound server went away), and the capture fills
+    // the time with silence until the sound comes back.
+    bool isSoundMissing() const { return m_soundMissing; }
 
 signals:
     void audioCaptured(AudioData audioData);
@@ -52,10 +57,16 @@ signals:
     void enabledRecordChanged();
     void inputFormatEstablished();
     void captureSuspectedBlocked(QString hint);
+    // From the capture's own threads.
+    void soundMissingChanged(bool missing);
 
 protected:
+    // From any thread.
+    void setSoundMissing(bool missing);
+
     CaptureType m_captureType = SystemAudio;
 
 private:
     bool m_enabledRecord;
+    std::atomic<bool> m_soundMissing{false};
 };

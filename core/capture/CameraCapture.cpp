@@ -12,8 +12,8 @@
 #include <QSet>
 
 namespace {
-// Pictures waiting for this object's thread beyond this are late and dropped.
-constexpr int kMaxFramesInFlight = 2;
+// Pictures waiting to be shown beyond this are late and left out.
+constexpr int kMaxPreviewsInFlight = 2;
 
 std::mutex g_backendMutex;
 std::shared_ptr<CameraDeviceBackend> g_backend;
@@ -32,9 +32,12 @@ CameraCapture::~CameraCapture()
 
 void CameraCapture::setLayerId(const QString& layerId)
 {
-    if (m_layerId == layerId)
-        return;
-    m_layerId = layerId;
+    {
+        QMutexLocker lock(&m_layerIdMutex);
+        if (m_layerId == layerId)
+            return;
+        m_layerId = layerId;
+    }
     emit layerIdChanged();
 }
 
@@ -128,7 +131,10 @@ bool CameraCapture::start(QString cameraDeviceId, QString layerId)
         return false;
     }
     m_cameraDeviceId = cameraDeviceId;
-    m_layerId = layerId;
+    {
+        QMutexLocker lock(&m_layerIdMutex);
+        m_layerId = layerId;
+    }
 
     const std::shared_ptr<CameraDeviceBackend> backend = deviceBackend();
     const QList<CameraDevice> devices = backend->devices();
@@ -179,7 +185,6 @@ void CameraCapture::stop()
 {
     if (!m_capturing)
         return;
-    QMutexLocker lock(&m_mutex);
     m_capturing = false;
     cleanup();
     emit captureStopped();
@@ -201,43 +206,60 @@ void CameraCapture::deliverCapturedFrame(PixelBuffer* pixelBuffer)
 {
     if (!m_capturing || !pixelBuffer)
         return;
-    if (m_framesInFlight.fetch_add(1) >= kMaxFramesInFlight) {
-        m_framesInFlight.fetch_sub(1);
+    const qint64 takenAtMs = QDateTime::currentMSecsSinceEpoch();
+    static const QMetaMethod frameSignal = QMetaMethod::fromSignal(&CameraCapture::frameCaptured);
+    // Exactly one receiver deletes a frame: with none, it would never be freed.
+    if (isSignalConnected(frameSignal)) {
+        // No parent: the one consumer deletes it, and it must outlive this object if need be.
+        auto* frame = new PixelFrameData(pixelBuffer, nullptr);
+        describe(*frame, *pixelBuffer, takenAtMs);
+        // Consumers delete frames on their own thread; give the frame to this object's.
+        frame->moveToThread(thread());
+        emit frameCaptured(frame);
+    }
+    offerPreview(pixelBuffer, takenAtMs);
+}
+
+void CameraCapture::offerPreview(PixelBuffer* pixelBuffer, qint64 takenAtMs)
+{
+    static const QMetaMethod previewSignal = QMetaMethod::fromSignal(&CameraCapture::previewFrameReady);
+    if (!isSignalConnected(previewSignal))
+        return;
+    if (m_previewsInFlight.fetch_add(1) >= kMaxPreviewsInFlight) {
+        m_previewsInFlight.fetch_sub(1);
         return;
     }
-    // The posted call holds its own reference until it has run or been discarded.
+    // The posted call holds its own reference until it has run or been discarded; the stop
+    // joins this thread before the object can go.
     PixelBufferRef picture(pixelBuffer);
     const bool posted = QMetaObject::invokeMethod(
         this,
-        [this, picture] {
-            m_framesInFlight.fetch_sub(1);
-            if (m_capturing)
-                handleCapturedFrame(picture.get(), picture->width(), picture->height());
+        [this, picture, takenAtMs] {
+            m_previewsInFlight.fetch_sub(1);
+            if (!m_capturing)
+                return;
+            PixelFrameData frame(picture.get());
+            describe(frame, *picture, takenAtMs);
+            emit previewFrameReady(&frame);
         },
         Qt::QueuedConnection);
     if (!posted) {
-        m_framesInFlight.fetch_sub(1);
+        m_previewsInFlight.fetch_sub(1);
         qWarning() << "[Camera] 投递摄像头帧到对象线程失败";
     }
 }
 
-void CameraCapture::handleCapturedFrame(PixelBuffer* pixelBuffer, int width, int height)
+void CameraCapture::describe(FrameData& frame, const PixelBuffer& pixelBuffer, qint64 takenAtMs) const
 {
-    if (!m_capturing || !pixelBuffer)
-        return;
-    QMutexLocker lock(&m_mutex);
-    // No parent: the one consumer deletes it, and it must outlive this object if need be.
-    auto* frame = new PixelFrameData(pixelBuffer, nullptr);
-    frame->setSize(QSize(width, height));
-    frame->setGeometry(QRect(0, 0, width, height));
-    frame->setTimestampMs(QDateTime::currentMSecsSinceEpoch());
-    frame->setSourceType(FrameData::SourceType_Camera);
-    frame->setLayerId(m_layerId);
-    frame->setTextureFormat(FrameData::TextureFormat_BGRA8);
-    if (!isSignalConnected(QMetaMethod::fromSignal(&CameraCapture::frameCaptured))) {
-        // Nobody would delete it.
-        delete frame;
-        return;
+    const int width = pixelBuffer.width();
+    const int height = pixelBuffer.height();
+    frame.setSize(QSize(width, height));
+    frame.setGeometry(QRect(0, 0, width, height));
+    frame.setTimestampMs(takenAtMs);
+    frame.setSourceType(FrameData::SourceType_Camera);
+    {
+        QMutexLocker lock(&m_layerIdMutex);
+        frame.setLayerId(m_layerId);
     }
-    emit frameCaptured(frame);
+    frame.setTextureFormat(FrameData::TextureFormat_BGRA8);
 }

@@ -19,8 +19,9 @@ class LibavCameraStream;
 class PixelBuffer;
 
 // Captures one camera and emits every picture as a new BGRA frame without a parent, which its
-// one consumer deletes. Pictures are read on the camera's own thread; frames are built and
-// emitted on this object's thread.
+// one consumer deletes. Pictures are read, and frames built and emitted, on the camera's own
+// thread, so a busy GUI thread delays none; the latest picture to show follows on this
+// object's thread.
 class CameraCapture : public QObject
 {
     Q_OBJECT
@@ -58,7 +59,11 @@ public:
     static std::shared_ptr<CameraDeviceBackend> deviceBackend();
 
 signals:
+    // On the camera's thread: connect directly, or the frame waits for the receiver's thread.
     void frameCaptured(FrameData* frameData);
+    // On this object's thread, the latest picture when that thread is free for it; use the
+    // frame only during the emission.
+    void previewFrameReady(FrameData* frameData);
     void captureFailed(QString reason);
     void captureStopped();
     void layerIdChanged();
@@ -70,8 +75,11 @@ signals:
 private:
     static bool isVirtualCamera(const CameraDevice& device);
     void cleanup();
+    // On the camera's thread.
     void deliverCapturedFrame(PixelBuffer* pixelBuffer);
-    void handleCapturedFrame(PixelBuffer* pixelBuffer, int width, int height);
+    void offerPreview(PixelBuffer* pixelBuffer, qint64 takenAtMs);
+    // A frame of the picture as every consumer gets it.
+    void describe(FrameData& frame, const PixelBuffer& pixelBuffer, qint64 takenAtMs) const;
 
     QString m_layerId;
     int m_cameraIndex = 0;
@@ -79,8 +87,9 @@ private:
     QSize m_captureSize = QSize(1280, 720);
     int m_frameRate = 30;
     std::atomic<bool> m_capturing{false};
-    // Frames posted to this object's thread and not handled yet; late ones are dropped.
-    std::atomic<int> m_framesInFlight{0};
-    QMutex m_mutex;
+    // Pictures posted to this object's thread to be shown and not shown yet; more are left out.
+    std::atomic<int> m_previewsInFlight{0};
+    mutable QMutex m_layerIdMutex; // the camera's thread reads the layer id
+
     std::unique_ptr<LibavCameraStream> m_stream;
 };

@@ -10,7 +10,8 @@
 
 class FrameData;
 
-// A display or window capture. Implementations emit from their own thread; connect queued.
+// A display or window capture. Implementations emit from their own thread: a receiver connected
+// directly takes frames there, and none after stop() has returned.
 class ScreenCapture : public QObject
 {
     Q_OBJECT

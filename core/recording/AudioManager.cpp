@@ -53,6 +53,7 @@ AudioManager::~AudioManager()
 
 bool AudioManager::initAudioCapture()
 {
+    forgetSoundMissing(m_systemCapture);
     delete m_systemCapture;
     m_systemCapture = m_captureFactory(AudioCapture::SystemAudio, this);
     if (!m_systemCapture) {
@@ -64,12 +65,14 @@ bool AudioManager::initAudioCapture()
             &AudioManager::systemAudioInputFormatEstablished);
     connect(m_systemCapture, &AudioCapture::captureError, this,
             [](const QString& error) { qWarning() << "[AudioManager] 系统音频错误:" << error; });
+    followSoundMissing(m_systemCapture, QStringLiteral("系统音频"));
     qInfo() << "[AudioManager] 系统音频模块就绪";
     return true;
 }
 
 bool AudioManager::initMicrophoneCapture()
 {
+    forgetSoundMissing(m_microphoneCapture);
     delete m_microphoneCapture;
     m_microphoneCapture = m_captureFactory(AudioCapture::Microphone, this);
     if (!m_microphoneCapture) {
@@ -79,6 +82,7 @@ bool AudioManager::initMicrophoneCapture()
     connect(m_microphoneCapture, &AudioCapture::audioCaptured, this, &AudioManager::onMicrophoneCaptured);
     connect(m_microphoneCapture, &AudioCapture::captureError, this,
             [](const QString& error) { qWarning() << "[AudioManager] 麦克风错误:" << error; });
+    followSoundMissing(m_microphoneCapture, QStringLiteral("麦克风"));
     qInfo() << "[AudioManager] 麦克风模块就绪";
     return true;
 }
@@ -184,6 +188,7 @@ void AudioManager::startMixedApplications(const QList<quint32>& processIds, cons
         connect(capture, &AudioCapture::captureError, this, [pid](const QString& error) {
             qWarning() << "[AudioManager] 应用捕获错误 PID:" << pid << error;
         });
+        followSoundMissing(capture, QStringLiteral("应用音频 PID: %1").arg(pid));
         qInfo() << "[AudioManager][DBG] 多应用 开始 startWithProcess PID:" << pid << "index=" << sourceIndex
                 << "耗时" << elapsed.elapsed() << "ms";
         if (!capture->startWithProcess(pid)) {
@@ -384,6 +389,8 @@ bool AudioManager::anyApplicationCapturing() const
 
 void AudioManager::deleteApplicationCaptures()
 {
+    for (const AudioCapture* capture : std::as_const(m_appCaptures))
+        forgetSoundMissing(capture);
     qDeleteAll(m_appCaptures);
     m_appCaptures.clear();
 }
@@ -402,4 +409,36 @@ void AudioManager::logMicrophoneList() const
         qInfo() << "[AudioManager][MIC]" << row << "名称:" << index.data(nameRole).toString()
                 << "ID:" << index.data(idRole).toString() << "默认:" << index.data(defaultRole).toBool();
     }
+}
+
+void AudioManager::followSoundMissing(AudioCapture* capture, const QString& what)
+{
+    connect(capture, &AudioCapture::soundMissingChanged, this, [this, capture, what](bool missing) {
+        // A change queued by a capture that is gone since, or no longer ours, says nothing.
+        const bool ours = capture == m_systemCapture || capture == m_microphoneCapture || m_appCaptures.contains(capture);
+        if (!ours || missing == m_missingSound.contains(capture))
+            return;
+        const bool before = soundMissing();
+        if (missing) {
+            m_missingSound.insert(capture);
+            qWarning().noquote() << QStringLiteral("[AudioManager] %1中断：声音服务器无响应，录制继续，以静音补齐").arg(what);
+        } else {
+            m_missingSound.remove(capture);
+            // A stop ends the missing sound too, which is no return.
+            if (capture->isCapturing())
+                qInfo().noquote() << QStringLiteral("[AudioManager] %1已恢复").arg(what);
+            else
+                qInfo().noquote() << QStringLiteral("[AudioManager] %1停止时仍中断，已以静音补齐到停止").arg(what);
+        }
+        if (soundMissing() != before)
+            emit soundMissingChanged();
+    });
+}
+
+void AudioManager::forgetSoundMissing(const AudioCapture* capture)
+{
+    if (!capture || !m_missingSound.remove(capture))
+        return;
+    if (!soundMissing())
+        emit soundMissingChanged();
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 
@@ -63,6 +64,9 @@ public:
     bool hasActiveAudioCapture() const;
     bool isSystemAudioInputFormatEstablished() const;
     AudioFormat currentAudioFormat() const;
+    // Some capture lost its sound (its sound server went away) and fills the time with
+    // silence until the sound comes back.
+    bool soundMissing() const { return !m_missingSound.isEmpty(); }
 
 signals:
     void systemAudioEnabledChanged();
@@ -71,6 +75,7 @@ signals:
     void audioCaptured(AudioData audioData);
     void microphoneCaptured(AudioData audioData);
     void systemAudioInputFormatEstablished();
+    void soundMissingChanged();
 
 public slots:
     void onAudioCaptured(AudioData audioData);
@@ -87,6 +92,9 @@ private:
     void emitMixed(const AudioData& mixed);
     void deleteApplicationCaptures();
     void logMicrophoneList() const;
+    // Notes and logs when the capture's sound goes and comes back; what names it in the log.
+    void followSoundMissing(AudioCapture* capture, const QString& what);
+    void forgetSoundMissing(const AudioCapture* capture);
 
     CaptureFactory m_captureFactory;
     AudioCapture* m_systemCapture = nullptr;
@@ -102,4 +110,5 @@ private:
     QPointer<QAbstractItemModel> m_audioOutputDeviceListModel;
     QPointer<QAbstractItemModel> m_audioAppSourceListModel;
     QPointer<QAbstractItemModel> m_microphoneListModel;
+    QSet<const AudioCapture*> m_missingSound;
 };

@@ -12,7 +12,6 @@
 #include "sources/WindowHoverTracker.h"
 #include "recording/ZoomEventTracker.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -36,17 +35,16 @@ KorvantaEngine::KorvantaEngine(QObject* parent)
     m_historyListModel = new HistoryListModel(HistoryListModel::defaultStoragePath(), this);
 
     m_deviceManager->getAvailableScreens();
-    m_deviceManager->getAvailableCameras();
-    m_deviceManager->getAvailableAudioOutputDevices();
-    m_deviceManager->getAvailableAudioApps();
-    m_deviceManager->getAvailableMicrophones();
+    // Asked on workers: these lists come back through the event loop.
+    m_deviceManager->refreshAvailableCameras();
+    m_deviceManager->refreshAvailableAudioOutputDevices();
+    m_deviceManager->refreshAvailableAudioApps();
+    m_deviceManager->refreshAvailableMicrophones();
     m_deviceManager->initializeBackgrounds();
 
     if (!m_audioManager->initAudioCapture()) {
+        // Nothing records in this state; the layer manager frees the frames that no one takes.
         qWarning() << "[Engine] 系统音频捕获初始化失败";
-        // Nothing records in this state, but the frames of added layers must still be freed:
-        // the controller deletes every frame it is handed.
-        connect(m_layerManager, &LayerManager::frameReceived, m_recordController, &RecordController::onFrameReceived);
         return;
     }
     if (!m_audioManager->initMicrophoneCapture())
@@ -76,10 +74,8 @@ KorvantaEngine::~KorvantaEngine()
 {
     qDebug() << "[Engine] 析构";
     m_recordDurationString.clear();
-    // Frames already on their way from the captures would be lost with their receivers: stop
-    // the captures and let the controller take (and free) what is still queued.
+    // The captures stop first: their threads hand frames to the controller directly.
     m_layerManager->clearAllLayers();
-    QCoreApplication::sendPostedEvents(m_layerManager, QEvent::MetaCall);
     // The desktop is put back before the recording's files are finished.
     delete m_windowHoverTracker;
     delete m_zoomEventTracker;
@@ -111,7 +107,9 @@ void KorvantaEngine::logSystem()
 
 void KorvantaEngine::wire()
 {
-    connect(m_layerManager, &LayerManager::frameReceived, m_recordController, &RecordController::onFrameReceived);
+    // Frames go from the captures' threads to the encoders; the GUI thread shows the camera only.
+    connect(m_layerManager, &LayerManager::frameReceived, m_recordController, &RecordController::onFrameReceived,
+            Qt::DirectConnection);
     connect(m_layerManager, &LayerManager::cameraFrameReady, this, &KorvantaEngine::cameraFrameReady);
     connect(m_audioManager, &AudioManager::audioCaptured, m_recordController, &RecordController::onAudioCaptured);
     connect(m_audioManager, &AudioManager::microphoneCaptured, m_recordController,
@@ -119,6 +117,7 @@ void KorvantaEngine::wire()
     connect(m_audioManager, &AudioManager::systemAudioEnabledChanged, this, &KorvantaEngine::systemAudioEnabledChanged);
     connect(m_audioManager, &AudioManager::microphoneEnabledChanged, this, &KorvantaEngine::microphoneEnabledChanged);
     connect(m_audioManager, &AudioManager::audioSourceModeChanged, this, &KorvantaEngine::audioSourceModeChanged);
+    connect(m_audioManager, &AudioManager::soundMissingChanged, this, &KorvantaEngine::soundMissingChanged);
     connect(m_recordController, &RecordController::recordStatusChanged, this, &KorvantaEngine::recordStatusChanged);
     connect(m_recordController, &RecordController::recordQualityChanged, this, &KorvantaEngine::recordQualityChanged);
     connect(m_recordController, &RecordController::recordFpsChanged, this, &KorvantaEngine::recordFpsChanged);
@@ -234,6 +233,11 @@ BackgroundListModel* KorvantaEngine::backgroundListModel() const
 bool KorvantaEngine::microphoneEnabled() const
 {
     return m_audioManager->microphoneEnabled();
+}
+
+bool KorvantaEngine::soundMissing() const
+{
+    return m_audioManager->soundMissing();
 }
 
 void KorvantaEngine::setMicrophoneEnabled(bool enabled)

@@ -54,6 +54,9 @@ class KorvantaEngine : public QObject
     Q_PROPERTY(HistoryListModel* historyListModel READ historyListModel NOTIFY historyListModelChanged FINAL)
     Q_PROPERTY(bool microphoneEnabled READ microphoneEnabled WRITE setMicrophoneEnabled
                    NOTIFY microphoneEnabledChanged FINAL)
+    // While recording: some of the sound is missing (the sound server went away) and silence
+    // stands for it until the sound comes back.
+    Q_PROPERTY(bool soundMissing READ soundMissing NOTIFY soundMissingChanged FINAL)
     Q_PROPERTY(WindowInfo* hoveredWindowInfo READ hoveredWindowInfo NOTIFY hoveredWindowInfoChanged FINAL)
     Q_PROPERTY(bool isWindowHoverTrackingEnabled READ isWindowHoverTrackingEnabled
                    NOTIFY isWindowHoverTrackingEnabledChanged FINAL)
@@ -134,6 +137,7 @@ public:
     HistoryListModel* historyListModel() const { return m_historyListModel; }
     bool microphoneEnabled() const;
     void setMicrophoneEnabled(bool enabled);
+    bool soundMissing() const;
     WindowInfo* hoveredWindowInfo() const;
     bool isWindowHoverTrackingEnabled() const;
     qlonglong recordDuration() const;
@@ -154,6 +158,7 @@ public:
 
     Q_INVOKABLE void refreshAvailableWindows();
     Q_INVOKABLE void refreshAvailableScreens();
+    // The camera and sound lists return at once and arrive later; each list says refilled().
     Q_INVOKABLE void refreshAvailableCameras();
     Q_INVOKABLE void refreshAvailableAudioOutputDevices();
     Q_INVOKABLE void refreshAvailableAudioApps();
@@ -207,6 +212,7 @@ signals:
     void microphoneEnabledChanged();
     void hoveredWindowInfoChanged();
     void isWindowHoverTrackingEnabledChanged();
+    void soundMissingChanged();
     void recordDurationChanged();
     void recordOutputDirChanged();
     void recordZoomEventEnabledChanged();

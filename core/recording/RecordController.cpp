@@ -285,6 +285,7 @@ bool RecordController::startRecord(RecordQuality quality, int fps, const QJSValu
         return false;
     }
     logStep(sinceEntry, 11, "session->start 完成");
+    m_frameGate.open(m_session);
     // The screens are captured on the grid of the recording's clock, so each frame is taken
     // just after its slot.
     m_layerManager->alignCaptureFrameGrid(m_session->clockOrigin());
@@ -530,6 +531,9 @@ void RecordController::stopRecord(const QJSValue& onSuccess, const QJSValue& onF
         const QMap<int, QString> tracks = m_zoomEventTracker->savedTrackPaths();
         for (auto it = tracks.cbegin(); it != tracks.cend(); ++it)
             m_session->setMouseTrackPath(it.key(), it.value());
+        // Nor is the pointer followed: nothing keeps a track between recordings, and the next
+        // start follows it again.
+        m_zoomEventTracker->stopTracking();
     }
 
     const ScreenLayer screenLayer = firstScreenLayer();
@@ -583,6 +587,7 @@ void RecordController::cleanupCurrentRecording()
         if (m_zoomEventTracker) {
             m_zoomEventTracker->endActiveZoomEvent();
             m_zoomEventTracker->stopRecording();
+            m_zoomEventTracker->stopTracking();
         }
         if (m_session)
             m_session->stop();
@@ -668,8 +673,9 @@ void RecordController::onFrameReceived(QString layerId, FrameData* frame)
 {
     if (!frame)
         return;
-    if (!layerId.isEmpty() && m_session && m_recordStatus == RecordStatus_Recording)
-        m_session->submitLayerFrame(layerId, frame);
+    // The session takes frames only while it records and is not paused.
+    if (!layerId.isEmpty())
+        m_frameGate.submit(layerId, frame);
     delete frame;
 }
 
@@ -740,12 +746,14 @@ void RecordController::restoreDesktop()
 
 void RecordController::releaseFreedMemory()
 {
-    // Once the events now queued have gone too: frames of the stopped captures among them.
+    // Once the events now queued have gone too: what the recording's threads posted here.
     QTimer::singleShot(0, this, [] { FreedMemory::release(); });
 }
 
 void RecordController::deleteSession()
 {
+    // A frame on its way in is done before the session goes.
+    m_frameGate.close();
     delete m_session;
     m_session = nullptr;
 }

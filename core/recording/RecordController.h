@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/AudioData.h"
+#include "recording/SessionFrameGate.h"
 
 #include <QJSValue>
 #include <QMetaObject>
@@ -129,6 +130,8 @@ signals:
     void encoderError(QString outputPath, QString error);
 
 public slots:
+    // On the capture's thread (connect it directly): the frame goes to the running session's
+    // encoder without the GUI thread. Deletes the frame.
     void onFrameReceived(QString layerId, FrameData* frame);
     void onAudioCaptured(AudioData audioData);
     void onMicrophoneCaptured(AudioData audioData);
@@ -161,6 +164,7 @@ private:
     void deleteSession();
 
     RecordSession* m_session = nullptr;
+    SessionFrameGate m_frameGate; // the captures' way into m_session
     RecordStatus m_recordStatus = RecordStatus_Idle;
     RecordQuality m_recordQuality = RecordQuality_High;
     int m_recordFps = 60;

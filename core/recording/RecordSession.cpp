@@ -14,8 +14,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QUuid>
 
 #include <algorithm>
@@ -93,7 +95,10 @@ RecordSession::~RecordSession()
         stop();
     m_microphone.encoder.reset();
     m_systemAudio.encoder.reset();
-    m_layerEncoders.clear();
+    {
+        std::lock_guard lock(m_frameMutex);
+        m_layerEncoders.clear();
+    }
     if (!m_hasStarted)
         removeMadeFolders();
 }
@@ -229,7 +234,10 @@ bool RecordSession::start()
     qDebug() << "[Session::start] [3/10] 开始时间已记录:" << m_startTime.toString(Qt::ISODate);
     m_metadata->setStartTime(m_startTime);
 
-    m_clock.start();
+    {
+        std::lock_guard lock(m_frameMutex);
+        m_clock.start();
+    }
     m_recordStartSteady = std::chrono::steady_clock::now();
     m_runningSinceMs = QDateTime::currentMSecsSinceEpoch();
     qDebug() << "[Session::start] [4/10] 高精度时间戳已记录";
@@ -245,11 +253,13 @@ bool RecordSession::start()
         qWarning() << "[Session::start] [7/10] 图层编码器初始化失败";
         // Nothing runs from a failed start; the files of these encoders go with the
         // session's folder.
+        std::lock_guard lock(m_frameMutex);
         m_layerEncoders.clear();
         m_clock.reset();
         return false;
     }
     qDebug() << "[Session::start] [7/10] initializeLayerEncoders() 成功, 编码器数量:" << m_layerEncoders.size();
+    noteLateLayers();
 
     qDebug() << "[Session::start] [8/10] 准备启动视频编码器";
     for (const auto& [layerId, entry] : m_layerEncoders) {
@@ -270,8 +280,11 @@ bool RecordSession::start()
     }
     qDebug() << "[Session::start] [9/10] 音频/麦克风编码器启动完毕";
 
-    m_isRecording = true;
-    m_isPaused = false;
+    {
+        std::lock_guard lock(m_frameMutex);
+        m_isRecording = true;
+        m_isPaused = false;
+    }
     m_hasStarted = true;
     m_finishedEncoders = 0;
     m_reportedErrors.clear();
@@ -353,19 +366,34 @@ bool RecordSession::addLayerEncoder(const QString& layerId, int width, int heigh
         qWarning() << "[Session] 编码器已存在:" << layerId;
         return false;
     }
+    m_metadata->setLayerVideoPath(layerId, layerVideoPath(layerId));
+    std::unique_ptr<LayerEncoderEntry> entry = makeLayerEncoder(layerId, QSize(width, height), layerName, device);
+    if (!entry)
+        return false;
+    m_layerEncoders.emplace(layerId, std::move(entry));
+    return true;
+}
+
+std::unique_ptr<LayerEncoderEntry> RecordSession::makeLayerEncoder(const QString& layerId, const QSize& size,
+                                                                   const QString& layerName, void* device)
+{
     auto entry = std::make_unique<LayerEncoderEntry>(layerId, layerVideoPath(layerId), m_frameRate);
+    const bool onOwnThread = QThread::currentThread() == thread();
     // A child of the session only so that it can be found among the session's objects; the
-    // entry owns and deletes it.
-    entry->encoder = std::make_unique<VideoEncoder>(this);
+    // entry owns and deletes it. Made on a capture's thread, it lives on the session's as well
+    // and becomes its child there.
+    entry->encoder = std::make_unique<VideoEncoder>(onOwnThread ? this : nullptr);
     VideoEncoder* encoder = entry->encoder.get();
+    if (!onOwnThread)
+        encoder->moveToThread(thread());
     const QString path = entry->outputPath;
     connect(encoder, &VideoEncoder::encodingError, this,
             [this, path](const QString& error) { onEncodingError(path, error); });
     connect(encoder, &VideoEncoder::encodingFinished, this, &RecordSession::onEncodingFinished);
 
     EncoderConfig config;
-    config.width = width;
-    config.height = height;
+    config.width = size.width();
+    config.height = size.height();
     config.frameRate = m_frameRate;
     config.bitRate = m_bitRate;
     config.gopSize = 30;
@@ -376,15 +404,12 @@ bool RecordSession::addLayerEncoder(const QString& layerId, int width, int heigh
     config.deviceHandle = device;
     config.sourceName = layerName;
 
-    m_metadata->setLayerVideoPath(layerId, path);
-    m_layerEncoders.emplace(layerId, std::move(entry));
     if (encoder->initialize(config)) {
-        qDebug() << "[Session] 添加编码器:" << layerId << width << "x" << height;
-        return true;
+        qDebug() << "[Session] 添加编码器:" << layerId << size.width() << "x" << size.height();
+        return entry;
     }
     qWarning() << "[Session] 编码器初始化失败:" << layerId;
-    m_layerEncoders.erase(layerId);
-    return false;
+    return nullptr;
 }
 
 QString RecordSession::layerVideoPath(const QString& layerId) const
@@ -408,26 +433,57 @@ void* RecordSession::layerDevice(const QString& layerId) const
     return m_getLayerDevice ? m_getLayerDevice(layerId) : nullptr;
 }
 
+void RecordSession::noteLateLayers()
+{
+    std::map<QString, LateLayer> late;
+    if (m_layerListModel) {
+        for (const LayerInfo* layer : m_layerListModel->layers()) {
+            if (layer && layer->layerType() != LayerType_Image && !m_layerEncoders.count(layer->layerId()))
+                late[layer->layerId()] = {layer->layerName(), layerDevice(layer->layerId())};
+        }
+    }
+    std::lock_guard lock(m_frameMutex);
+    m_lateLayers = std::move(late);
+}
+
 void RecordSession::submitLayerFrame(const QString& layerId, FrameData* frame)
 {
-    if (!m_isRecording || m_isPaused || !frame)
+    if (!frame)
+        return;
+    std::unique_lock lock(m_frameMutex);
+    takeFrame(layerId, *frame, lock);
+    // What the frame changed of what the GUI shows reaches it without the lock held.
+    std::vector<std::function<void()>> news;
+    news.swap(m_news);
+    lock.unlock();
+    const bool onOwnThread = QThread::currentThread() == thread();
+    for (std::function<void()>& work : news) {
+        if (onOwnThread)
+            work();
+        else
+            QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    }
+}
+
+void RecordSession::takeFrame(const QString& layerId, FrameData& frame, std::unique_lock<std::mutex>& lock)
+{
+    if (!m_isRecording || m_isPaused)
         return;
     LayerEncoderEntry* entry = entryOf(layerId);
     if (entry)
-        noteFrameSize(*entry, frame->size());
-    else if (!(entry = createLateEncoder(layerId, frame->size())))
+        noteFrameSize(*entry, frame.size());
+    else if (!(entry = createLateEncoder(layerId, frame.size(), lock)) || m_isPaused)
         return;
-    const std::optional<qint64> placed = entry->limiter.place(recordingTimeOf(frame->timestampMs()));
+    const std::optional<qint64> placed = entry->limiter.place(recordingTimeOf(frame.timestampMs()));
     if (!placed || *placed < 0)
         return; // its slot is taken, or it was taken before the recording started
-    entry->encoder->submitFrame(frame, *placed);
+    entry->encoder->submitFrame(&frame, *placed);
     ++entry->framesSubmitted;
 }
 
 qint64 RecordSession::recordingTimeOf(qint64 capturedAtMs) const
 {
-    // The time the frame spent on its way here (in the capture's queue and this thread's
-    // event queue) is taken off, as it is for sound blocks.
+    // The time the frame spent on its way here is taken off, as it is for sound blocks.
     const qint64 now = currentTimestamp();
     if (capturedAtMs <= 0)
         return now;
@@ -435,27 +491,62 @@ qint64 RecordSession::recordingTimeOf(qint64 capturedAtMs) const
     return delay >= 0 && delay <= kMaxDeliveryDelayMs ? now - delay : now;
 }
 
-LayerEncoderEntry* RecordSession::createLateEncoder(const QString& layerId, const QSize& frameSize)
+LayerEncoderEntry* RecordSession::createLateEncoder(const QString& layerId, const QSize& frameSize,
+                                                    std::unique_lock<std::mutex>& lock)
 {
-    if (!hasArea(frameSize))
+    if (!hasArea(frameSize) || m_lateEncodersInMaking.count(layerId))
         return nullptr;
-    QString name = layerId;
-    if (LayerInfo* layer = layerOf(layerId)) {
-        name = layer->layerName();
-        layer->setVideoSize(frameSize);
-    }
+    const auto known = m_lateLayers.find(layerId);
+    const QString name = known != m_lateLayers.end() ? known->second.name : layerId;
+    void* device = known != m_lateLayers.end() ? known->second.device : nullptr;
+    announceVideoSize(layerId, frameSize);
     const QSize even = CaptureGeometry::evenSize(frameSize);
-    const int width = even.width();
-    const int height = even.height();
-    if (!addLayerEncoder(layerId, width, height, name, layerDevice(layerId))) {
-        qWarning() << "[Session] 延迟创建编码器失败:" << layerId << width << "x" << height;
-        onEncodingError(layerVideoPath(layerId), QStringLiteral("编码器初始化失败"));
+    // Opening an encoder takes a while: the other layers' frames go on meanwhile.
+    m_lateEncodersInMaking.insert(layerId);
+    lock.unlock();
+    std::unique_ptr<LayerEncoderEntry> made = makeLayerEncoder(layerId, even, name, device);
+    lock.lock();
+    m_lateEncodersInMaking.erase(layerId);
+    if (!made) {
+        qWarning() << "[Session] 延迟创建编码器失败:" << layerId << even.width() << "x" << even.height();
+        const QString path = layerVideoPath(layerId);
+        tellSessionThread([this, path] { onEncodingError(path, QStringLiteral("编码器初始化失败")); });
         return nullptr;
     }
-    LayerEncoderEntry* entry = entryOf(layerId);
-    entry->encoder->start();
-    qInfo() << "[Session] 延迟创建并启动编码器:" << layerId << width << "x" << height;
+    if (!m_isRecording) {
+        // The recording ended meanwhile: the file belongs to none.
+        const QString path = made->outputPath;
+        made.reset();
+        QFile::remove(path);
+        return nullptr;
+    }
+    made->encoder->start();
+    if (m_isPaused)
+        made->encoder->pause();
+    LayerEncoderEntry* entry = made.get();
+    m_layerEncoders.emplace(layerId, std::move(made));
+    const QString path = entry->outputPath;
+    QPointer<VideoEncoder> encoder(entry->encoder.get());
+    tellSessionThread([this, layerId, path, encoder] {
+        m_metadata->setLayerVideoPath(layerId, path);
+        if (encoder && !encoder->parent())
+            encoder->setParent(this);
+    });
+    qInfo() << "[Session] 延迟创建并启动编码器:" << layerId << even.width() << "x" << even.height();
     return entry;
+}
+
+void RecordSession::announceVideoSize(const QString& layerId, const QSize& size)
+{
+    tellSessionThread([this, layerId, size] {
+        if (LayerInfo* layer = layerOf(layerId))
+            layer->setVideoSize(size);
+    });
+}
+
+void RecordSession::tellSessionThread(std::function<void()> work)
+{
+    m_news.push_back(std::move(work));
 }
 
 void RecordSession::noteFrameSize(LayerEncoderEntry& entry, const QSize& frameSize)
@@ -473,8 +564,7 @@ void RecordSession::noteFrameSize(LayerEncoderEntry& entry, const QSize& frameSi
     if (seen == entry.frameSize)
         return;
     entry.frameSize = seen;
-    if (LayerInfo* layer = layerOf(entry.layerId))
-        layer->setVideoSize(frameSize);
+    announceVideoSize(entry.layerId, frameSize);
     if (changed)
         qWarning() << "[Session] 帧尺寸变更:" << config.width << "x" << config.height << "->" << width << "x"
                    << height << "缩放到编码器尺寸 layerId=" << entry.layerId;
@@ -614,6 +704,7 @@ void RecordSession::forEachEncoder(void (VideoEncoder::*video)(), void (AudioEnc
 
 void RecordSession::pause()
 {
+    std::lock_guard lock(m_frameMutex);
     if (!m_isRecording || m_isPaused)
         return;
     m_isPaused = true;
@@ -625,6 +716,7 @@ void RecordSession::pause()
 
 void RecordSession::resume()
 {
+    std::lock_guard lock(m_frameMutex);
     if (!m_isRecording || !m_isPaused)
         return;
     m_clock.resume();
@@ -636,17 +728,26 @@ void RecordSession::resume()
 
 bool RecordSession::stop()
 {
-    if (!m_isRecording)
-        return false;
-    m_metadata->setEndTime(QDateTime::currentDateTime());
-    m_metadata->setDuration(recordingDuration());
+    {
+        // From here no frame reaches an encoder, and the encoders are this thread's alone.
+        std::lock_guard lock(m_frameMutex);
+        if (!m_isRecording)
+            return false;
+        m_metadata->setEndTime(QDateTime::currentDateTime());
+        m_metadata->setDuration(m_clock.elapsedMs());
+        m_isRecording = false;
+        m_isPaused = false;
+    }
     forEachEncoder(&VideoEncoder::stop, &AudioEncoder::stop);
+    // An encoder made late on a capture's thread is in the project even when the word of it has
+    // not come here yet.
+    for (const auto& [layerId, entry] : m_layerEncoders)
+        m_metadata->setLayerVideoPath(layerId, entry->outputPath);
     const bool saved = m_metadata->save();
     if (!saved)
         qWarning() << "[Session] 工程文件保存失败:" << m_metadata->metadataFilePath();
 
-    m_isRecording = false;
-    m_isPaused = false;
+    std::lock_guard lock(m_frameMutex);
     m_clock.reset();
     m_layerEncoders.clear();
     m_systemAudio.encoder.reset();

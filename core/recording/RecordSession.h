@@ -17,6 +17,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
 
 class AudioEncoder;
 class FrameData;
@@ -27,7 +30,8 @@ class RecordMetadata;
 // One recording turned into files: its project file "<session id>.korvanta" in the root
 // folder, and beside it the assets folder "assets/<session id>" with one H.264 file per
 // screen or camera layer and the AAC files of system sound and microphone. It keeps the
-// recording clock, by which every frame and sound block is stamped. Lives on the GUI thread.
+// recording clock, by which every frame and sound block is stamped. Lives on the GUI thread;
+// frames come from the captures' threads.
 class RecordSession : public QObject
 {
     Q_OBJECT
@@ -72,7 +76,8 @@ public:
     // or the project file could not be saved (the media files stay).
     bool stop();
 
-    // Does not take the frame; the caller deletes it after the call.
+    // Any thread. Does not take the frame; the caller deletes it after the call. What the GUI
+    // shows of it (a layer's new size, the encoder made for its first frame) follows there.
     void submitLayerFrame(const QString& layerId, FrameData* frame);
     void submitAudioData(const AudioData& audioData);
     void submitMicrophoneData(const AudioData& audioData);
@@ -112,10 +117,24 @@ private:
     // The size a layer's encoder gets at the start; invalid when only its first frame tells.
     QSize startSizeOf(const LayerInfo& layer) const;
     bool addLayerEncoder(const QString& layerId, int width, int height, const QString& layerName, void* device);
+    // An initialised encoder in its entry, made on any thread; null on failure.
+    std::unique_ptr<LayerEncoderEntry> makeLayerEncoder(const QString& layerId, const QSize& size,
+                                                        const QString& layerName, void* device);
+    // What the encoders made later need of the layers that have none yet, taken from the list
+    // at the start.
+    void noteLateLayers();
     // A capture stamp (ms since the epoch) on the recording clock.
     qint64 recordingTimeOf(qint64 capturedAtMs) const;
-    LayerEncoderEntry* createLateEncoder(const QString& layerId, const QSize& frameSize);
+    // The frame's way to its encoder, with the frame lock held.
+    void takeFrame(const QString& layerId, FrameData& frame, std::unique_lock<std::mutex>& lock);
+    // Called with the frame lock held, which it lets go while the encoder opens.
+    LayerEncoderEntry* createLateEncoder(const QString& layerId, const QSize& frameSize,
+                                         std::unique_lock<std::mutex>& lock);
     void noteFrameSize(LayerEncoderEntry& entry, const QSize& frameSize);
+    void announceVideoSize(const QString& layerId, const QSize& size);
+    // Work for the session's thread, with the frame lock held: it runs once the frame has gone
+    // in and the lock is let go, at once on that thread, else queued there.
+    void tellSessionThread(std::function<void()> work);
     QString layerVideoPath(const QString& layerId) const;
     LayerEncoderEntry* entryOf(const QString& layerId) const;
     LayerInfo* layerOf(const QString& layerId) const;
@@ -140,6 +159,11 @@ private:
     int m_frameRate = 30;
     int m_bitRate = 30000000;
     int m_qp = 18;
+    // Guards what frames touch: the recording and paused flags, the clock, the layer encoders
+    // and the layers known from the start. Capture threads touch them only under it, the
+    // encoders only while recording (they add late ones); this thread changes them under it
+    // and reads them without it, the encoders only while not recording.
+    mutable std::mutex m_frameMutex;
     bool m_isRecording = false;
     bool m_isPaused = false;
     bool m_initialized = false;
@@ -150,6 +174,14 @@ private:
     qint64 m_runningSinceMs = 0; // wall clock of the start or the last resume
     qint64 m_pausedAtMs = 0; // wall clock of the pause (or the stop's)
     std::map<QString, std::unique_ptr<LayerEncoderEntry>> m_layerEncoders;
+    struct LateLayer
+    {
+        QString name;
+        void* device = nullptr;
+    };
+    std::map<QString, LateLayer> m_lateLayers;
+    std::set<QString> m_lateEncodersInMaking;
+    std::vector<std::function<void()>> m_news; // for tellSessionThread
     RecordMetadata* m_metadata = nullptr;
     QPointer<LayerListModel> m_layerListModel;
     LayerDeviceCallback m_getLayerDevice;

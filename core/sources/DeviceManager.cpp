@@ -3,18 +3,23 @@
 #include "capture/AudioCapture.h"
 #include "sources/BuiltinBackgrounds.h"
 #include "capture/CameraCapture.h"
+#include "sources/DeviceListFetcher.h"
 #include "capture/WindowList.h"
 
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <functional>
+#include <type_traits>
+
 namespace {
 
 // Clears the model, offers it every record in order and returns those it took; a record it
-// refuses (a duplicate) is deleted here, so nobody is left holding it.
+// refuses (a duplicate) is deleted here, so nobody is left holding it. `restore` runs before
+// the refill is announced.
 template<typename Record, typename Model, typename Add>
-QList<Record*> refill(Model* model, const QList<Record*>& records, Add add)
+QList<Record*> refill(Model* model, const QList<Record*>& records, Add add, const std::function<void()>& restore = {})
 {
     model->clear();
     QList<Record*> taken;
@@ -24,6 +29,10 @@ QList<Record*> refill(Model* model, const QList<Record*>& records, Add add)
         else
             delete record;
     }
+    if (restore)
+        restore();
+    if constexpr (std::is_base_of_v<OwnedRecordListModel, Model>)
+        emit model->refilled();
     return taken;
 }
 
@@ -53,6 +62,26 @@ void warnAboutEmptyWindowList(const WindowEnumerationDiagnostics& d)
 
 } // namespace
 
+template<typename Record>
+DeviceListFetcher* DeviceManager::fetcher(const QString& listName, std::function<QList<Record*>()> fetch,
+                                          QList<Record*> (DeviceManager::*fill)(const QList<Record*>&))
+{
+    return new DeviceListFetcher(
+        listName,
+        [fetch = std::move(fetch)] {
+            const QList<Record*> records = fetch();
+            return QList<QObject*>(records.cbegin(), records.cend());
+        },
+        [this, fill](const QList<QObject*>& objects) {
+            QList<Record*> records;
+            records.reserve(objects.size());
+            for (QObject* object : objects)
+                records.append(static_cast<Record*>(object));
+            (this->*fill)(records);
+        },
+        this);
+}
+
 DeviceManager::DeviceManager(QObject* parent)
     : QObject(parent)
     , m_windowListModel(new WindowListModel(this))
@@ -62,6 +91,16 @@ DeviceManager::DeviceManager(QObject* parent)
     , m_audioAppSourceListModel(new AudioAppSourceListModel(this))
     , m_microphoneListModel(new MicrophoneListModel(this))
     , m_backgroundListModel(new BackgroundListModel(this))
+    , m_cameraFetcher(fetcher<CameraInfo>(QStringLiteral("摄像头"), &CameraCapture::availableCameras,
+                                          &DeviceManager::fillCameras))
+    , m_audioOutputDeviceFetcher(fetcher<AudioDeviceInfo>(
+          QStringLiteral("音频输出设备"), [] { return AudioCapture::availableDevices(AudioCapture::SystemAudio); },
+          &DeviceManager::fillAudioOutputDevices))
+    , m_audioAppFetcher(fetcher<AudioAppInfo>(QStringLiteral("音频应用"), &AudioCapture::availableAudioApps,
+                                              &DeviceManager::fillAudioApps))
+    , m_microphoneFetcher(fetcher<AudioDeviceInfo>(
+          QStringLiteral("麦克风"), [] { return AudioCapture::availableDevices(AudioCapture::Microphone); },
+          &DeviceManager::fillMicrophones))
 {
 }
 
@@ -111,28 +150,65 @@ QList<OkuScreenInfo*> DeviceManager::getAvailableScreens()
 
 QList<CameraInfo*> DeviceManager::getAvailableCameras()
 {
-    return refill(m_cameraListModel, CameraCapture::availableCameras(), &CameraListModel::addCamera);
+    return fillCameras(CameraCapture::availableCameras());
 }
 
 QList<AudioDeviceInfo*> DeviceManager::getAvailableAudioOutputDevices()
 {
-    return refill(m_audioOutputDeviceListModel, AudioCapture::availableDevices(AudioCapture::SystemAudio),
-                  &AudioDeviceListModel::addDevice);
+    return fillAudioOutputDevices(AudioCapture::availableDevices(AudioCapture::SystemAudio));
 }
 
 QList<AudioAppInfo*> DeviceManager::getAvailableAudioApps()
 {
-    const QList<AudioAppInfo*> apps = AudioCapture::availableAudioApps();
-    // The ticks are carried by process id: a restarted application comes back unticked.
-    const QList<quint32> kept = m_audioAppSourceListModel->selectedProcessIds();
-    const QList<AudioAppInfo*> taken = refill(m_audioAppSourceListModel, apps, &AudioAppSourceListModel::addApp);
-    for (const quint32 processId : kept)
-        m_audioAppSourceListModel->setSelectedByProcessId(processId, true);
-    return taken;
+    return fillAudioApps(AudioCapture::availableAudioApps());
 }
 
 QList<AudioDeviceInfo*> DeviceManager::getAvailableMicrophones()
 {
-    return refill(m_microphoneListModel, AudioCapture::availableDevices(AudioCapture::Microphone),
-                  &AudioDeviceListModel::addDevice);
+    return fillMicrophones(AudioCapture::availableDevices(AudioCapture::Microphone));
+}
+
+void DeviceManager::refreshAvailableCameras()
+{
+    m_cameraFetcher->request();
+}
+
+void DeviceManager::refreshAvailableAudioOutputDevices()
+{
+    m_audioOutputDeviceFetcher->request();
+}
+
+void DeviceManager::refreshAvailableAudioApps()
+{
+    m_audioAppFetcher->request();
+}
+
+void DeviceManager::refreshAvailableMicrophones()
+{
+    m_microphoneFetcher->request();
+}
+
+QList<CameraInfo*> DeviceManager::fillCameras(const QList<CameraInfo*>& cameras)
+{
+    return refill(m_cameraListModel, cameras, &CameraListModel::addCamera);
+}
+
+QList<AudioDeviceInfo*> DeviceManager::fillAudioOutputDevices(const QList<AudioDeviceInfo*>& devices)
+{
+    return refill(m_audioOutputDeviceListModel, devices, &AudioDeviceListModel::addDevice);
+}
+
+QList<AudioAppInfo*> DeviceManager::fillAudioApps(const QList<AudioAppInfo*>& apps)
+{
+    // The ticks are carried by process id: a restarted application comes back unticked.
+    const QList<quint32> kept = m_audioAppSourceListModel->selectedProcessIds();
+    return refill(m_audioAppSourceListModel, apps, &AudioAppSourceListModel::addApp, [this, &kept] {
+        for (const quint32 processId : kept)
+            m_audioAppSourceListModel->setSelectedByProcessId(processId, true);
+    });
+}
+
+QList<AudioDeviceInfo*> DeviceManager::fillMicrophones(const QList<AudioDeviceInfo*>& microphones)
+{
+    return refill(m_microphoneListModel, microphones, &AudioDeviceListModel::addDevice);
 }

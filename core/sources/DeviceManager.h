@@ -12,8 +12,13 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
+class DeviceListFetcher;
+
 // The recorder's catalog of what can be recorded: one list per kind of source, and the
-// built-in backgrounds. Each refill replaces every record of its list.
+// built-in backgrounds. Each refill replaces every record of its list and is announced by the
+// list's refilled().
 class DeviceManager : public QObject
 {
     Q_OBJECT
@@ -43,7 +48,8 @@ public:
     void initializeBackgrounds();
 
     // Each enumerates one kind of source, refills its list and returns the records the list
-    // took, which live until that list's next refill.
+    // took, which live until that list's next refill. Cameras and sound devices are asked of
+    // their devices and the sound server, which may be slow: not for the GUI thread.
     QList<WindowInfo*> getAvailableWindows();
     QList<OkuScreenInfo*> getAvailableScreens();
     QList<CameraInfo*> getAvailableCameras();
@@ -53,10 +59,12 @@ public:
 
     void refreshAvailableWindows() { getAvailableWindows(); }
     void refreshAvailableScreens() { getAvailableScreens(); }
-    void refreshAvailableCameras() { getAvailableCameras(); }
-    void refreshAvailableAudioOutputDevices() { getAvailableAudioOutputDevices(); }
-    void refreshAvailableAudioApps() { getAvailableAudioApps(); }
-    void refreshAvailableMicrophones() { getAvailableMicrophones(); }
+    // These return at once: the list is fetched on a worker and refilled when it arrives, or
+    // refilled empty when it has not within DeviceListFetcher::kLimitMs.
+    void refreshAvailableCameras();
+    void refreshAvailableAudioOutputDevices();
+    void refreshAvailableAudioApps();
+    void refreshAvailableMicrophones();
 
 signals:
     void windowListModelChanged();
@@ -68,6 +76,14 @@ signals:
     void backgroundListModelChanged();
 
 private:
+    QList<CameraInfo*> fillCameras(const QList<CameraInfo*>& cameras);
+    QList<AudioDeviceInfo*> fillAudioOutputDevices(const QList<AudioDeviceInfo*>& devices);
+    QList<AudioAppInfo*> fillAudioApps(const QList<AudioAppInfo*>& apps);
+    QList<AudioDeviceInfo*> fillMicrophones(const QList<AudioDeviceInfo*>& microphones);
+    template<typename Record>
+    DeviceListFetcher* fetcher(const QString& listName, std::function<QList<Record*>()> fetch,
+                               QList<Record*> (DeviceManager::*fill)(const QList<Record*>&));
+
     WindowListModel* m_windowListModel;
     ScreenListModel* m_screenListModel;
     CameraListModel* m_cameraListModel;
@@ -75,4 +91,8 @@ private:
     AudioAppSourceListModel* m_audioAppSourceListModel;
     MicrophoneListModel* m_microphoneListModel;
     BackgroundListModel* m_backgroundListModel;
+    DeviceListFetcher* m_cameraFetcher;
+    DeviceListFetcher* m_audioOutputDeviceFetcher;
+    DeviceListFetcher* m_audioAppFetcher;
+    DeviceListFetcher* m_microphoneFetcher;
 };

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QGuiApplication>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QScreen>
 
@@ -211,18 +212,19 @@ bool LayerManager::addCameraLayer(const QString& cameraDeviceId, const QString& 
     const QPointer<LayerInfo> ownLayer(layer);
     const QPointer<CameraCapture> ownCapture(capture);
     connect(
-        capture, &CameraCapture::frameCaptured, this,
-        [this, layerId, onSuccess, reported](FrameData* frame) {
-            if (!*reported) {
-                *reported = true;
-                qDebug() << "[LayerManager] 摄像头首帧到达，确认可用 layerId=" << layerId;
-                callSuccess(onSuccess);
-            }
-            frame->setLayerId(layerId);
-            emit cameraFrameReady(frame);
-            emit frameReceived(layerId, frame);
-        },
-        Qt::QueuedConnection);
+        capture, &CameraCapture::frameCaptured, capture,
+        [this, layerId](FrameData* frame) { handOver(layerId, frame); }, Qt::DirectConnection);
+    // What is shown of the camera, and its first frame, on this thread.
+    connect(capture, &CameraCapture::previewFrameReady, this,
+            [this, layerId, onSuccess, reported](FrameData* frame) {
+                if (!*reported) {
+                    *reported = true;
+                    qDebug() << "[LayerManager] 摄像头首帧到达，确认可用 layerId=" << layerId;
+                    callSuccess(onSuccess);
+                }
+                frame->setLayerId(layerId);
+                emit cameraFrameReady(frame);
+            });
     connect(
         capture, &CameraCapture::captureFailed, this,
         [this, layerId, onFailure, reported, ownLayer, ownCapture](const QString& error) {
@@ -411,17 +413,10 @@ LayerInfo* LayerManager::addScreenTypeRecord(const QString& layerId, const QStri
 bool LayerManager::startScreenCapture(ScreenCapture* capture, int screenIndex, const QString& layerId,
                                       const char* failureWarning, QString* reason)
 {
-    // Frames come from the capture's own thread and so arrive queued on this one.
-    connect(capture, &ScreenCapture::frameCaptured, this,
-            [this, layerId, source = QPointer<ScreenCapture>(capture)](FrameData* frame) {
-                // Taken before the capture stopped, they belong to no recording.
-                if (!source || !source->isCapturing()) {
-                    delete frame;
-                    return;
-                }
-                frame->setLayerId(layerId);
-                emit frameReceived(layerId, frame);
-            });
+    // On the capture's own thread, which its stop ends before it returns.
+    connect(
+        capture, &ScreenCapture::frameCaptured, capture,
+        [this, layerId](FrameData* frame) { handOver(layerId, frame); }, Qt::DirectConnection);
     if (!runScreenCaptureStart(capture, screenIndex, layerId, failureWarning, reason))
         return false;
     m_screenCaptures.append(capture);
@@ -456,6 +451,18 @@ bool LayerManager::failScreenStart(LayerInfo* layer, ScreenCapture* capture, con
     callFailure(onFailure, message);
     delete capture;
     return false;
+}
+
+void LayerManager::handOver(const QString& layerId, FrameData* frame)
+{
+    frame->setLayerId(layerId);
+    static const QMetaMethod frameSignal = QMetaMethod::fromSignal(&LayerManager::frameReceived);
+    // Exactly one receiver deletes a frame: with none, it would never be freed.
+    if (!isSignalConnected(frameSignal)) {
+        delete frame;
+        return;
+    }
+    emit frameReceived(layerId, frame);
 }
 
 void LayerManager::dropLayer(LayerInfo* layer)

@@ -19,8 +19,9 @@ class ScreenCapture;
 // Turns the user's choice of what to record into the layers of the recording canvas: at most
 // one screen-type layer (a whole screen or a rectangle of one), one camera layer and one
 // background image layer. Every screen and camera layer captures from the moment it is added,
-// and its frames come out of frameReceived stamped with the layer's id. A recording's end stops
-// the screen captures; the next recording starts them again.
+// and its frames come out of frameReceived stamped with the layer's id, on the capture's own
+// thread; the camera's pictures are shown through cameraFrameReady on this one. A recording's
+// end stops the screen captures; the next recording starts them again.
 class LayerManager : public QObject
 {
     Q_OBJECT
@@ -56,7 +57,7 @@ public:
     void removeAllCameraLayer();
     void clearAllLayers();
     // The screen-type layers' captures stop reading the screen and let their buffers go; the
-    // layers stay. Frames still on their way from them are dropped.
+    // layers stay. No frame of theirs comes out after it returns.
     void stopScreenCaptures();
     // Starts again every screen capture that is not running, on its layer's screen at the
     // current capture frame rate. Returns how many it started, or -1 with the reason in
@@ -68,9 +69,11 @@ public:
 
 signals:
     void layerListModelChanged();
-    // The receiver deletes the frame.
+    // Emitted on the capture's thread, where the one receiver, connected directly, takes the
+    // frame and deletes it; without a receiver the frame is deleted.
     void frameReceived(QString layerId, FrameData* frameData);
-    // The camera frame about to come out of frameReceived; use it only during the emission.
+    // The camera's latest picture to show, on this object's thread (pictures it is too busy for
+    // are left out); use it only during the emission.
     void cameraFrameReady(FrameData* frameData);
 
 private:
@@ -87,6 +90,8 @@ private:
                                const char* failureWarning, QString* reason);
     bool failScreenStart(LayerInfo* layer, ScreenCapture* capture, const QString& message,
                          const QJSValue& onFailure);
+    // Stamps a captured frame with its layer and passes it on, on the capture's thread.
+    void handOver(const QString& layerId, FrameData* frame);
     // Takes an owned record out of the list and destroys it once the current event is done.
     void dropLayer(LayerInfo* layer);
     // Returns how many it dropped.

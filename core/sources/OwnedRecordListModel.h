@@ -20,6 +20,11 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+signals:
+    // A fresh list from the source has taken the place of the records (an empty one too);
+    // whoever fills the list announces it.
+    void refilled();
+
 protected:
     explicit OwnedRecordListModel(QObject* parent);
 

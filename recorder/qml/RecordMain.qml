@@ -24,6 +24,8 @@ RecordMainWindow {
     property string currentRecordSource: ""
     property string currentRecordWindowName: ""
     property var authorizationWindow: null
+    property bool launchMicrophonesSent: false
+    property bool launchCamerasSent: false
     property alias macSystemMenu: macSystemMenu
     property alias errorMessageBox: errorMessageBox
     property alias countdownLoader: countdownWidnowLoader
@@ -299,12 +301,36 @@ RecordMainWindow {
         try {
             InfoRecord.infoDevice(QmlHelper.getDeviceInfo())
             InfoRecord.infoScreen(QmlHelper.getScreenInfo())
-            InfoRecord.infoMicrophone(QmlHelper.getMicrophoneInfo())
-            InfoRecord.infoCamera(QmlHelper.getCameraInfo())
         } catch (e) {
             console.log("[QML] launch events:", e)
         }
         Qt.callLater(checkAndOpenAuthorizationWindow)
+    }
+
+    // The sound server's first answer may come after the start's check of the permissions: a
+    // refusal learnt then opens the guide as that check would have.
+    Connections {
+        target: gNativeEvent
+        enabled: !recordMainWindow.authorizationWindow
+        function onPermissionStatusChanged() { recordMainWindow.checkAndOpenAuthorizationWindow() }
+    }
+
+    // The launch's microphone and camera events wait for the first lists the workers hand back.
+    Connections {
+        target: KorvantaEngine.microphoneListModel
+        enabled: !recordMainWindow.launchMicrophonesSent
+        function onRefilled() {
+            recordMainWindow.launchMicrophonesSent = true
+            InfoRecord.infoMicrophone(QmlHelper.getMicrophoneInfo())
+        }
+    }
+    Connections {
+        target: KorvantaEngine.cameraListModel
+        enabled: !recordMainWindow.launchCamerasSent
+        function onRefilled() {
+            recordMainWindow.launchCamerasSent = true
+            InfoRecord.infoCamera(QmlHelper.getCameraInfo())
+        }
     }
 
     MacSystemMenu {

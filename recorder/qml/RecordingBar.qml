@@ -17,6 +17,8 @@ OkuWindow {
     property rect recordPixRect: Qt.rect(0, 0, 0, 0)
     property bool windowOnTop: !(typeof debugMode !== "undefined" && debugMode)
     readonly property bool recording: KorvantaEngine.recordStatus === KorvantaEngine.RecordStatus_Recording
+    // Some recorded sound is missing (the sound server went away); silence stands for it.
+    property bool soundMissing: KorvantaEngine.soundMissing
     // A window of its own, not a child of the bar: a child window waits for its parent to be
     // shown on screen, and the border is shown in the same breath as the bar.
     property var borderWindow: null
@@ -151,7 +153,7 @@ OkuWindow {
             }
         }
         Item {
-            width: timeText.width + 4
+            width: Math.max(timeText.width, soundMissingNote.width) + 4
             height: timeText.height
             anchors.verticalCenter: parent.verticalCenter
             OkuText {
@@ -169,6 +171,34 @@ OkuWindow {
                     height: 8
                     radius: 4
                     color: OkuTheme.redColor
+                }
+            }
+            Row {
+                id: soundMissingNote
+                objectName: "soundMissingNote"
+                x: 4
+                anchors.top: timeText.bottom
+                anchors.topMargin: 2
+                spacing: 4
+                visible: bar.soundMissing
+                OkuFontText {
+                    text: "\ue640"
+                    font.pixelSize: 14
+                    color: OkuTheme.yellowColor
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                OkuText {
+                    text: qsTranslate("QObject", "No sound")
+                    font.pixelSize: 12
+                    color: OkuTheme.yellowColor
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                HoverHandler {
+                    id: soundMissingHover
+                }
+                OkuToolTip {
+                    text: qsTranslate("QObject", "The sound server does not answer: silence is recorded until it is back.")
+                    visible: soundMissingHover.hovered
                 }
             }
         }

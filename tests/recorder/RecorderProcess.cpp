@@ -169,10 +169,16 @@ bool RecorderProcess::chooseTrayEntry(int fromBottom)
     const quint32 icon = waitForTrayIcon();
     if (!icon)
         return false;
-    const auto menuShown = [this] {
+    // A menu-sized window that was not shown before (a camera's live picture is of that size).
+    QList<quint32> shownBefore;
+    for (quint32 window : visibleWindows(QString(), pid())) {
+        if (isViewable(window))
+            shownBefore << window;
+    }
+    const auto menuShown = [this, &shownBefore] {
         for (quint32 window : visibleWindows(QString(), pid())) {
             const QRect r = geometry(window);
-            if (r.height() > 64 && r.width() < 400 && isViewable(window))
+            if (r.height() > 64 && r.width() < 400 && isViewable(window) && !shownBefore.contains(window))
                 return true;
         }
         return false;

@@ -4,6 +4,7 @@
 #include "ScriptedNativeEvent.h"
 
 #include "CCursorWindowRect.h"
+#include "InfoEventGeneral.h"
 #include "LavfiCameraBackend.h"
 #include "RecordServiceSourceImpl.h"
 #include "RecorderQmlTypes.h"
@@ -85,6 +86,7 @@ public slots:
                                                         {QSize(0, 0)}, 30)});
         CameraCapture::setDeviceBackend(cameras);
         static KorvantaEngine* recordingEngine = new KorvantaEngine(qApp);
+        InfoEvent::General::nameDevicesFrom(recordingEngine);
         // The history of this test's own, not the one of the largest volume.
         recordingEngine->historyListModel()->setStoragePath(QDir::tempPath() + QStringLiteral("/history"));
         KorvantaEngine::registerQmlSingleton(recordingEngine);

@@ -1,9 +1,14 @@
 // The start-up and exit statistics: what goes to the usage-event object, and when.
 #include "InfoEventGeneral.h"
 
+#include "FetchedLists.h"
+#include "LavfiCameraBackend.h"
+#include "capture/CameraCapture.h"
 #include "recording/KorvantaEngine.h"
+#include "services/DeviceInfo.h"
 #include "services/IInfoEvent.h"
 #include "services/OkuSettings.h"
+#include "sources/MicrophoneListModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +19,9 @@
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -175,6 +182,7 @@ TEST(InfoEventGeneral, DeviceListsFollowTheEngine)
     KorvantaEngine engine;
     engine.refreshAvailableMicrophones();
     engine.refreshAvailableCameras();
+    ASSERT_TRUE(FetchedLists::settled(&engine));
     const QVariantMap devices = deviceMap(&engine);
     const int microphones = engine.microphoneListModel()->rowCount();
     EXPECT_EQ(devices.value("e_mic_number_ixo").toInt(), microphones);
@@ -183,6 +191,42 @@ TEST(InfoEventGeneral, DeviceListsFollowTheEngine)
     // The test sound server offers its sine source as a microphone.
     ASSERT_GE(microphones, 1);
     EXPECT_TRUE(texts.first().startsWith("mic1(")) << texts.first().toStdString();
+}
+
+// The start events wait for the engine's microphone and camera lists, which workers fetch, and
+// come once; the launch events name the devices of those lists.
+TEST(InfoEventGeneral, TheStartWaitsForTheEnginesDeviceLists)
+{
+    auto cameras = std::make_shared<LavfiCameraBackend>();
+    cameras->setDevices({LavfiCameraBackend::device(QStringLiteral("usb-desk"), QStringLiteral("Desk Camera"),
+                                                    {QSize(640, 480)})});
+    CameraCapture::setDeviceBackend(cameras);
+    {
+        KorvantaEngine engine;
+        nameDevicesFrom(&engine);
+        RecordingInfoEvent events;
+        StartWhenListed(&engine, &events);
+        EXPECT_TRUE(events.calls.isEmpty()) << "sent before the lists came";
+        ASSERT_TRUE(FetchedLists::settled(&engine));
+        engine.refreshAvailableCameras();
+        ASSERT_TRUE(FetchedLists::settled(&engine));
+        ASSERT_FALSE(events.calls.isEmpty());
+        EXPECT_EQ(std::count_if(events.calls.cbegin(), events.calls.cend(),
+                                [](const Call& c) { return c.activity == "Info_Start" && c.kind == "sendInfoEx"; }),
+                  1);
+        const QVariantMap devices = events.calls[0].attributes;
+        EXPECT_EQ(devices.value("e_camera_type_ixo").toStringList(), QStringList{"camera1(Desk Camera)"});
+        const MicrophoneListModel* microphones = engine.microphoneListModel();
+        ASSERT_GE(microphones->rowCount(), 1);
+        EXPECT_EQ(devices.value("e_mic_number_ixo").toInt(), microphones->rowCount());
+
+        EXPECT_EQ(DeviceInfo::cameras().value("Camerainfo").toMap().value("Camera1").toStringList(),
+                  (QStringList{"Desk Camera", "External"}));
+        EXPECT_EQ(DeviceInfo::microphones().value("Micinfo").toMap().value("Mic1").toStringList().value(0),
+                  microphones->deviceAt(0)->name());
+    }
+    CameraCapture::setDeviceBackend(nullptr);
+    EXPECT_TRUE(DeviceInfo::cameras().value("Camerainfo").toMap().isEmpty()) << "names of a gone engine";
 }
 
 TEST(InfoEventGeneral, ExitReportsRunTimeAndStatus)

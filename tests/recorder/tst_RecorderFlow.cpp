@@ -10,6 +10,8 @@
 #include "SecondsColours.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
+#include "ThreadRunTimes.h"
+#include "TimeBarcode.h"
 #include "project/MouseTrackReader.h"
 
 #include <QDir>
@@ -29,6 +31,9 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -137,6 +142,21 @@ protected:
         RecorderProcess::click(start);
         return TestEnvironment::waitFor(
             [&] { return logCount(QStringLiteral("[QML] startRecord 成功回调")) > count; }, 20000);
+    }
+
+    // The recorder started and recording that monitor: where its recording bar lies, an invalid
+    // rectangle when a step did not come.
+    QRect recordingBarOnDisplay(RecorderProcess& recorder, int monitor, const QStringList& environment = {})
+    {
+        const QRect panel = start(recorder, {}, environment);
+        return recordDisplay(panel, monitor) ? recorder.waitForRecordingBar() : QRect();
+    }
+
+    // The bar's stop, and the end of the editor it starts.
+    bool stopAndEndTheEditor(const QRect& bar)
+    {
+        RecorderProcess::click(bar.topLeft() + kBarStop);
+        return waitForLog(QStringLiteral("Editor launched (detached)"), 20000) && endLastEditor();
     }
 
     // The bar's question box: "Yes".
@@ -382,6 +402,138 @@ TEST_F(RecorderFlow, EveryDeviceOnTheSecondMonitorToTheEditor)
             counted += SecondsColours::nearest(c) >= 0;
         EXPECT_GE(counted, colours.size() * 9 / 10) << "edge at " << edge.x() << "," << edge.y();
     }
+}
+
+// The GUI thread held up for a second in the middle of a recording (the test build's hook), as a
+// menu or a slow list would: the picture goes on. A window on the recorded monitor shows the
+// wall clock's milliseconds; every frame of the file shows its own time, that second has its
+// frames as the others do, and each frame lies in the file where its time puts it.
+TEST_F(RecorderFlow, AHeldUpGuiThreadLosesNoFrame)
+{
+    const QRect clockArea(200, 120, 400, 400); // on the second monitor, which is recorded
+    QProcess clock;
+    clock.start(TestEnvironment::helperPath(QStringLiteral("korvanta_secondswindow")),
+                {QStringLiteral("400x400+%1+%2").arg(1920 + clockArea.x()).arg(clockArea.y()),
+                 QStringLiteral("--milliseconds")});
+    ASSERT_EQ(TestEnvironment::waitForLine(clock, 10000), QByteArray("ready"));
+
+    RecorderProcess recorder;
+    const QRect bar = recordingBarOnDisplay(recorder, 1, {QStringLiteral("KORVANTA_TEST_GUI_STALL_MS=1000")});
+    ASSERT_TRUE(bar.isValid());
+    ASSERT_TRUE(waitForLog(QStringLiteral("[Test] 界面线程阻塞结束"), 15000));
+    QThread::msleep(2000);
+    ASSERT_TRUE(stopAndEndTheEditor(bar));
+    clock.kill();
+    const auto stall =
+        QRegularExpression(QStringLiteral("\\[Test\\] 界面线程阻塞开始 ms: (\\d+) 时长: (\\d+)")).match(log());
+    ASSERT_TRUE(stall.hasMatch());
+    const QString video =
+        readJson(stoppedProject()).value(QStringLiteral("layerVideoPaths")).toObject().begin().value().toString();
+
+    // Presentation times in order (the encoder makes no B-frames: the same as decoding order).
+    std::vector<double> times;
+    for (const QJsonObject& packet : MediaProbe::packets(video))
+        times.push_back(packet.value(QStringLiteral("pts_time")).toString().toDouble() * 1000);
+    std::sort(times.begin(), times.end());
+    const QList<QImage> pictures = MediaProbe::decodeAreaPictures(video, clockArea);
+    ASSERT_EQ(size_t(pictures.size()), times.size());
+    // The clock's milliseconds come modulo kMaxMs + 1: each is taken nearest to the one before.
+    constexpr qint64 kWrap = TimeBarcode::kMaxMs + 1;
+    const auto unwrapped = [](qint64 value, qint64 near) {
+        return near + ((value - near) % kWrap + kWrap + kWrap / 2) % kWrap - kWrap / 2;
+    };
+    std::vector<qint64> shown;
+    std::vector<double> at;
+    QStringList unreadable;
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        const std::optional<qint64> code = TimeBarcode::read(pictures.at(i), QRectF(pictures.at(i).rect()));
+        if (!code) {
+            unreadable << QString::number(i);
+            continue;
+        }
+        shown.push_back(shown.empty() ? *code : unwrapped(*code, shown.back()));
+        at.push_back(times[size_t(i)]);
+    }
+    EXPECT_TRUE(unreadable.isEmpty()) << "frames that show no time: " << unreadable.join(QLatin1Char(' ')).toStdString();
+    ASSERT_FALSE(shown.empty());
+    const qint64 stallFrom = unwrapped(stall.captured(1).toLongLong() % kWrap, shown.front());
+    const qint64 stallTo = stallFrom + stall.captured(2).toLongLong();
+    ASSERT_GT(stallFrom, shown.front()) << "the stall lies inside the recording";
+    ASSERT_LT(stallTo, shown.back());
+    // Where each frame lies in the file against the time it shows, beside the frames' middle.
+    std::vector<double> offsets;
+    for (size_t i = 0; i < shown.size(); ++i)
+        offsets.push_back(at[i] - double(shown[i]));
+    std::vector<double> sorted = offsets;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double middle = sorted[sorted.size() / 2];
+    // The frames of the stalled second, the largest gap between the times of two frames in it
+    // (and up to its first frame after) and elsewhere, and the frame furthest from its place.
+    int inStall = 0;
+    double stallGap = 0;
+    double otherGap = 0;
+    double furthestOff = 0;
+    size_t gapAt = 0;
+    size_t offAt = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const bool stalled = shown[i] >= stallFrom && shown[i] < stallTo;
+        inStall += stalled;
+        if (i > 0) {
+            EXPECT_GE(shown[i], shown[i - 1]) << "frame " << i << " shows an earlier time";
+            const double gap = double(shown[i] - shown[i - 1]);
+            if (stalled || (shown[i - 1] >= stallFrom && shown[i - 1] < stallTo)) {
+                if (gap > stallGap) {
+                    stallGap = gap;
+                    gapAt = i;
+                }
+            } else {
+                otherGap = std::max(otherGap, gap);
+            }
+        }
+        if (std::abs(offsets[i] - middle) > furthestOff) {
+            furthestOff = std::abs(offsets[i] - middle);
+            offAt = i;
+        }
+    }
+    // Where a frame lies, told by its place in the file and by the stall's place in time.
+    const auto where = [&](size_t i) {
+        return QStringLiteral("frame %1, at %2 ms in the file, %3 ms after the stall began")
+            .arg(i)
+            .arg(at[i], 0, 'f', 0)
+            .arg(shown[i] - stallFrom)
+            .toStdString();
+    };
+    // A loaded machine drops frames anywhere: the stalled second is held to the others. Frames
+    // that wait for a held-up GUI thread are lost by the hundred milliseconds (10 of the second's
+    // 60 came through, with a gap of 750 ms).
+    const double span = double(shown.back() - shown.front());
+    const double perOtherSecond =
+        double(qsizetype(shown.size()) - inStall) * 1000 / (span - double(stallTo - stallFrom));
+    EXPECT_GE(inStall, std::max(20.0, 0.75 * perOtherSecond))
+        << "frames of the stalled second, beside " << perOtherSecond << " a second elsewhere";
+    EXPECT_LE(stallGap, std::max(150.0, 2 * otherGap))
+        << "ms between the times of two frames in the stalled second, before " << where(gapAt) << " (elsewhere "
+        << otherGap << " ms at most)";
+    EXPECT_LE(furthestOff, 100) << "ms between a frame's place in the file and its time, " << where(offAt);
+}
+
+// After a recording the idle recorder, its main window shown again, runs no short timer: none of
+// its threads wakes more than a few times a second (the pointer's sampling every 8 ms, say, would
+// wake the GUI thread 125 times).
+TEST_F(RecorderFlow, AfterARecordingNoThreadOfTheIdleRecorderWakesOften)
+{
+    RecorderProcess recorder;
+    const QRect bar = recordingBarOnDisplay(recorder, 0);
+    ASSERT_TRUE(bar.isValid());
+    QThread::msleep(1000);
+    ASSERT_TRUE(stopAndEndTheEditor(bar));
+    RecorderProcess::click(RecorderProcess::geometry(recorder.waitForTrayIcon()).center());
+    ASSERT_NE(recorder.waitForWindow(kTitle), 0u);
+    QThread::msleep(3000); // the recording's threads end, the window is drawn
+    const std::map<QString, ThreadRunTimes::Use> before = ThreadRunTimes::of(recorder.pid());
+    QThread::msleep(5000);
+    for (const auto& [name, use] : ThreadRunTimes::gained(before, ThreadRunTimes::of(recorder.pid())))
+        EXPECT_LE(use.runs, 5 * 5) << name.toStdString() << " woke " << use.runs << " times in 5 s";
 }
 
 TEST_F(RecorderFlow, DebugSwitchReachesTheEditorWhileTheBarStaysOnTop)

@@ -2,8 +2,10 @@
 // (the system-sound button greyed, its clicks ignored), one that refuses the recorder until
 // it is let in (the permission guide opens at start, turns the microphone row green once the
 // recorder is let in and asks for the restart, which leaves a new recorder running and the old
-// one ended with 0), and one that never answers (the main window goes on answering and taking
-// clicks while the microphone permission is asked of it).
+// one ended with 0), and one that never answers (the main window is drawn and takes clicks while
+// the server is asked, the camera list is the engine's own, and a recording starts without
+// sound).
+#include "MediaProbe.h"
 #include "PrivateSoundServer.h"
 #include "RecorderProcess.h"
 #include "SilentSoundServer.h"
@@ -12,6 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -91,16 +98,32 @@ TEST(RecorderSoundServers, WithoutAnOutputDeviceTheSoundButtonIsGreyedAndIgnores
     }
 }
 
-// "Display", the first of the three mode buttons centred under the header.
+// "Display", the first of the three mode buttons centred under the header; the camera button
+// and its test camera's entry; the first monitor's start button under its name.
 const QPoint kDisplayButton(20 + (680 - 306) / 2 + 43, 20 + 48 + 10 + 34);
+const QPoint kCameraButton(119, 189);
+const QPoint kTestCameraEntry(115, 247);
+const QPoint kStartButton(960, 553);
+
+QString settingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Pendral/Korvanta/KorvantaSettings.ini");
+}
 
 TEST(RecorderSoundServers, AServerThatNeverAnswersLeavesTheWindowAnswering)
 {
     SilentSoundServer silent;
     ASSERT_TRUE(silent.start());
+    {
+        // From the picking window's start button straight to the recording.
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue("Record/recordingCountdown", 0);
+    }
+    const qint64 logStart = TestEnvironment::readFile(RecorderProcess::todaysLog()).size();
     RecorderProcess recorder;
-    ASSERT_TRUE(recorder.start({}, silent.environment()));
-    // The start-up's device lists each wait for the server until they give up.
+    ASSERT_TRUE(recorder.start({}, silent.environment() << QStringLiteral("KORVANTA_TEST_CAMERA=lavfi")));
+    // Nothing of the start-up waits for the server: its questions go on behind the window.
     const quint32 window = recorder.waitForWindow(kTitle, 60000);
     ASSERT_NE(window, 0u);
     const QRect r = drawnMainWindow(window, 30000);
@@ -109,6 +132,16 @@ TEST(RecorderSoundServers, AServerThatNeverAnswersLeavesTheWindowAnswering)
         << "every question of the start-up given up";
     QThread::msleep(300);
     RecorderProcess::screenshot(QStringLiteral("main-window-silent-server"), r);
+
+    // The camera list is the engine's own, not the sound server's: the test camera is offered
+    // and shows its live picture.
+    ASSERT_TRUE(RecorderProcess::click(r.topLeft() + kCameraButton));
+    QThread::msleep(800);
+    ASSERT_TRUE(RecorderProcess::click(r.topLeft() + kTestCameraEntry));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QList<quint32> found = RecorderProcess::visibleWindows(QStringLiteral("^OkuWindowCamera$"), recorder.pid());
+        return !found.isEmpty() && RecorderProcess::isViewable(found.first());
+    }, 10000)) << "the camera's live picture";
 
     // A mode's permission check asks the server again. While that question is open, the click
     // goes on: the picking windows come up and are drawn over the desktop.
@@ -127,9 +160,30 @@ TEST(RecorderSoundServers, AServerThatNeverAnswersLeavesTheWindowAnswering)
     EXPECT_EQ(silent.closed(), closed) << "the click waited for the server's answer";
     EXPECT_EQ(silent.accepted(), accepted + 1) << "one question at a time";
     RecorderProcess::screenshot(QStringLiteral("display-picking-silent-server"), QRect(0, 0, 1920, 1080));
-    RecorderProcess::key(QStringLiteral("Escape"));
+
+    // The recording starts without its sound; the tray's exit saves it.
+    TestEnvironment::run(QStringLiteral("xdotool"), {"mousemove", QString::number(kStartButton.x()),
+                                                     QString::number(kStartButton.y() + 150)});
+    QThread::msleep(800);
+    ASSERT_TRUE(RecorderProcess::click(kStartButton));
+    const QRect bar = recorder.waitForRecordingBar(20000);
+    ASSERT_TRUE(bar.isValid()) << "the recording bar";
+    QThread::msleep(1500);
+    RecorderProcess::screenshot(QStringLiteral("recording-bar-silent-server"), bar);
     ASSERT_TRUE(recorder.chooseTrayEntry(1));
     EXPECT_EQ(recorder.waitForExit(30000), 0);
+    const QString log = QString::fromUtf8(TestEnvironment::readFile(RecorderProcess::todaysLog()).mid(logStart));
+    const auto stopped = QRegularExpression(QStringLiteral("Recording stopped successfully: (\\S+\\.korvanta)")).match(log);
+    ASSERT_TRUE(stopped.hasMatch());
+    const QJsonObject videos = QJsonDocument::fromJson(TestEnvironment::readFile(stopped.captured(1)))
+                                   .object()
+                                   .value(QStringLiteral("layerVideoPaths"))
+                                   .toObject();
+    EXPECT_EQ(videos.size(), 2) << "the display and the camera";
+    for (auto it = videos.begin(); it != videos.end(); ++it) {
+        const MediaProbe probe = MediaProbe::probe(it.value().toString());
+        EXPECT_TRUE(probe.ok && probe.firstOfType(QStringLiteral("video"))) << it.key().toStdString();
+    }
 }
 
 // The guide's places, from its top-left: the microphone row's button and "OK"; the restart

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QImage>
 #include <QProcess>
 
 #include <cstring>
@@ -116,7 +117,7 @@ QByteArray MediaProbe::decodeVideoFrame(const QString& path, int frameIndex, QSi
     return bytes;
 }
 
-QList<QColor> MediaProbe::decodeAreaColours(const QString& path, const QRect& area)
+QList<QImage> MediaProbe::decodeAreaPictures(const QString& path, const QRect& area)
 {
     QProcess process;
     process.start(QStringLiteral("ffmpeg"),
@@ -128,12 +129,26 @@ QList<QColor> MediaProbe::decodeAreaColours(const QString& path, const QRect& ar
         return {};
     const QByteArray bytes = process.readAllStandardOutput();
     const qsizetype frameBytes = qsizetype(area.width()) * area.height() * 3;
-    QList<QColor> colours;
+    QList<QImage> pictures;
     for (qsizetype offset = 0; frameBytes > 0 && offset + frameBytes <= bytes.size(); offset += frameBytes) {
+        const QImage view(reinterpret_cast<const uchar*>(bytes.constData() + offset), area.width(), area.height(),
+                          area.width() * 3, QImage::Format_RGB888);
+        pictures.append(view.copy());
+    }
+    return pictures;
+}
+
+QList<QColor> MediaProbe::decodeAreaColours(const QString& path, const QRect& area)
+{
+    QList<QColor> colours;
+    for (const QImage& picture : decodeAreaPictures(path, area)) {
         qint64 sum[3] = {0, 0, 0};
-        for (qsizetype i = 0; i < frameBytes; ++i)
-            sum[i % 3] += quint8(bytes.at(offset + i));
-        const qsizetype pixels = frameBytes / 3;
+        for (int y = 0; y < picture.height(); ++y) {
+            const uchar* row = picture.constScanLine(y);
+            for (int i = 0; i < picture.width() * 3; ++i)
+                sum[i % 3] += row[i];
+        }
+        const qint64 pixels = qint64(picture.width()) * picture.height();
         colours.append(QColor(int(sum[0] / pixels), int(sum[1] / pixels), int(sum[2] / pixels)));
     }
     return colours;

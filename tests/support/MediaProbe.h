@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QJsonObject>
 #include <QRect>
 #include <QList>
@@ -46,6 +47,9 @@ struct MediaProbe
     // One decoded picture of the first video stream as RGB (3 bytes a pixel, full range);
     // empty when there is no such frame.
     static QByteArray decodeVideoFrame(const QString& path, int frameIndex, QSize* size);
+    // One area of every decoded picture of the first video stream (RGB888), in decoding order;
+    // empty when the file cannot be decoded.
+    static QList<QImage> decodeAreaPictures(const QString& path, const QRect& area);
     // The mean colour of one area in every decoded picture of the first video stream, in
     // decoding order; empty when the file cannot be decoded.
     static QList<QColor> decodeAreaColours(const QString& path, const QRect& area);

@@ -1,6 +1,7 @@
 #include "PipeWireTestSource.h"
 
 #include "PipeWireTestServer.h"
+#include "capture/linux/PipeWireConnection.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
@@ -282,13 +283,7 @@ struct PipeWireTestSource::State
 
     bool waitLocked(const std::function<bool()>& ready, int timeoutMs)
     {
-        timespec deadline{};
-        pw_thread_loop_get_time(loop, &deadline, std::int64_t(timeoutMs) * SPA_NSEC_PER_MSEC);
-        while (!ready()) {
-            if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0)
-                return ready();
-        }
-        return true;
+        return PipeWireConnection::waitUntil(loop, ready, timeoutMs);
     }
 
     void runGraph()

@@ -1,11 +1,19 @@
 #include "PrivateSoundServer.h"
 
+#include "PipeWireSoundServer.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTcpServer>
+
+#include <csignal>
+
+PrivateSoundServer::PrivateSoundServer(const QStringList& modules)
+    : m_modules(modules)
+{
+}
 
 bool PrivateSoundServer::start(int timeoutMs)
 {
@@ -34,10 +42,39 @@ QString PrivateSoundServer::cookiePath() const
     return m_dir.filePath(QStringLiteral("cookie"));
 }
 
+void PrivateSoundServer::kill()
+{
+    if (m_pipewire) {
+        m_pipewire->kill();
+        m_pipewireRunning = false;
+        return;
+    }
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    m_server.kill();
+    m_server.waitForFinished(10000);
+}
+
+bool PrivateSoundServer::restart(int timeoutMs)
+{
+    if (m_protocolModule.isEmpty() || m_server.state() != QProcess::NotRunning || m_pipewireRunning)
+        return false;
+    return launch(m_protocolModule, m_address, timeoutMs);
+}
+
 bool PrivateSoundServer::launch(const QString& protocolModule, const QString& address, int timeoutMs)
 {
     if (!m_dir.isValid())
         return false;
+    m_protocolModule = protocolModule;
+    // PipeWire's server asks for no cookie: only a server on a local socket is PipeWire's.
+    if (PipeWireSoundServer::wanted() && address.startsWith(QLatin1String("unix:"))) {
+        if (!m_pipewire)
+            m_pipewire = std::make_unique<PipeWireSoundServer>(m_dir.filePath(QStringLiteral("pipewire")));
+        m_address = address;
+        m_pipewireRunning = m_pipewire->start(address.mid(5), m_modules, timeoutMs);
+        return m_pipewireRunning;
+    }
     const QString home = m_dir.filePath(QStringLiteral("home"));
     const QString runtime = m_dir.filePath(QStringLiteral("runtime"));
     QDir().mkpath(home);
@@ -71,6 +108,8 @@ bool PrivateSoundServer::launch(const QString& protocolModule, const QString& ad
 QStringList PrivateSoundServer::environment(const QString& clientCookie) const
 {
     QStringList entries{QStringLiteral("PULSE_SERVER=") + m_address};
+    if (m_pipewire)
+        entries << QStringLiteral("PIPEWIRE_RUNTIME_DIR=") + m_pipewire->runtimeDir();
     if (!clientCookie.isEmpty())
         entries << QStringLiteral("PULSE_COOKIE=") + clientCookie;
     return entries;
@@ -90,7 +129,14 @@ QString PrivateSoundServer::pactl(const QStringList& arguments) const
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+void PrivateSoundServer::setPaused(bool paused)
+{
+    if (m_server.state() == QProcess::Running)
+        ::kill(pid_t(m_server.processId()), paused ? SIGSTOP : SIGCONT);
+}
+
 PrivateSoundServer::~PrivateSoundServer()
 {
+    setPaused(false);
     TestEnvironment::end(m_server);
 }

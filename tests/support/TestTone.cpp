@@ -67,12 +67,14 @@ bool TestTone::play(const QString& sink)
     return startProcess(QStringLiteral("paplay"), arguments);
 }
 
-bool TestTone::playStreams(const QList<Stream>& streams, const QString& sink)
+bool TestTone::playStreams(const QList<Stream>& streams, const QString& sink, bool reconnecting)
 {
     stop();
     QStringList arguments;
     if (!sink.isEmpty())
         arguments << QStringLiteral("--device=%1").arg(sink);
+    if (reconnecting)
+        arguments << QStringLiteral("--reconnect");
     arguments << QStringLiteral("--client-name=korvanta-test-tone");
     for (const Stream& stream : streams)
         arguments << QStringLiteral("%1:%2:%3").arg(stream.frequencyHz).arg(stream.startSeconds).arg(stream.seconds);

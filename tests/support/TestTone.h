@@ -26,8 +26,9 @@ public:
     // Starts playing on a sink (empty: the default sink); false when paplay did not start.
     bool play(const QString& sink = QString());
     // Plays the streams from one process (the korvanta_toneplayer helper), each opened at its
-    // start and closed at its end; the constructor's tone is not used.
-    bool playStreams(const QList<Stream>& streams, const QString& sink = QString());
+    // start and closed at its end; the constructor's tone is not used. reconnecting: a stream
+    // whose server went away is opened again once a server answers, and plays until its end.
+    bool playStreams(const QList<Stream>& streams, const QString& sink = QString(), bool reconnecting = false);
     void stop();
     qint64 pid() const;
     // Waits until the sound server lists a playback stream of the player's process.

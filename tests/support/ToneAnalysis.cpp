@@ -76,6 +76,19 @@ double amplitudeAt(const std::vector<double>& samples, double frequencyHz, int s
     return 2.0 * std::sqrt(std::max(0.0, power)) / windowSum;
 }
 
+std::vector<double> windowAmplitudes(const std::vector<double>& samples, double frequencyHz, int sampleRate,
+                                     double fromSeconds, double toSeconds, double windowSeconds)
+{
+    std::vector<double> amplitudes;
+    const auto window = std::size_t(std::max(2.0, windowSeconds * sampleRate));
+    const auto end = std::min(samples.size(), std::size_t(std::max(0.0, toSeconds * sampleRate)));
+    for (auto at = std::size_t(std::max(0.0, fromSeconds * sampleRate)); at + window <= end; at += window) {
+        const std::vector<double> part(samples.begin() + std::ptrdiff_t(at), samples.begin() + std::ptrdiff_t(at + window));
+        amplitudes.push_back(amplitudeAt(part, frequencyHz, sampleRate));
+    }
+    return amplitudes;
+}
+
 double windowedAmplitudeAt(const std::vector<double>& samples, double frequencyHz, int sampleRate,
                            double share)
 {

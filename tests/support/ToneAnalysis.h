@@ -21,6 +21,10 @@ double amplitudeAt(const std::vector<double>& samples, double frequencyHz, int s
 // a gap or a phase jump, as live capture on a loaded machine can have.
 double windowedAmplitudeAt(const std::vector<double>& samples, double frequencyHz, int sampleRate,
                            double share = 0.5);
+// The amplitude of that frequency in each whole window of windowSeconds between fromSeconds
+// and toSeconds of the signal, in order.
+std::vector<double> windowAmplitudes(const std::vector<double>& samples, double frequencyHz, int sampleRate,
+                                     double fromSeconds, double toSeconds, double windowSeconds = 0.1);
 // Root mean square of the signal.
 double rms(const std::vector<double>& samples);
 }

@@ -3,10 +3,7 @@
 #include "services/DeviceReport.h"
 #include "services/MachineFacts.h"
 
-#include <QAudioDevice>
-#include <QCameraDevice>
 #include <QGuiApplication>
-#include <QMediaDevices>
 #include <QScreen>
 #include <QSysInfo>
 
@@ -18,6 +15,22 @@ std::function<QStringList()>& microphoneNames()
 {
     static std::function<QStringList()> names;
     return names;
+}
+
+std::function<QStringList()>& cameraNames()
+{
+    static std::function<QStringList()> names;
+    return names;
+}
+
+// "<key>1", "<key>2", ... each with the name and whether it is built in.
+QVariantMap placedNames(const std::function<QStringList()>& names, const QString& key, const QStringList& innerWords)
+{
+    QVariantMap inner;
+    int index = 1;
+    for (const QString& name : names ? names() : QStringList())
+        inner.insert(key + QString::number(index++), QStringList{name, DeviceReport::placement(name, innerWords)});
+    return inner;
 }
 } // namespace
 
@@ -54,20 +67,14 @@ QVariantMap DeviceInfo::screens()
 
 QVariantMap DeviceInfo::microphones()
 {
-    QStringList names;
-    if (microphoneNames()) {
-        names = microphoneNames()();
-    } else {
-        for (const QAudioDevice& device : QMediaDevices::audioInputs())
-            names << device.description();
-    }
-    QVariantMap inner;
-    int index = 1;
-    for (const QString& name : std::as_const(names)) {
-        inner.insert(QStringLiteral("Mic%1").arg(index++),
-                     QStringList{name, DeviceReport::placement(name, DeviceReport::microphoneInnerWords())});
-    }
-    return {{QStringLiteral("Micinfo"), inner}};
+    return {{QStringLiteral("Micinfo"),
+             placedNames(microphoneNames(), QStringLiteral("Mic"), DeviceReport::microphoneInnerWords())}};
+}
+
+QVariantMap DeviceInfo::cameras()
+{
+    return {{QStringLiteral("Camerainfo"),
+             placedNames(cameraNames(), QStringLiteral("Camera"), DeviceReport::cameraInnerWords())}};
 }
 
 void DeviceInfo::setMicrophoneNames(std::function<QStringList()> names)
@@ -75,14 +82,7 @@ void DeviceInfo::setMicrophoneNames(std::function<QStringList()> names)
     microphoneNames() = std::move(names);
 }
 
-QVariantMap DeviceInfo::cameras()
+void DeviceInfo::setCameraNames(std::function<QStringList()> names)
 {
-    QVariantMap inner;
-    int index = 1;
-    for (const QCameraDevice& device : QMediaDevices::videoInputs()) {
-        inner.insert(QStringLiteral("Camera%1").arg(index++),
-                     QStringList{device.description(),
-                                 DeviceReport::placement(device.description(), DeviceReport::cameraInnerWords())});
-    }
-    return {{QStringLiteral("Camerainfo"), inner}};
+    cameraNames() = std::move(names);
 }

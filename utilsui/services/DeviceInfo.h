@@ -15,11 +15,11 @@ public:
     static QVariantMap device(const QString& root = QStringLiteral("/"));
     static QVariantMap screens();
     static QVariantMap microphones();
-    // Where microphones() takes the microphones' names from; by default Qt Multimedia's list.
-    // Qt connects to the sound server on the GUI thread until libpulse gives up (half a minute)
-    // and, once that failed, tries again from the event loop every few seconds, so a server that
-    // never answers would hold the GUI thread again and again: the recorder names its own list,
-    // whose queries give up within seconds.
-    static void setMicrophoneNames(std::function<QStringList()> names);
     static QVariantMap cameras();
+    // Where microphones() and cameras() take the devices' names from; none by default. Not Qt
+    // Multimedia's lists: its device monitor asks the sound server on the GUI thread, and one
+    // that never answers would hold it for half a minute, again and again. The recorder names
+    // its own lists, which are fetched on workers.
+    static void setMicrophoneNames(std::function<QStringList()> names);
+    static void setCameraNames(std::function<QStringList()> names);
 };

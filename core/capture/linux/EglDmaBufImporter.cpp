@@ -122,6 +122,16 @@ std::unique_ptr<EglDmaBufImporter> EglDmaBufImporter::create(QString* why)
         *why = QStringLiteral("无法创建 OpenGL ES 上下文 (EGL 错误 0x%1)").arg(eglGetError(), 0, 16);
         return nullptr;
     }
+    // An EGL image becomes a texture only where OpenGL ES says it can.
+    bool textures = false;
+    if (eglMakeCurrent(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl->context)) {
+        textures = hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "GL_OES_EGL_image");
+        eglMakeCurrent(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    if (!textures) {
+        *why = QStringLiteral("OpenGL ES 不能把 EGL 图像用作纹理");
+        return nullptr;
+    }
     return std::unique_ptr<EglDmaBufImporter>(new EglDmaBufImporter(std::move(egl)));
 }
 

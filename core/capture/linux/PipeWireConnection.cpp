@@ -102,10 +102,15 @@ bool PipeWireConnection::roundTrip(int timeoutMs)
 
 bool PipeWireConnection::waitUntil(const std::function<bool()>& predicate, int timeoutMs)
 {
+    return waitUntil(m_loop, predicate, timeoutMs);
+}
+
+bool PipeWireConnection::waitUntil(pw_thread_loop* loop, const std::function<bool()>& predicate, int timeoutMs)
+{
     timespec deadline{};
-    pw_thread_loop_get_time(m_loop, &deadline, std::int64_t(timeoutMs) * SPA_NSEC_PER_MSEC);
+    pw_thread_loop_get_time(loop, &deadline, std::int64_t(timeoutMs) * SPA_NSEC_PER_MSEC);
     while (!predicate()) {
-        if (pw_thread_loop_timed_wait_full(m_loop, &deadline) != 0)
+        if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0)
             return predicate();
     }
     return true;

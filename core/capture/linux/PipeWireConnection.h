@@ -37,6 +37,8 @@ public:
     // With the lock held: waits until the predicate holds (checked whenever wake() is called),
     // false when the time ran out first.
     bool waitUntil(const std::function<bool()>& predicate, int timeoutMs);
+    // The same on any thread loop, woken by pw_thread_loop_signal().
+    static bool waitUntil(pw_thread_loop* loop, const std::function<bool()>& predicate, int timeoutMs);
     // From the event thread: lets waitUntil() look at its predicate again.
     void wake();
 

@@ -4,7 +4,7 @@
 #include "capture/linux/PipeWireBufferParams.h"
 #include "capture/linux/PipeWireConnection.h"
 #include "capture/linux/PipeWireCursorReader.h"
-#include "capture/linux/PipeWireFrameReader.h"
+#include "capture/linux/PipeWirePictureReader.h"
 
 #include <QDebug>
 
@@ -40,7 +40,7 @@ PipeWireVideoStream::PipeWireVideoStream(PipeWireConnection& connection, const P
     , m_portal(portal)
     , m_fps(fps)
     , m_callbacks(std::move(callbacks))
-    , m_reader(std::make_unique<PipeWireFrameReader>())
+    , m_reader(std::make_unique<PipeWirePictureReader>())
     , m_cursor(std::make_unique<PipeWireCursorReader>(portal.desktopGeometry))
 {
     for (std::uint32_t format : PipeWireVideoFormats::supportedFormats())
@@ -86,8 +86,10 @@ bool PipeWireVideoStream::connect(QString* error)
     std::vector<std::uint8_t> memory(kParamBytes);
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(memory.data(), std::uint32_t(memory.size()));
     std::vector<const spa_pod*> params = PipeWireVideoFormats::enumFormats(&builder, m_fps, m_modifiers);
-    const int result = pw_stream_connect(m_stream, PW_DIRECTION_INPUT, m_portal.nodeId,
-                                         pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+    // Never linked to another node once this one goes: a screen cast shows what was chosen.
+    const auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS
+                                       | PW_STREAM_FLAG_DONT_RECONNECT);
+    const int result = pw_stream_connect(m_stream, PW_DIRECTION_INPUT, m_portal.nodeId, flags,
                                          params.data(), std::uint32_t(params.size()));
     if (result < 0) {
         *error = QStringLiteral("PipeWire 流连接失败: %1").arg(QString::fromUtf8(spa_strerror(result)));
@@ -189,7 +191,7 @@ void PipeWireVideoStream::process()
     while (pw_buffer* buffer = pw_stream_dequeue_buffer(m_stream)) {
         if (m_portal.cursorAsMetadata)
             m_cursor->read(buffer->buffer);
-        if (!PipeWireFrameReader::hasPicture(buffer->buffer)) {
+        if (!PipeWirePictureReader::hasPicture(buffer->buffer)) {
             pw_stream_queue_buffer(m_stream, buffer);
             continue;
         }
@@ -200,10 +202,10 @@ void PipeWireVideoStream::process()
     if (!newest)
         return;
     PixelBufferRef picture;
-    const PipeWireFrameReader::Result result = m_reader->read(newest->buffer, &picture);
+    const PipeWirePictureReader::Result result = m_reader->read(newest->buffer, &picture);
     pw_stream_queue_buffer(m_stream, newest);
     switch (result) {
-    case PipeWireFrameReader::Result::Picture:
+    case PipeWirePictureReader::Result::Picture:
         if (!m_sawPicture)
             qInfo().noquote() << QStringLiteral("[Screen][Wayland] 收到首帧 %1x%2 (node=%3)")
                                      .arg(picture->width())
@@ -214,15 +216,21 @@ void PipeWireVideoStream::process()
         if (m_callbacks.picture)
             m_callbacks.picture(std::move(picture));
         break;
-    case PipeWireFrameReader::Result::Unreadable:
+    case PipeWirePictureReader::Result::Unreadable:
         if (!m_warnedUnreadable)
             qWarning().noquote() << QStringLiteral("[Screen][Wayland] 帧的内存描述与其大小不符，跳过 (node=%1)").arg(m_portal.nodeId);
         m_warnedUnreadable = true;
         break;
-    case PipeWireFrameReader::Result::ImportFailed:
+    case PipeWirePictureReader::Result::ImportFailed:
         dropModifier();
         break;
-    case PipeWireFrameReader::Result::NoPicture:
+    case PipeWirePictureReader::Result::Busy:
+        if (!m_warnedBusy)
+            qWarning().noquote() << QStringLiteral("[Screen][Wayland] 帧缓冲均被占用，跳过帧 (in flight: %1)")
+                                        .arg(PipeWirePictureReader::kMaxPicturesInFlight);
+        m_warnedBusy = true;
+        break;
+    case PipeWirePictureReader::Result::NoPicture:
         break;
     }
 }

@@ -16,7 +16,7 @@
 class EglDmaBufImporter;
 class PipeWireConnection;
 class PipeWireCursorReader;
-class PipeWireFrameReader;
+class PipeWirePictureReader;
 struct pw_buffer;
 struct pw_stream;
 struct pw_stream_events;
@@ -74,11 +74,12 @@ private:
     pw_stream* m_stream = nullptr;
     spa_hook m_listener{};
     std::optional<PipeWireVideoFormats::Negotiated> m_format;
-    std::unique_ptr<PipeWireFrameReader> m_reader;
+    std::unique_ptr<PipeWirePictureReader> m_reader;
     std::unique_ptr<PipeWireCursorReader> m_cursor;
     bool m_failed = false;
     bool m_importTried = false;
     bool m_streaming = false;
     bool m_warnedUnreadable = false;
+    bool m_warnedBusy = false;
     bool m_sawPicture = false;
 };

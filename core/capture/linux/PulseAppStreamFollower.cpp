@@ -1,6 +1,7 @@
 #include "capture/linux/PulseAppStreamFollower.h"
 
 #include "capture/WallClock.h"
+#include "capture/linux/PipeWireGraphCycles.h"
 #include "capture/linux/PulseConnection.h"
 #include "capture/linux/PulseRecordStream.h"
 
@@ -9,6 +10,8 @@
 #include <pulse/mainloop-api.h>
 #include <pulse/rtclock.h>
 #include <pulse/subscribe.h>
+
+#include <QDebug>
 
 #include <utility>
 
@@ -70,6 +73,15 @@ bool PulseAppStreamFollower::subscribe(int timeoutMs, QString* error)
 bool PulseAppStreamFollower::start(const PulseServerSnapshot& snapshot, int timeoutMs,
                                    QString* error)
 {
+    // Known before the first block, so that no block is placed a cycle early.
+    m_onPipeWire = snapshot.isPipeWire();
+    if (m_onPipeWire) {
+        m_cycles = std::make_unique<PipeWireGraphCycles>();
+        if (!m_cycles->start(timeoutMs)) {
+            qWarning() << "[PulseAudioCapture] 无法读取 PipeWire 的图周期，应用声音会提前一个周期";
+            m_cycles.reset();
+        }
+    }
     QList<AsyncResult<QString>> readiness;
     {
         PulseConnection::Locker lock(m_connection);
@@ -78,7 +90,7 @@ bool PulseAppStreamFollower::start(const PulseServerSnapshot& snapshot, int time
         for (const PulseServerSnapshot::SinkInput& input : snapshot.sinkInputsOfProcess(m_processId)) {
             const PulseServerSnapshot::Sink* sink = snapshot.sinkAt(input.sink);
             if (sink)
-                follow(input.index, sink->monitorSourceName);
+                follow(input.index, *sink);
         }
         for (const auto& [index, stream] : m_streams)
             readiness.append(stream->readiness());
@@ -124,6 +136,8 @@ void PulseAppStreamFollower::detach()
     if (m_timer && m_connection.api())
         m_connection.api()->time_free(m_timer);
     m_timer = nullptr;
+    if (m_cycles)
+        m_cycles->stop();
     for (pa_operation* operation : std::as_const(m_operations)) {
         pa_operation_cancel(operation);
         pa_operation_unref(operation);
@@ -212,7 +226,7 @@ void PulseAppStreamFollower::sinkInfoCallback(pa_context*, const pa_sink_info* i
     const QList<std::uint32_t> waiting = self->m_waitingForSink.take(info->index);
     const PulseServerSnapshot::Sink sink = PulseServerSnapshot::sinkFrom(*info);
     for (std::uint32_t sinkInput : waiting)
-        self->follow(sinkInput, sink.monitorSourceName);
+        self->follow(sinkInput, sink);
 }
 
 void PulseAppStreamFollower::clientInfoCallback(pa_context*, const pa_client_info* info, int eol,
@@ -224,7 +238,17 @@ void PulseAppStreamFollower::clientInfoCallback(pa_context*, const pa_client_inf
     self->m_clients.insert(info->index, PulseServerSnapshot::clientFrom(*info));
 }
 
-void PulseAppStreamFollower::follow(std::uint32_t sinkInputIndex, const QString& monitorSourceName)
+qint64 PulseAppStreamFollower::playsLaterUsec(std::uint32_t sinkInputIndex, std::uint32_t sinkIndex) const
+{
+    if (!m_cycles)
+        return 0;
+    // A stream the profiler has not seen yet runs in its sink's graph.
+    if (const std::optional<qint64> usec = m_cycles->cycleUsec(sinkInputIndex))
+        return *usec;
+    return m_cycles->cycleUsec(sinkIndex).value_or(0);
+}
+
+void PulseAppStreamFollower::follow(std::uint32_t sinkInputIndex, const PulseServerSnapshot::Sink& sink)
 {
     auto it = m_streams.find(sinkInputIndex);
     if (it != m_streams.end()) {
@@ -235,14 +259,17 @@ void PulseAppStreamFollower::follow(std::uint32_t sinkInputIndex, const QString&
     }
     auto stream = std::make_unique<PulseRecordStream>(
         m_connection, QStringLiteral("Korvanta application sound"), m_sampleSpec);
+    stream->setKeepEarliestPlacement(m_onPipeWire);
     // Each stream's sound goes where it plays; the mix goes out as soon as every stream has
     // delivered it.
-    stream->setDataHandler([this, sinkInputIndex](const void* data, std::size_t bytes,
-                                                  const pa_sample_spec& sampleSpec, qint64 endUsec) {
+    stream->setDataHandler([this, sinkInputIndex, sinkIndex = sink.index](const void* data, std::size_t bytes,
+                                                                         const pa_sample_spec& sampleSpec,
+                                                                         qint64 endUsec) {
         if (sampleSpec.format != m_sampleSpec.format || sampleSpec.channels != m_sampleSpec.channels || sampleSpec.rate != m_sampleSpec.rate)
             return;
         const int frames = int(bytes / (sizeof(float) * m_sampleSpec.channels));
-        const qint64 start = AudioClockMixer::frameAt(endUsec, int(m_sampleSpec.rate)) - frames;
+        const qint64 playsUsec = endUsec + playsLaterUsec(sinkInputIndex, sinkIndex);
+        const qint64 start = AudioClockMixer::frameAt(playsUsec, int(m_sampleSpec.rate)) - frames;
         m_mixer.push(sinkInputIndex, static_cast<const float*>(data), frames, start);
         emitBlock(m_mixer.take(AudioClockMixer::frameAt(WallClock::nowUsec(), int(m_sampleSpec.rate))));
     });
@@ -250,7 +277,7 @@ void PulseAppStreamFollower::follow(std::uint32_t sinkInputIndex, const QString&
     // still there, and follow it to its new sink if so.
     stream->setEndHandler([this, sinkInputIndex](bool, const QString&) { lookUpSinkInput(sinkInputIndex); });
     QString error;
-    if (!stream->connectSource(monitorSourceName, sinkInputIndex, &error)) {
+    if (!stream->connectSource(sink.monitorSourceName, sinkInputIndex, &error)) {
         m_mixer.endSource(sinkInputIndex);
         return;
     }

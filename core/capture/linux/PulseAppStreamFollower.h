@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+class PipeWireGraphCycles;
 class PulseConnection;
 class PulseRecordStream;
 struct pa_context;
@@ -26,9 +27,9 @@ struct pa_mainloop_api;
 
 // Records the sound of one process: a monitor stream per playback stream (sink-input) of the
 // process, new ones added as the process opens them or as its streams move, all mixed into
-// 32-bit float stereo blocks, each stream's sound placed by when it plays. Silence fills the
-// time the process plays nothing, so the blocks keep pace with the wall clock. Handlers run on
-// the event thread.
+// 32-bit float stereo blocks, each stream's sound placed by when it plays (on PipeWire's
+// server a graph cycle after its monitor has it). Silence fills the time the process plays
+// nothing, so the blocks keep pace with the wall clock. Handlers run on the event thread.
 class PulseAppStreamFollower
 {
 public:
@@ -68,7 +69,9 @@ private:
 
     void lookUpSinkInput(std::uint32_t index);
     void consider(const PulseServerSnapshot::SinkInput& input);
-    void follow(std::uint32_t sinkInputIndex, const QString& monitorSourceName);
+    void follow(std::uint32_t sinkInputIndex, const PulseServerSnapshot::Sink& sink);
+    // How much later than its monitor hears it a stream's sound plays.
+    qint64 playsLaterUsec(std::uint32_t sinkInputIndex, std::uint32_t sinkIndex) const;
     void track(pa_operation* operation);
     void reap();
     void tick();
@@ -86,4 +89,6 @@ private:
     QList<pa_operation*> m_operations;
     pa_time_event* m_timer = nullptr;
     bool m_subscribed = false;
+    bool m_onPipeWire = false;
+    std::unique_ptr<PipeWireGraphCycles> m_cycles;
 };

@@ -3,6 +3,8 @@
 #include "capture/AudioBlockConverter.h"
 #include "capture/AudioCapture.h"
 
+#include <pulse/sample.h>
+
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -13,11 +15,13 @@ class AudioAppInfo;
 class AudioDeviceInfo;
 class PulseAppStreamFollower;
 class PulseConnection;
+class PulseReconnector;
 class PulseRecordStream;
-struct pa_sample_spec;
 
 // Microphone, system sound or one application's sound through the sound server (PulseAudio,
 // or PipeWire's Pulse server). Blocks are built and emitted on the connection's event thread.
+// When the server goes away the capture goes on: silence stands for the time no sound comes,
+// and it connects again, off the caller's thread, as soon as a server answers.
 class PulseAudioCapture : public AudioCapture
 {
     Q_OBJECT
@@ -40,21 +44,32 @@ public:
     static AudioFormat audioFormatFromSampleSpec(const pa_sample_spec* sampleSpec);
 
 private:
-    bool startMicrophoneCapture(const QString& deviceId);
-    bool startSystemAudioCapture(const QString& deviceId, uint pid, bool perProcess);
-    bool startProcessCapture(uint pid);
     struct SourcePlan;
 
-    bool connectServer(const QString& threadName, QString* error);
-    bool startSourceCapture(const SourcePlan& plan);
-    bool failStart(const QString& message);
+    bool startMicrophoneCapture(const QString& deviceId);
+    bool startSystemAudioCapture(const QString& deviceId, uint pid, bool perProcess);
+    // Each makes the connection and its stream or follower; the failure's text when that did
+    // not work, what was made then gone. again: after the server went away.
+    QString openSource(const SourcePlan& plan, bool again);
+    QString openProcess(uint pid, bool again);
+    bool connectServer(const QString& threadName, bool again, QString* error);
+    // Ends the start, with this failure, or with what the last step left.
+    bool finishStart(const QString& failure);
+    // Closes the connection and what is made on it; not from its event thread.
+    void dropLink();
     void cleanup();
-    // recordedAtMs: when the block's last sample was recorded, or plays, ms since the epoch.
+    // endUsec: when the block's last sample was recorded, or plays, us since the epoch.
     void processStreamData(const void* data, std::size_t bytes, const pa_sample_spec& sampleSpec,
-                           bool fromMicrophone, qint64 recordedAtMs);
+                           bool fromMicrophone, qint64 endUsec);
     void processAudioBuffers(std::span<const AudioBlockConverter::Buffer> buffers,
                              const AudioFormat& streamFormat, bool fromMicrophone, qint64 recordedAtMs);
-    void handleCaptureError(const QString& message);
+    // The server or the source went away: from any thread but the reconnector's.
+    void onSoundLost(const QString& message);
+    // On the reconnector's thread.
+    bool reconnect();
+    // Silence from where the sound so far ends up to now.
+    void fillSilence();
+    QString logTag() const;
 
     std::mutex m_mutex;
     std::atomic<bool> m_capturing{false};
@@ -69,4 +84,15 @@ private:
     std::unique_ptr<PulseConnection> m_connection;
     std::unique_ptr<PulseRecordStream> m_stream;
     std::unique_ptr<PulseAppStreamFollower> m_follower;
+    // What the running capture records, for the reconnector to do again.
+    std::unique_ptr<SourcePlan> m_plan;
+    pa_sample_spec m_silenceSpec{};
+    bool m_fromMicrophone = false;
+    // Where the sound delivered so far ends, us since the epoch (0: none yet).
+    std::atomic<qint64> m_soundEndUsec{0};
+    std::atomic<bool> m_lossReported{false};
+    std::atomic<qint64> m_lostAtUsec{0};
+    // The reconnector's own: the first failed attempt of an outage is logged.
+    bool m_attemptFailureLogged = false;
+    std::unique_ptr<PulseReconnector> m_reconnector;
 };

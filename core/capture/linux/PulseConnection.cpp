@@ -25,26 +25,9 @@ bool PulseConnection::connect(int timeoutMs, QString* error)
         disconnect();
         return false;
     };
-    if (m_mainloop)
-        return fail(QStringLiteral("already connected"));
-
-    m_mainloop = pa_threaded_mainloop_new();
-    if (!m_mainloop)
-        return fail(QStringLiteral("cannot create the event loop"));
-    // Thread names are limited to 15 bytes; keep the distinctive tail.
-    QByteArray shortName = m_threadName.toUtf8();
-    if (shortName.size() > 15)
-        shortName = shortName.right(15);
-    pa_threaded_mainloop_set_name(m_mainloop, shortName.constData());
-
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), "Korvanta");
-    if (!m_context)
-        return fail(QStringLiteral("cannot create the server context"));
-    pa_context_set_state_callback(m_context, &PulseConnection::contextStateCallback, this);
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return fail(lastError());
-    if (pa_threaded_mainloop_start(m_mainloop) < 0)
-        return fail(QStringLiteral("cannot start the event loop"));
+    const QString setUpError = setUp();
+    if (!setUpError.isEmpty())
+        return fail(setUpError);
 
     const std::optional<bool> ready = m_ready.waitFor(timeoutMs);
     if (!ready)
@@ -60,8 +43,37 @@ bool PulseConnection::connect(int timeoutMs, QString* error)
     return true;
 }
 
+QString PulseConnection::setUp()
+{
+    std::lock_guard guard(m_setupMutex);
+    if (m_mainloop)
+        return QStringLiteral("already connected");
+    if (m_interrupted)
+        return QStringLiteral("interrupted");
+
+    m_mainloop = pa_threaded_mainloop_new();
+    if (!m_mainloop)
+        return QStringLiteral("cannot create the event loop");
+    // Thread names are limited to 15 bytes; keep the distinctive tail.
+    QByteArray shortName = m_threadName.toUtf8();
+    if (shortName.size() > 15)
+        shortName = shortName.right(15);
+    pa_threaded_mainloop_set_name(m_mainloop, shortName.constData());
+
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), "Korvanta");
+    if (!m_context)
+        return QStringLiteral("cannot create the server context");
+    pa_context_set_state_callback(m_context, &PulseConnection::contextStateCallback, this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return lastError();
+    if (pa_threaded_mainloop_start(m_mainloop) < 0)
+        return QStringLiteral("cannot start the event loop");
+    return QString();
+}
+
 void PulseConnection::disconnect()
 {
+    std::lock_guard guard(m_setupMutex);
     if (!m_mainloop)
         return;
     Q_ASSERT(!isEventThread());
@@ -70,6 +82,7 @@ void PulseConnection::disconnect()
         pa_context_set_state_callback(m_context, nullptr, nullptr);
         m_lostHandler = nullptr;
         pa_context_disconnect(m_context);
+        runEndWakers();
         pa_threaded_mainloop_unlock(m_mainloop);
     }
     // Joins the event thread (a no-op when it never started); nothing runs after this.
@@ -80,7 +93,29 @@ void PulseConnection::disconnect()
     }
     pa_threaded_mainloop_free(m_mainloop);
     m_mainloop = nullptr;
+    m_endWakers.clear();
     m_keepAlive.clear();
+}
+
+void PulseConnection::interrupt()
+{
+    std::lock_guard guard(m_setupMutex);
+    m_interrupted = true;
+    if (!m_mainloop || !m_context)
+        return;
+    Q_ASSERT(!isEventThread());
+    // The state callbacks of the context and its streams run within, waking their waiters;
+    // the connection is ended on purpose, so it is not reported lost.
+    pa_threaded_mainloop_lock(m_mainloop);
+    m_lostHandler = nullptr;
+    pa_context_disconnect(m_context);
+    runEndWakers();
+    pa_threaded_mainloop_unlock(m_mainloop);
+}
+
+bool PulseConnection::isReady() const
+{
+    return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
 }
 
 pa_mainloop_api* PulseConnection::api() const
@@ -124,6 +159,8 @@ bool PulseConnection::await(
             return false;
         }
         pa_operation_unref(operation);
+        // An operation the ending connection cancels never answers.
+        wakeOnEnd([answer] { answer->set(false); });
     }
     const std::optional<bool> ok = answer->waitFor(timeoutMs);
     if (ok && *ok)
@@ -140,6 +177,22 @@ void PulseConnection::setLostHandler(std::function<void(const QString&)> handler
     m_lostHandler = std::move(handler);
 }
 
+void PulseConnection::wakeOnEnd(std::function<void()> wake)
+{
+    if (m_ended)
+        wake();
+    else
+        m_endWakers.push_back(std::move(wake));
+}
+
+void PulseConnection::runEndWakers()
+{
+    m_ended = true;
+    const std::vector<std::function<void()>> wakers = std::exchange(m_endWakers, {});
+    for (const std::function<void()>& wake : wakers)
+        wake();
+}
+
 void PulseConnection::contextStateCallback(pa_context* context, void* userdata)
 {
     auto* self = static_cast<PulseConnection*>(userdata);
@@ -151,6 +204,7 @@ void PulseConnection::contextStateCallback(pa_context* context, void* userdata)
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
         self->m_ready.set(false);
+        self->runEndWakers();
         if (self->m_wasReady && self->m_lostHandler) {
             const auto handler = std::exchange(self->m_lostHandler, nullptr);
             handler(self->lastError());

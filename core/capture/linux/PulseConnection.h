@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct pa_context;
@@ -31,8 +32,14 @@ public:
     bool connect(int timeoutMs, QString* error);
     // Closes the connection and stops the event thread. Idempotent; not from the event thread.
     void disconnect();
+    // From any thread but the event thread: ends the connection, so that every wait on it
+    // (connect, await, streams getting ready) returns at once and a connect() still to come
+    // fails; disconnect() is still needed.
+    void interrupt();
 
     pa_context* context() const { return m_context; }
+    // Whether the server answers on it; with the lock held.
+    bool isReady() const;
     // The event loop's interface, for timers on the event thread.
     pa_mainloop_api* api() const;
     bool isEventThread() const;
@@ -48,6 +55,9 @@ public:
     // Called once, on the event thread, when a ready connection fails or the server closes it.
     // Set it with the lock held.
     void setLostHandler(std::function<void(const QString& error)> handler);
+    // Runs wake once the connection has ended (at once when it has), with the lock held: for a
+    // waiter whose answer will then never come. Call with the lock held.
+    void wakeOnEnd(std::function<void()> wake);
 
     // Keeps a callback's state until the event thread has stopped, so a completion that comes
     // after its waiter gave up lands harmlessly. Call with the lock held.
@@ -75,8 +85,18 @@ public:
 
 private:
     static void contextStateCallback(pa_context* context, void* userdata);
+    // Makes the loop and the context and starts connecting; the reason when that failed.
+    QString setUp();
+    // Under the lock.
+    void runEndWakers();
 
     QString m_threadName;
+    // Guards the loop and context against interrupt() from another thread while they are made
+    // or freed.
+    std::mutex m_setupMutex;
+    bool m_interrupted = false;
+    bool m_ended = false;
+    std::vector<std::function<void()>> m_endWakers;
     pa_threaded_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
     AsyncResult<bool> m_ready;

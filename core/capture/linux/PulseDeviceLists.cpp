@@ -6,17 +6,23 @@
 #include "capture/linux/PulseServerSnapshot.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
+// For the whole query, so a list never takes longer than the wait for it.
 constexpr int kQueryTimeoutMs = 3000;
 
 bool readServer(PulseServerSnapshot* server)
 {
+    const QDeadlineTimer deadline(kQueryTimeoutMs);
     PulseConnection connection(QStringLiteral("com.korvanta.audio.list"));
-    return connection.connect(kQueryTimeoutMs, nullptr)
-           && PulseServerSnapshot::read(connection, kQueryTimeoutMs, server, nullptr);
+    return connection.connect(int(deadline.remainingTime()), nullptr)
+           && PulseServerSnapshot::read(connection, int(std::max<qint64>(deadline.remainingTime(), 0)), server,
+                                        nullptr);
 }
 
 QString labelOf(const QString& description, const QString& name)

@@ -15,6 +15,9 @@ namespace {
 constexpr pa_usec_t kFragmentUsec = 10000;
 // Blocks wait this long at most for the server's first report on the running stream.
 constexpr qint64 kHoldUsec = 300000;
+// The earliest placement creeps later by this share of the time passed (100 ppm: sound cards'
+// clocks stray less).
+constexpr qint64 kCreepDivisor = 10000;
 }
 
 PulseRecordStream::PulseRecordStream(PulseConnection& connection, const QString& name,
@@ -194,7 +197,7 @@ const pa_timing_info* PulseRecordStream::recordingTiming(pa_stream* stream) cons
     return timing;
 }
 
-qint64 PulseRecordStream::endUsecOf(pa_stream* stream, std::int64_t endRead) const
+qint64 PulseRecordStream::endUsecOf(pa_stream* stream, std::int64_t endRead)
 {
     const qint64 now = WallClock::nowUsec();
     // The report made while the stream was set up carries the sink's latency from before our
@@ -214,5 +217,14 @@ qint64 PulseRecordStream::endUsecOf(pa_stream* stream, std::int64_t endRead) con
         + double(timing->transport_usec) + double(timing->source_usec) - double(timing->sink_usec);
     // The read index counts what was dropped; the blocks after it are not dropped yet.
     const std::int64_t endIndex = timing->read_index + (endRead - m_droppedBytes);
-    return now - std::llround(streamUsec - usec(endIndex));
+    const qint64 endUsec = now - std::llround(streamUsec - usec(endIndex));
+    if (!m_keepEarliest)
+        return endUsec;
+    const qint64 origin = endUsec - std::llround(usec(endRead));
+    if (m_earliestOriginUsec)
+        *m_earliestOriginUsec += (now - m_earliestSetUsec) / kCreepDivisor;
+    m_earliestSetUsec = now;
+    if (!m_earliestOriginUsec || origin < *m_earliestOriginUsec)
+        m_earliestOriginUsec = origin;
+    return *m_earliestOriginUsec + std::llround(usec(endRead));
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class PulseConnection;
@@ -44,6 +45,11 @@ public:
     PulseRecordStream& operator=(const PulseRecordStream&) = delete;
 
     void setDataHandler(DataHandler handler) { m_dataHandler = std::move(handler); }
+    // PipeWire's server reports where its clock stood at the start of the graph's last cycle as
+    // if it stood there when it answered: each report places the stream up to a cycle late,
+    // none early. With this set, blocks keep the earliest placement reported so far, which
+    // creeps later slowly, as a slow clock needs.
+    void setKeepEarliestPlacement(bool keep) { m_keepEarliest = keep; }
     void setEndHandler(EndHandler handler) { m_endHandler = std::move(handler); }
 
     // Starts recording sourceName; with a sink-input index, only what that sink-input plays
@@ -75,7 +81,7 @@ private:
     // The server's last timing report if it was made since the stream began recording.
     const pa_timing_info* recordingTiming(pa_stream* stream) const;
     // When the sample before read position endRead was recorded or plays.
-    qint64 endUsecOf(pa_stream* stream, std::int64_t endRead) const;
+    qint64 endUsecOf(pa_stream* stream, std::int64_t endRead);
     void deliver(const void* data, std::size_t bytes, pa_stream* stream, qint64 endUsec);
     void deliverHeld(pa_stream* stream);
 
@@ -90,6 +96,10 @@ private:
     std::int64_t m_readBytes = 0; // taken from the stream so far, the current block included
     std::int64_t m_droppedBytes = 0; // of them, dropped
     pa_operation* m_timingOperation = nullptr;
+    bool m_keepEarliest = false;
+    // When read position 0 was recorded or plays, by the earliest report, and when it was set.
+    std::optional<qint64> m_earliestOriginUsec;
+    qint64 m_earliestSetUsec = 0;
     std::vector<HeldBlock> m_held;
     // Empty when ready, else the reason it failed.
     AsyncResult<QString> m_ready;

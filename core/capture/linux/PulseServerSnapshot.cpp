@@ -97,6 +97,7 @@ bool PulseServerSnapshot::read(PulseConnection& connection, int timeoutMs,
                 if (info) {
                     st->snapshot.defaultSinkName = text(info->default_sink_name);
                     st->snapshot.defaultSourceName = text(info->default_source_name);
+                    st->snapshot.serverName = text(info->server_name);
                 }
                 st->finishOne(info != nullptr);
             },
@@ -113,6 +114,8 @@ bool PulseServerSnapshot::read(PulseConnection& connection, int timeoutMs,
             else
                 s->finishOne(false);
         }
+        // Queries the ending connection cancels never answer.
+        connection.wakeOnEnd([state] { state->done.set(false); });
     }
 
     const std::optional<bool> ok = state->done.waitFor(timeoutMs);

@@ -50,6 +50,8 @@ struct PulseServerSnapshot
 
     QString defaultSinkName;
     QString defaultSourceName;
+    // "PulseAudio (on PipeWire 0.3.65)" where PipeWire's server answers.
+    QString serverName;
     QList<Source> sources;
     QList<Sink> sinks;
     QList<SinkInput> sinkInputs;
@@ -60,6 +62,7 @@ struct PulseServerSnapshot
     static bool read(PulseConnection& connection, int timeoutMs, PulseServerSnapshot* snapshot,
                      QString* error);
 
+    bool isPipeWire() const { return serverName.contains(QLatin1String("PipeWire")); }
     const Source* sourceNamed(const QString& name) const;
     const Sink* sinkNamed(const QString& name) const;
     const Sink* sinkAt(std::uint32_t index) const;

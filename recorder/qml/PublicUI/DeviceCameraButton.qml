@@ -14,6 +14,9 @@ DeviceIconButton {
     property var cameraPreviewWindow: null
     readonly property var cameras: KorvantaEngine.cameraListModel
     property alias menu: cameraMenu
+    // The saved choice is applied again to each list that arrives, until one holds a device or
+    // the user has chosen.
+    property bool savedChoicePending: false
 
     signal cameraAccessBlocked()
 
@@ -45,6 +48,7 @@ DeviceIconButton {
     }
 
     function choose(deviceId, deviceName) {
+        savedChoicePending = false
         currentWebcamDeviceName = deviceName
         currentWebcamDeviceId = deviceId
         cameraMenu.hide()
@@ -102,7 +106,21 @@ DeviceIconButton {
         cameraMenu.showBelow(cameraButton)
     }
 
-    Component.onCompleted: applySavedChoice()
+    Component.onCompleted: {
+        savedChoicePending = true
+        KorvantaEngine.refreshAvailableCameras()
+        applySavedChoice()
+    }
+
+    Connections {
+        target: cameraButton.cameras
+        function onRefilled() {
+            if (!cameraButton.savedChoicePending)
+                return
+            cameraButton.savedChoicePending = cameraButton.cameras.rowCount() === 0
+            cameraButton.applySavedChoice()
+        }
+    }
 
     OkuWindowMenu {
         id: cameraMenu

@@ -12,6 +12,9 @@ DeviceIconButton {
     readonly property string settingsKey: "Korvanta/SelectedMicrophoneId"
     readonly property var microphones: KorvantaEngine.microphoneListModel
     property alias menu: microphoneMenu
+    // The saved choice is applied again to each list that arrives, until one holds a device or
+    // the user has chosen.
+    property bool savedChoicePending: false
 
     signal permissionRequired()
 
@@ -59,7 +62,6 @@ DeviceIconButton {
 
     function applySavedChoice() {
         KorvantaEngine.microphoneEnabled = false
-        KorvantaEngine.refreshAvailableMicrophones()
         const saved = String(gOkuSettings.value(settingsKey, ""))
         if (!hasMicrophonePermission()) {
             clearChoice()
@@ -79,6 +81,7 @@ DeviceIconButton {
     }
 
     function selectMicrophone(deviceId, deviceName) {
+        savedChoicePending = false
         microphoneMenu.hide()
         if (!hasMicrophonePermission()) {
             permissionRequired()
@@ -88,6 +91,7 @@ DeviceIconButton {
     }
 
     function recordNoMicrophone() {
+        savedChoicePending = false
         gOkuSettings.setValue(settingsKey, "")
         clearChoice()
         microphoneMenu.hide()
@@ -102,7 +106,24 @@ DeviceIconButton {
         microphoneMenu.showBelow(microphoneButton)
     }
 
-    Component.onCompleted: applySavedChoice()
+    Component.onCompleted: {
+        savedChoicePending = true
+        KorvantaEngine.refreshAvailableMicrophones()
+        applySavedChoice()
+    }
+
+    // A refill selects the default device again: the choice shown here is selected anew.
+    Connections {
+        target: microphoneButton.microphones
+        function onRefilled() {
+            if (microphoneButton.savedChoicePending) {
+                microphoneButton.savedChoicePending = microphoneButton.microphones.rowCount() === 0
+                microphoneButton.applySavedChoice()
+            } else if (microphoneButton.currentMicrophoneId !== "") {
+                microphoneButton.microphones.selectDeviceById(microphoneButton.currentMicrophoneId)
+            }
+        }
+    }
 
     OkuWindowMenu {
         id: microphoneMenu

@@ -18,6 +18,9 @@ DeviceIconButton {
     property int appCount: 0
     property alias menu: soundMenu
     property alias appMenu: appMenu
+    // The saved choice is applied again to each list that arrives, until one holds a device or
+    // the user has chosen.
+    property bool savedChoicePending: false
 
     signal permissionRequired()
 
@@ -51,7 +54,6 @@ DeviceIconButton {
     }
 
     function applySavedChoice() {
-        KorvantaEngine.refreshAvailableAudioOutputDevices()
         updateCounts()
         const saved = String(gOkuSettings.value(settingsKey, "None"))
         if (!hasScreenPermission()) {
@@ -79,6 +81,7 @@ DeviceIconButton {
     }
 
     function selectOutputDevice(deviceId, deviceName) {
+        savedChoicePending = false
         if (!hasScreenPermission()) {
             soundMenu.hide()
             permissionRequired()
@@ -94,6 +97,7 @@ DeviceIconButton {
     }
 
     function toggleApp(row, selected) {
+        savedChoicePending = false
         if (!hasScreenPermission()) {
             soundMenu.hide()
             permissionRequired()
@@ -108,6 +112,7 @@ DeviceIconButton {
     }
 
     function recordNoSystemSound() {
+        savedChoicePending = false
         appSources.deselectAll()
         currentAudioOutputDeviceId = ""
         currentAudioOutputDeviceName = ""
@@ -129,13 +134,23 @@ DeviceIconButton {
         soundMenu.showBelow(soundButton)
     }
 
-    Component.onCompleted: applySavedChoice()
+    Component.onCompleted: {
+        savedChoicePending = true
+        KorvantaEngine.refreshAvailableAudioOutputDevices()
+        applySavedChoice()
+    }
 
     Connections {
         target: soundButton.outputDevices
         function onRowsInserted() { soundButton.updateCounts() }
         function onRowsRemoved() { soundButton.updateCounts() }
         function onModelReset() { soundButton.updateCounts() }
+        function onRefilled() {
+            if (!soundButton.savedChoicePending)
+                return
+            soundButton.savedChoicePending = soundButton.outputDevices.rowCount() === 0
+            soundButton.applySavedChoice()
+        }
     }
     Connections {
         target: soundButton.appSources

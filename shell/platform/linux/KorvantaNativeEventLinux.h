@@ -12,8 +12,9 @@ class MicrophoneAccessState;
 // camera only by its device node. On a Wayland desktop the screen is granted once a portal
 // session started, and accessibility means reading clicks from the kernel's input devices,
 // which a recording may go without. Requests log what they cannot do and what the user can do.
-// The sound server is asked off the GUI thread: the microphone status is its last answer, and
-// an answer that changes it is announced with permissionStatusChanged(), queued.
+// The sound server is asked off the GUI thread: the microphone status is its last answer
+// (granted before the first), and an answer that changes it is announced with
+// permissionStatusChanged(), queued.
 class KorvantaNativeEventLinux : public KorvantaNativeEvent
 {
     Q_OBJECT

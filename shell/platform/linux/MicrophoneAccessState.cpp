@@ -12,14 +12,12 @@ MicrophoneAccessState::MicrophoneAccessState(QObject* parent)
 
 bool MicrophoneAccessState::refused()
 {
-    const bool finished = m_probe.isFinished();
-    // A finished probe's answer is fresher than the one kept; before any answer, wait for it.
-    if (finished || m_taken == 0) {
+    // A finished probe's answer is fresher than the one kept.
+    if (m_probe.isFinished()) {
         m_refused = m_probe.result();
         m_taken = m_asked;
-    }
-    if (finished)
         ask();
+    }
     return m_refused;
 }
 
@@ -36,7 +34,7 @@ void MicrophoneAccessState::take(int number, bool refused)
     // An answer no newer than the one handed out changes nothing.
     if (number <= m_taken)
         return;
-    const bool announce = m_taken > 0 && refused != m_refused;
+    const bool announce = refused != m_refused;
     m_refused = refused;
     m_taken = number;
     if (announce)

@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QMutex>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QPointer>
 #include <QSignalSpy>
@@ -33,17 +35,40 @@ protected:
     std::shared_ptr<LavfiCameraBackend> backend;
 };
 
-// Frames that arrive, deleted with the collector as their one consumer does.
+// Frames that arrive, on the camera's thread, deleted with the collector as their one consumer
+// does; and the pictures shown on this thread.
 struct FrameCollector : QObject
 {
     explicit FrameCollector(CameraCapture* capture)
     {
-        connect(capture, &CameraCapture::frameCaptured, this, [this](FrameData* frame) {
-            frames.append(static_cast<PixelFrameData*>(frame));
+        connect(
+            capture, &CameraCapture::frameCaptured, this,
+            [this](FrameData* frame) {
+                QMutexLocker lock(&mutex);
+                received.append(static_cast<PixelFrameData*>(frame));
+                offThisThread += QThread::currentThread() != thread();
+            },
+            Qt::DirectConnection);
+        connect(capture, &CameraCapture::previewFrameReady, this, [this](FrameData* frame) {
+            shown.append({frame->layerId(), frame->size()});
         });
     }
-    ~FrameCollector() override { qDeleteAll(frames); }
-    QList<PixelFrameData*> frames;
+    ~FrameCollector() override { qDeleteAll(received); }
+    QList<PixelFrameData*> frames() const
+    {
+        QMutexLocker lock(&mutex);
+        return received;
+    }
+    PixelFrameData* takeLast()
+    {
+        QMutexLocker lock(&mutex);
+        return received.takeLast();
+    }
+
+    mutable QMutex mutex;
+    QList<PixelFrameData*> received;
+    int offThisThread = 0;
+    QList<std::pair<QString, QSize>> shown;
 };
 
 TEST(CameraInfo, VirtualCameraWordsAreFoundInAnyCase)
@@ -215,9 +240,9 @@ TEST_F(CameraCaptureTest, TestCameraGivesBgraFramesAtTheRequestedRate)
     EXPECT_EQ(backend->choices()[0].formatIndex, 1);
     EXPECT_EQ(backend->choices()[0].fps, 15);
 
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return collector.frames.size() >= 31; }, 10000));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return collector.frames().size() >= 31; }, 10000));
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
-    for (PixelFrameData* frame : std::as_const(collector.frames)) {
+    for (PixelFrameData* frame : collector.frames()) {
         EXPECT_EQ(frame->parent(), nullptr);
         EXPECT_EQ(frame->size(), QSize(1280, 720));
         EXPECT_EQ(frame->geometry(), QRect(0, 0, 1280, 720));
@@ -231,8 +256,15 @@ TEST_F(CameraCaptureTest, TestCameraGivesBgraFramesAtTheRequestedRate)
         EXPECT_EQ(frame->getPixelBuffer()->format(), PixelBuffer::Format::BGRA8);
         EXPECT_EQ(frame->getPixelBuffer()->size(), QSize(1280, 720));
     }
+    {
+        QMutexLocker lock(&collector.mutex);
+        EXPECT_EQ(collector.offThisThread, collector.received.size()) << "every frame comes on the camera's thread";
+    }
+    // The latest pictures are shown on this thread.
+    ASSERT_FALSE(collector.shown.isEmpty());
+    EXPECT_EQ(collector.shown.last(), std::make_pair(QStringLiteral("layer_7"), QSize(1280, 720)));
     // The source's colour, converted to BGRA with opaque alpha.
-    const PixelBuffer* picture = collector.frames.last()->getPixelBuffer();
+    const PixelBuffer* picture = collector.frames().last()->getPixelBuffer();
     const std::uint8_t* pixel = picture->planeData(0) + 360 * picture->planeStride(0) + 640 * 4;
     const QColor expected = LavfiCameraBackend::color();
     EXPECT_NEAR(pixel[0], expected.blue(), 4);
@@ -241,20 +273,21 @@ TEST_F(CameraCaptureTest, TestCameraGivesBgraFramesAtTheRequestedRate)
     EXPECT_EQ(pixel[3], 255);
 
     // 30 intervals at 15 frames a second take about two seconds.
-    const qint64 span = collector.frames.last()->timestampMs() - collector.frames[collector.frames.size() - 31]->timestampMs();
+    const QList<PixelFrameData*> all = collector.frames();
+    const qint64 span = all.last()->timestampMs() - all[all.size() - 31]->timestampMs();
     EXPECT_GT(span, 1500) << "frames came faster than asked";
     EXPECT_LT(after - before, 6000);
 
     // A frame outlives the capture that made it: its consumer deletes it.
     QSignalSpy stopped(capture.get(), &CameraCapture::captureStopped);
-    PixelFrameData* kept = collector.frames.takeLast();
+    PixelFrameData* kept = collector.takeLast();
     QPointer<PixelFrameData> guard(kept);
     capture->stop();
     EXPECT_EQ(stopped.count(), 1);
     EXPECT_FALSE(capture->isCapturing());
-    const qsizetype afterStop = collector.frames.size();
+    const qsizetype afterStop = collector.frames().size();
     TestEnvironment::waitFor([] { return false; }, 300);
-    EXPECT_EQ(collector.frames.size(), afterStop);
+    EXPECT_EQ(collector.frames().size(), afterStop);
     capture.reset();
     ASSERT_FALSE(guard.isNull());
     EXPECT_EQ(kept->getPixelBuffer()->width(), 1280);
@@ -281,7 +314,7 @@ TEST_F(CameraCaptureTest, RunsWithoutLeaksOrLateFramesAndStampsAnEmptyLayer)
         auto running = std::make_unique<CameraCapture>();
         FrameCollector collector(running.get());
         ASSERT_TRUE(running->start(QStringLiteral("lavfi-2")));
-        ASSERT_TRUE(TestEnvironment::waitFor([&] { return collector.frames.size() >= 2; }, 5000));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return collector.frames().size() >= 2; }, 5000));
         running.reset();
         TestEnvironment::waitFor([] { return false; }, 200);
     }
@@ -290,11 +323,11 @@ TEST_F(CameraCaptureTest, RunsWithoutLeaksOrLateFramesAndStampsAnEmptyLayer)
     capture.setLayerId(QStringLiteral("old_layer"));
     FrameCollector collector(&capture);
     ASSERT_TRUE(capture.start(QStringLiteral("lavfi-2")));
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !collector.frames.isEmpty(); }, 5000));
-    EXPECT_TRUE(collector.frames[0]->layerId().isEmpty());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !collector.frames().isEmpty(); }, 5000));
+    EXPECT_TRUE(collector.frames()[0]->layerId().isEmpty());
     // Medium: no preset size, so the capture size stays and the camera's own size is used.
     EXPECT_EQ(capture.captureSize(), QSize(1280, 720));
-    EXPECT_EQ(collector.frames[0]->size(), QSize(320, 180));
+    EXPECT_EQ(collector.frames()[0]->size(), QSize(320, 180));
     EXPECT_FALSE(capture.start(QStringLiteral("lavfi-2")));
 }
 

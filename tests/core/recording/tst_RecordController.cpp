@@ -33,8 +33,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -71,6 +74,21 @@ private:
     QStringList* m_calls;
 };
 
+// The timers among these objects' children that run more often than once a second.
+QStringList shortTimers(std::initializer_list<const QObject*> owners)
+{
+    QStringList found;
+    for (const QObject* owner : owners) {
+        for (const QTimer* timer : owner->findChildren<QTimer*>()) {
+            if (timer->isActive() && timer->interval() < 1000)
+                found << QStringLiteral("%1 every %2 ms")
+                             .arg(QLatin1String(timer->parent()->metaObject()->className()))
+                             .arg(timer->interval());
+        }
+    }
+    return found;
+}
+
 // A controller wired as the facade wires it, recording display 0 into a temporary folder.
 struct Rig
 {
@@ -95,15 +113,15 @@ struct Rig
         controller.setFreeSpaceQuery([this](const QString&) { return freeBytes; });
         controller.setRecordOutputDir(output());
         controller.setRecordFps(30);
-        QObject::connect(&layers, &LayerManager::frameReceived, &controller, &RC::onFrameReceived);
+        QObject::connect(&layers, &LayerManager::frameReceived, &controller, &RC::onFrameReceived,
+                         Qt::DirectConnection);
         QObject::connect(&audio, &AudioManager::audioCaptured, &controller, &RC::onAudioCaptured);
         QObject::connect(&audio, &AudioManager::microphoneCaptured, &controller, &RC::onMicrophoneCaptured);
     }
     ~Rig()
     {
+        // The captures end before the controller they hand frames to.
         layers.clearAllLayers();
-        // Frames still queued for the layer manager reach the controller, which frees them.
-        QCoreApplication::sendPostedEvents(&layers, QEvent::MetaCall);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -308,8 +326,8 @@ TEST(RecordController, TheProjectSaysWhenItsPictureShowsTheCursor)
 }
 
 // The stop ends the screen capture: no frame reaches the controller after it, and the capture's
-// shared memory is given back. The layer stays, and the next start takes its capture up again
-// and records.
+// shared memory is given back; nor is the pointer sampled any more. The layer stays, and the
+// next start takes its capture up again and records.
 TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
 {
     Rig r;
@@ -318,8 +336,9 @@ TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
     ASSERT_TRUE(r.addScreen());
     ScreenCapture* capture = r.screenCapture();
     ASSERT_TRUE(capture);
-    int frames = 0;
-    QObject::connect(&r.layers, &LayerManager::frameReceived, &r.controller, [&frames] { ++frames; });
+    std::atomic<int> frames {0};
+    QObject::connect(&r.layers, &LayerManager::frameReceived, &r.controller, [&frames] { ++frames; },
+                     Qt::DirectConnection);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(testing::Message() << "recording " << round + 1);
         JsCallbacks started;
@@ -328,7 +347,9 @@ TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
         EXPECT_TRUE(capture->isCapturing());
         const int framesBefore = frames;
         QTest::qWait(1500);
-        EXPECT_GT(frames, framesBefore + 10);
+        EXPECT_GT(frames.load(), framesBefore + 10);
+        EXPECT_TRUE(shortTimers({&r.controller, &r.zoom, &r.layers, &r.audio})
+                        .contains(QStringLiteral("MouseTrack::MouseTracker every 8 ms")));
         EXPECT_GT(SharedMemorySegments::attached(), attachedBefore);
 
         CapturedMessages messages;
@@ -338,11 +359,11 @@ TEST(RecordController, StopEndsTheScreenCaptureAndTheNextStartTakesItUp)
         EXPECT_FALSE(capture->isCapturing());
         ASSERT_EQ(r.layers.layerListModel()->layerCount(), 1);
         EXPECT_EQ(r.layers.layerListModel()->layerInfoAt(0)->layerType(), LayerType_Screen);
-        // Frames still queued when it stopped go nowhere, and no later one comes.
+        // No frame comes after the stop.
         const int atStop = frames;
-        QCoreApplication::sendPostedEvents(&r.layers, QEvent::MetaCall);
         QTest::qWait(500);
-        EXPECT_EQ(frames, atStop);
+        EXPECT_EQ(frames.load(), atStop);
+        EXPECT_EQ(shortTimers({&r.controller, &r.zoom, &r.layers, &r.audio}), QStringList());
         EXPECT_EQ(SharedMemorySegments::attached(), attachedBefore);
         EXPECT_TRUE(TestEnvironment::waitFor([&] { return SharedMemorySegments::madeSince(madeBefore) == 0; }, 5000))
             << SharedMemorySegments::madeSince(madeBefore) << " segments left on the server";

@@ -7,7 +7,9 @@
 #include "capture/PixelFrameData.h"
 #include "project/RecordMetadata.h"
 #include "recording/RecordSession.h"
+#include "recording/SessionFrameGate.h"
 #include "SyntheticSound.h"
+#include "TestEnvironment.h"
 #include "SyntheticVideo.h"
 #include "ToneAnalysis.h"
 #include "recording/VideoEncoder.h"
@@ -29,8 +31,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -515,4 +521,83 @@ TEST(RecordSessionFiles, LateCameraEncoderScalesLaterSizesIntoOneFile)
     EXPECT_EQ(picture->height, 360);
     EXPECT_EQ(picture->frameCount, submitted) << "nothing before the size change is lost";
     EXPECT_EQ(QDir(QFileInfo(video).path()).entryList({QStringLiteral("*.mp4")}).size(), 1);
+}
+
+// Frames from two capture threads of their own, as the captures hand them over: a screen layer
+// whose encoder is made at the start and a camera whose encoder its first frame makes, there.
+// They run on through a pause, the stop and the session's end (behind the gate that lets them
+// in), and the GUI thread hears what it shows: the camera's size, its encoder, its file.
+TEST(RecordSessionThreads, FramesFromCaptureThreadsThroughPauseStopAndTheSessionsEnd)
+{
+    QTemporaryDir tmp;
+    Canvas canvas;
+    canvas.add(QStringLiteral("screen"), LayerType_Screen, QSize(320, 240));
+    LayerInfo* camera = canvas.add(QStringLiteral("camera"), LayerType_Camera);
+    auto session = std::make_unique<RecordSession>();
+    session->setLayerListModel(&canvas.model);
+    ASSERT_TRUE(session->initialize(tmp.path(), QSize(320, 240), 30));
+    ASSERT_TRUE(session->start());
+    SessionFrameGate gate;
+    gate.open(session.get());
+
+    // A capture thread: a new picture every 15 ms until it goes.
+    struct Capture
+    {
+        Capture(SessionFrameGate& gate, const QString& layerId, QSize size)
+            : thread([this, &gate, layerId, size] {
+                for (int index = 0; running; ++index) {
+                    const PixelBufferRef picture =
+                        PixelBufferRef::adopt(SyntheticVideo::makeFrame(size.width(), size.height(), index));
+                    PixelFrameData frame(picture.get());
+                    frame.setSize(size);
+                    frame.setTimestampMs(QDateTime::currentMSecsSinceEpoch());
+                    gate.submit(layerId, &frame);
+                    ++handedOver;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+                }
+            })
+        {
+        }
+        ~Capture()
+        {
+            running = false;
+            thread.join();
+        }
+        std::atomic<bool> running {true};
+        std::atomic<int> handedOver {0};
+        std::thread thread;
+    };
+    Capture screenCapture(gate, QStringLiteral("screen"), QSize(320, 240));
+    Capture cameraCapture(gate, QStringLiteral("camera"), QSize(160, 120));
+    const auto runFor = [](int ms) { TestEnvironment::waitFor([] { return false; }, ms); };
+
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return camera->videoSize() == QSize(160, 120); }, 5000));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return session->findChildren<VideoEncoder*>().size() == 2; }, 5000));
+    for (const VideoEncoder* encoder : session->findChildren<VideoEncoder*>())
+        EXPECT_EQ(encoder->thread(), session->thread()) << "the camera's encoder lives where the session does";
+    const QString cameraVideo = session->metadata()->layerVideoPaths().value(QStringLiteral("camera"));
+    const QString screenVideo = session->metadata()->layerVideoPaths().value(QStringLiteral("screen"));
+    ASSERT_FALSE(cameraVideo.isEmpty());
+    runFor(600);
+    session->pause();
+    runFor(300);
+    session->resume();
+    runFor(600);
+    ASSERT_TRUE(session->stop());
+    runFor(100);
+    gate.close();
+    session.reset();
+    const int atTheEnd = cameraCapture.handedOver;
+    runFor(100);
+    EXPECT_GT(cameraCapture.handedOver, atTheEnd) << "frames still come, and go nowhere";
+
+    for (const auto& [path, size] : {std::pair(screenVideo, QSize(320, 240)), std::pair(cameraVideo, QSize(160, 120))}) {
+        SCOPED_TRACE(path.toStdString());
+        const MediaProbe file = MediaProbe::probe(path, true);
+        const MediaProbe::Stream* picture = streamOf(file, "video", "h264");
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(QSize(picture->width, picture->height), size);
+        // About 1.3 s recorded at 30 a second; the camera's from its first frame on.
+        EXPECT_GT(picture->frameCount, 20);
+    }
 }

@@ -1,6 +1,7 @@
 // A whole recording through KorvantaEngine on the test X server and PulseAudio: display 0
 // with a green window and a magenta one that closes at a known time, a 440 Hz tone playing on
 // the null sink as system sound, a 1000 Hz tone as microphone, three clicks and one pause.
+#include "FetchedLists.h"
 #include "JsCallbacks.h"
 #include "recording/KorvantaEngine.h"
 #include "MediaProbe.h"
@@ -165,6 +166,7 @@ TEST(RecordingEndToEnd, ScreenWithSystemSoundMicrophoneClicksAndPause)
     ASSERT_TRUE(engine.isInitialized());
     engine.historyListModel()->setStoragePath(output.filePath(QStringLiteral("history")));
     engine.refreshAvailableMicrophones();
+    ASSERT_TRUE(FetchedLists::settled(&engine));
     engine.microphoneListModel()->selectDeviceById(QString::fromLatin1(TestMicrophone::kSource));
     ASSERT_EQ(engine.microphoneListModel()->selectedDeviceId(), QString::fromLatin1(TestMicrophone::kSource));
     engine.setRecordOutputDir(QStringLiteral("  file://") + output.path() + QStringLiteral("  "));

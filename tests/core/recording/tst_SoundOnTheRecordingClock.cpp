@@ -3,6 +3,7 @@
 // during the recording, mixed where each tone played; and sound that plays from before the
 // start, there from the first frame.
 #include "CapturedMessages.h"
+#include "FetchedLists.h"
 #include "JsCallbacks.h"
 #include "MediaProbe.h"
 #include "TestEnvironment.h"
@@ -94,14 +95,15 @@ TEST(SoundOnTheRecordingClock, ApplicationsAreMixedWhereTheyPlayedWhileTheirStre
         std::vector<std::vector<Tone>> players;
     };
     // Every player opens a stream for each tone and closes it at the tone's end; the recording
-    // runs from about 2.8 to 8.3 s of the players' time. The first tones play before the
+    // runs from about 2.8 to 8.3 s of the players' time (up to a second later where the server
+    // takes longer to set streams up, as PipeWire's does). The first tones play before the
     // sound is attached: the null sink has rendered them ahead and plays the rest later than
     // planned once the monitors attach, so they are only known to sound at the start. The
     // others start and stop during the recording, each where it was played.
     const Case cases[] = {
-        {"two applications", {{{523, 0, 4.5}, {784, 5.5, 2.0}}, {{659, 0, 3.5}, {988, 4.0, 3.0}}}},
+        {"two applications", {{{523, 0, 4.5}, {784, 5.5, 2.0}}, {{659, 0, 4.5}, {988, 5.0, 2.5}}}},
         {"three applications",
-         {{{523, 0, 4.5}, {784, 5.5, 2.0}}, {{659, 0, 3.5}, {988, 4.0, 3.0}}, {{1175, 0, 6.0}, {1397, 6.5, 1.0}}}},
+         {{{523, 0, 4.5}, {784, 5.5, 2.0}}, {{659, 0, 4.5}, {988, 5.0, 2.5}}, {{1175, 0, 6.0}, {1397, 6.5, 1.0}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +126,7 @@ TEST(SoundOnTheRecordingClock, ApplicationsAreMixedWhereTheyPlayedWhileTheirStre
         const QString project = record(folder.path(), 5500, [&](KorvantaEngine& engine) {
             engine.setAudioSourceMode(KorvantaEngine::AudioSourceMode_App);
             engine.refreshAvailableAudioApps();
+            ASSERT_TRUE(FetchedLists::settled(&engine));
             for (const auto& player : players)
                 engine.audioAppSourceListModel()->setSelectedByProcessId(uint(player->pid()), true);
         }, &startedAtMs);

@@ -3,10 +3,14 @@
 #include "sources/BuiltinBackgrounds.h"
 #include "capture/CameraCapture.h"
 #include "CapturedMessages.h"
+#include "FetchedLists.h"
 #include "sources/DeviceManager.h"
 #include "sources/KorvantaImageProvider.h"
 #include "LavfiCameraBackend.h"
+#include "PrivateSoundServer.h"
 #include "PrivateXServer.h"
+#include "SilentSoundServer.h"
+#include "sources/DeviceListFetcher.h"
 #include "TestEnvironment.h"
 #include "TestTone.h"
 #include "TestWindow.h"
@@ -14,24 +18,32 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
-// Points the process's own X connections (not Qt's) at another display while it lives.
-class ScopedDisplay
+// Sets a variable of the environment while it lives: DISPLAY points the process's own X
+// connections (not Qt's) at another display, PULSE_SERVER its sound clients at another server.
+// Sound lists are read on workers: change it only while none is fetched.
+class ScopedEnvironment
 {
 public:
-    explicit ScopedDisplay(const QString& display)
-        : m_previous(qgetenv("DISPLAY"))
+    ScopedEnvironment(const char* name, const QString& value)
+        : m_name(name)
+        , m_previous(qgetenv(name))
     {
-        qputenv("DISPLAY", display.toLocal8Bit());
+        qputenv(name, value.toLocal8Bit());
     }
-    ~ScopedDisplay() { qputenv("DISPLAY", m_previous); }
+    ~ScopedEnvironment() { qputenv(m_name, m_previous); }
 
 private:
+    const char* m_name;
     QByteArray m_previous;
 };
 
@@ -126,11 +138,85 @@ TEST(DeviceManager, AudioDeviceRefillsReturnToTheSystemDefault)
                                    &module),
               0);
     manager.refreshAvailableMicrophones();
+    ASSERT_TRUE(FetchedLists::settled(&manager));
     mics->selectDeviceById(QStringLiteral("korvanta_second_mic"));
     EXPECT_EQ(mics->selectedDeviceId(), QStringLiteral("korvanta_second_mic"));
     manager.refreshAvailableMicrophones();
+    ASSERT_TRUE(FetchedLists::settled(&manager));
     EXPECT_EQ(mics->selectedDeviceId(), sine);
     TestEnvironment::run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::fromLatin1(module.trimmed())});
+}
+
+// The sound lists are asked of the server on workers: a refresh returns at once, the list comes
+// when the server answers, and one that does not answer within the limit gives an empty list
+// and a log line, the last known list standing until then.
+TEST(DeviceManager, SoundListsArriveWhenTheServerAnswers)
+{
+    PrivateSoundServer late({QStringLiteral("module-null-sink sink_name=late_sink"),
+                             QStringLiteral("module-sine-source source_name=late_mic rate=48000")});
+    ASSERT_TRUE(late.start());
+    SilentSoundServer silent;
+    ASSERT_TRUE(silent.start());
+    DeviceManager manager;
+    using Refresh = void (DeviceManager::*)();
+    const struct
+    {
+        const char* name;
+        Refresh refresh;
+        AudioDeviceListModel* list;
+        QString device;
+    } kinds[] = {
+        {"microphones", &DeviceManager::refreshAvailableMicrophones, manager.microphoneListModel(),
+         QStringLiteral("late_mic")},
+        {"outputs", &DeviceManager::refreshAvailableAudioOutputDevices, manager.audioOutputDeviceListModel(),
+         QStringLiteral("late_sink")},
+    };
+    const auto listed = [](const AudioDeviceListModel* list, const QString& id) {
+        for (int row = 0; row < list->rowCount(); ++row) {
+            if (list->deviceAt(row)->id() == id)
+                return true;
+        }
+        return false;
+    };
+    {
+        ScopedEnvironment server("PULSE_SERVER", late.address());
+        late.setPaused(true);
+        std::vector<std::unique_ptr<QSignalSpy>> refills;
+        for (const auto& kind : kinds) {
+            refills.push_back(std::make_unique<QSignalSpy>(kind.list, &OwnedRecordListModel::refilled));
+            (manager.*kind.refresh)();
+        }
+        // The event loop goes on while the server is stopped; nothing has come.
+        QTest::qWait(800);
+        for (std::size_t i = 0; i < std::size(kinds); ++i)
+            EXPECT_EQ(refills[i]->count(), 0) << kinds[i].name;
+        late.setPaused(false);
+        for (std::size_t i = 0; i < std::size(kinds); ++i) {
+            SCOPED_TRACE(kinds[i].name);
+            ASSERT_TRUE(refills[i]->count() > 0 || refills[i]->wait(5000));
+            EXPECT_TRUE(listed(kinds[i].list, kinds[i].device));
+        }
+        ASSERT_TRUE(FetchedLists::settled(&manager));
+    }
+    {
+        ScopedEnvironment server("PULSE_SERVER", silent.address());
+        CapturedMessages log;
+        QElapsedTimer clock;
+        clock.start();
+        for (const auto& kind : kinds)
+            (manager.*kind.refresh)();
+        const auto allEmpty = [&] {
+            return std::all_of(std::begin(kinds), std::end(kinds), [](const auto& k) { return k.list->rowCount() == 0; });
+        };
+        for (const auto& kind : kinds)
+            EXPECT_TRUE(listed(kind.list, kind.device)) << kind.name << ": the last known list stands";
+        ASSERT_TRUE(TestEnvironment::waitFor(allEmpty, 10000));
+        EXPECT_GE(clock.elapsed(), DeviceListFetcher::kLimitMs);
+        ASSERT_TRUE(FetchedLists::settled(&manager));
+        EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("[DeviceManager] 设备列表 3 秒内未取到，按空列表处理:")),
+                  int(std::size(kinds)));
+        EXPECT_EQ(silent.accepted(), int(std::size(kinds)));
+    }
 }
 
 TEST(DeviceManager, ApplicationTicksSurviveARefillByProcessId)
@@ -153,6 +239,7 @@ TEST(DeviceManager, ApplicationTicksSurviveARefillByProcessId)
     apps->setSelectedByProcessId(secondPid, true);
     ASSERT_EQ(apps->selectedCount(), 2);
     manager.refreshAvailableAudioApps();
+    ASSERT_TRUE(FetchedLists::settled(&manager));
     EXPECT_EQ(apps->selectedCount(), 2);
     EXPECT_EQ(apps->selectedProcessIds().size(), 2);
 
@@ -188,7 +275,7 @@ TEST(DeviceManager, WindowsFillThePickerAndTheImageProvider)
     ASSERT_TRUE(empty.start());
     CapturedMessages messages;
     {
-        ScopedDisplay display(empty.display());
+        ScopedEnvironment display("DISPLAY", empty.display());
         EXPECT_TRUE(manager.getAvailableWindows().isEmpty());
     }
     EXPECT_EQ(model->totalWindowCount(), 0);
@@ -204,13 +291,13 @@ TEST(DeviceManager, EmptyWindowListsSayWhy)
     DeviceManager manager;
     {
         CapturedMessages messages;
-        ScopedDisplay display(QStringLiteral(":65000"));
+        ScopedEnvironment display("DISPLAY", QStringLiteral(":65000"));
         EXPECT_TRUE(manager.getAvailableWindows().isEmpty());
         EXPECT_EQ(messages.count(QtWarningMsg, QStringLiteral("[DeviceManager][X11] 未获取到可录制窗口：窗口枚举 API 调用失败。")), 1);
         EXPECT_EQ(messages.count(QtWarningMsg, QStringLiteral("[DeviceManager][X11] 失败详情:")), 1);
     }
     {
-        ScopedDisplay display(server.display());
+        ScopedEnvironment display("DISPLAY", server.display());
         TestWindow tiny({Qt::red, QRect(10, 10, 30, 30), QStringLiteral("tiny")});
         ASSERT_TRUE(tiny.show());
         CapturedMessages messages;

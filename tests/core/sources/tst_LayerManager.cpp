@@ -13,8 +13,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMutex>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,7 +26,8 @@ namespace {
 const QString kScreenTaken = QStringLiteral("屏幕捕获源只能添加1个，已存在屏幕捕获源（全屏录制和区域录制互斥）");
 const QString kCameraFailed = QStringLiteral("摄像头启动失败，可能被其他应用占用或不支持当前配置");
 
-// Receives every frame as the record controller does: it is the one that deletes them.
+// Receives every frame as the record controller does, on the capture's thread: it is the one
+// that deletes them. The camera pictures shown on this thread are noted apart.
 struct FrameSink : QObject
 {
     struct Received
@@ -32,30 +35,42 @@ struct FrameSink : QObject
         QString signalId;
         QString frameId;
         QSize size;
-        bool announcedAsCamera = false;
+        bool onCaptureThread = false;
     };
 
     explicit FrameSink(LayerManager* manager)
     {
-        connect(manager, &LayerManager::cameraFrameReady, this, [this](FrameData* frame) { pendingCamera = frame; });
-        connect(manager, &LayerManager::frameReceived, this, [this](const QString& layerId, FrameData* frame) {
-            received.append({layerId, frame->layerId(), frame->size(), pendingCamera == frame});
-            pendingCamera = nullptr;
-            delete frame;
+        connect(manager, &LayerManager::cameraFrameReady, this, [this](FrameData* frame) {
+            shown.append({frame->layerId(), frame->layerId(), frame->size(), QThread::currentThread() != thread()});
         });
+        connect(
+            manager, &LayerManager::frameReceived, this,
+            [this](const QString& layerId, FrameData* frame) {
+                const bool away = QThread::currentThread() != thread();
+                QMutexLocker lock(&mutex);
+                received.append({layerId, frame->layerId(), frame->size(), away});
+                delete frame;
+            },
+            Qt::DirectConnection);
+    }
+    QList<Received> receivedSoFar() const
+    {
+        QMutexLocker lock(&mutex);
+        return received;
     }
     int countFor(const QString& layerId) const
     {
-        return int(std::count_if(received.cbegin(), received.cend(),
-                                 [&](const Received& r) { return r.signalId == layerId; }));
+        const QList<Received> all = receivedSoFar();
+        return int(std::count_if(all.cbegin(), all.cend(), [&](const Received& r) { return r.signalId == layerId; }));
     }
     bool waitFor(const QString& layerId, int frames) const
     {
         return TestEnvironment::waitFor([&] { return countFor(layerId) >= frames; }, 15000);
     }
 
+    mutable QMutex mutex;
     QList<Received> received;
-    FrameData* pendingCamera = nullptr;
+    QList<Received> shown;
 };
 
 class LayerManagerTest : public ::testing::Test
@@ -250,11 +265,18 @@ TEST_F(LayerManagerTest, ScreenRectangleAndCameraLayersDeliverFramesStampedWithT
     EXPECT_FALSE(manager.addCameraLayer(QStringLiteral("lavfi-cam"), {}, secondCamera.onSuccess(), secondCamera.onFailure()));
     EXPECT_EQ(secondCamera.failures(), QStringList {QStringLiteral("摄像头只能添加1个，已存在摄像头源")});
 
-    for (const FrameSink::Received& frame : std::as_const(sink.received)) {
+    const QList<FrameSink::Received> received = sink.receivedSoFar();
+    for (const FrameSink::Received& frame : received) {
         EXPECT_EQ(frame.frameId, frame.signalId);
-        // Camera frames, and only they, were announced through cameraFrameReady first.
-        EXPECT_EQ(frame.announcedAsCamera, frame.signalId == QStringLiteral("layer_3"));
-        EXPECT_EQ(frame.size, frame.announcedAsCamera ? QSize(320, 240) : QSize(1920, 1080));
+        EXPECT_TRUE(frame.onCaptureThread) << "no frame passes this thread";
+        EXPECT_EQ(frame.size, frame.signalId == QStringLiteral("layer_3") ? QSize(320, 240) : QSize(1920, 1080));
+    }
+    // The camera's pictures, and only they, are shown on this thread.
+    EXPECT_FALSE(sink.shown.isEmpty());
+    for (const FrameSink::Received& picture : std::as_const(sink.shown)) {
+        EXPECT_EQ(picture.frameId, QStringLiteral("layer_3"));
+        EXPECT_FALSE(picture.onCaptureThread);
+        EXPECT_EQ(picture.size, QSize(320, 240));
     }
 
     manager.removeAllCameraLayer();
@@ -266,8 +288,8 @@ TEST_F(LayerManagerTest, ScreenRectangleAndCameraLayersDeliverFramesStampedWithT
     EXPECT_EQ(layers()->layerInfoAt(0)->layerId(), QStringLiteral("layer_1"));
 }
 
-// A recording's end stops the screen capture and keeps its layer; frames still on their way are
-// dropped. Started again, the capture takes its layer's screen at the rate set since.
+// A recording's end stops the screen capture and keeps its layer; no frame comes after the stop.
+// Started again, the capture takes its layer's screen at the rate set since.
 TEST_F(LayerManagerTest, StoppedScreenCapturesStartAgainOnTheirLayersScreen)
 {
     ASSERT_TRUE(manager.addScreenRegionLayer(1, 100, 200, 640, 480, {}, QStringLiteral("Terminal")));
@@ -295,7 +317,7 @@ TEST_F(LayerManagerTest, StoppedScreenCapturesStartAgainOnTheirLayersScreen)
     EXPECT_EQ(capture->screenIndex(), 1);
     EXPECT_EQ(capture->captureFps(), 20);
     ASSERT_TRUE(sink.waitFor(QStringLiteral("layer_1"), atStop + 3));
-    EXPECT_EQ(sink.received.last().frameId, QStringLiteral("layer_1"));
+    EXPECT_EQ(sink.receivedSoFar().last().frameId, QStringLiteral("layer_1"));
     // Running captures are left as they are.
     EXPECT_EQ(manager.startStoppedScreenCaptures(&failure), 0);
 }

@@ -131,6 +131,30 @@ Item {
             screenShooter.shoot("recording-bar")
         }
 
+        // The engine says when recorded sound is missing; the bar shows it under the time,
+        // inside its panel, and nothing of it otherwise.
+        function test_soundMissingShownWhileItIs() {
+            bar.recordPixRect = Qt.rect(200, 100, 800, 600)
+            bar.show()
+            bar.x = 300
+            bar.y = 300
+            const note = findChild(bar, "soundMissingNote")
+            compare(bar.soundMissing, KorvantaEngine.soundMissing)
+            compare(KorvantaEngine.soundMissing, false)
+            verify(!note.visible)
+            wait(300)
+            screenShooter.shoot("recording-bar-sound")
+            bar.soundMissing = true
+            verify(note.visible)
+            const time = findChild(bar, "timeText")
+            const at = note.mapToItem(bar.contentItem, 0, 0)
+            verify(at.y >= time.mapToItem(bar.contentItem, 0, time.height).y, "under the time")
+            verify(at.y + note.height <= bar.height - 20 - 8, "inside the panel")
+            verify(at.x + note.width <= findChild(bar, "stopButton").mapToItem(bar.contentItem, 0, 0).x, "left of stop")
+            wait(300)
+            screenShooter.shoot("recording-bar-no-sound")
+        }
+
         function test_wholeDisplayShowsNoDimming() {
             bar.recordPixRect = Qt.rect(1920, 0, 1920, 1080)
             bar.show()

@@ -45,6 +45,7 @@ TestCase {
         }
         testHost.stopStarted()
         topLevelWindows.close("Check for updates")
+        gNativeEvent.microphoneStatus = 0
         wait(50)
     }
 
@@ -118,6 +119,49 @@ TestCase {
         waitForRecording()
         compare(KorvantaEngine.hideDesktopIconsOnRecord, false)
         compare(KorvantaEngine.hideTaskbarOnRecord, false)
+    }
+
+    SignalSpy {
+        id: cameraRefills
+        target: KorvantaEngine.cameraListModel
+        signalName: "refilled"
+    }
+
+    SignalSpy {
+        id: microphoneRefills
+        target: KorvantaEngine.microphoneListModel
+        signalName: "refilled"
+    }
+
+    // The launch's microphone and camera events wait for the lists that workers fetch, name the
+    // engine's own devices, and come once.
+    function test_launchDeviceEventsComeOnceWithTheEnginesLists() {
+        const launch = activity => gKorvantaInfoEvent.events().filter(e => e.window === "Launch"
+                                                                         && e.activity === activity)
+        createRoot()
+        tryVerify(() => launch("Info_Camera").length === 1 && launch("Info_Microphone").length === 1, 10000)
+        compare(launch("Info_Camera")[0].attributes.Camerainfo.Camera1[0], "Test Camera")
+        compare(launch("Info_Microphone")[0].attributes.Micinfo.Mic1[0],
+                KorvantaEngine.microphoneListModel.deviceAt(0).name)
+        cameraRefills.clear()
+        microphoneRefills.clear()
+        KorvantaEngine.refreshAvailableCameras()
+        KorvantaEngine.refreshAvailableMicrophones()
+        tryVerify(() => cameraRefills.count > 0 && microphoneRefills.count > 0, 10000)
+        compare(launch("Info_Camera").length, 1)
+        compare(launch("Info_Microphone").length, 1)
+    }
+
+    // The sound server may answer after the start's look at the permissions: a refusal learnt
+    // then opens the guide as that look would have.
+    function test_aRefusalLearntAfterTheStartOpensTheGuide() {
+        createRoot()
+        wait(50)
+        compare(root.authorizationWindow, null)
+        gNativeEvent.microphoneStatus = 1
+        gNativeEvent.announce()
+        tryVerify(() => root.authorizationWindow && root.authorizationWindow.visible, 5000)
+        compare(root.authorizationWindow.micStatus, 1)
     }
 
     function test_aModeClickWhileTheGalleryIsOpenDestroysItFirst() {

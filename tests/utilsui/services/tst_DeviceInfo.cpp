@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 void put(const QString& root, const QString& relative, const QByteArray& text)
 {
@@ -56,14 +58,33 @@ TEST(DeviceInfo, DeviceMapFromProcAndSys)
     EXPECT_EQ(DeviceInfo::device().size(), 10);
 }
 
-TEST(DeviceInfo, MicrophonesFromTheNamedList)
+TEST(DeviceInfo, MicrophonesAndCamerasFromTheNamedLists)
 {
-    DeviceInfo::setMicrophoneNames([] { return QStringList{"Built-in Audio Analog Stereo", "Blue Yeti USB"}; });
-    const QVariantMap inner = DeviceInfo::microphones().value("Micinfo").toMap();
-    DeviceInfo::setMicrophoneNames({});
-    EXPECT_EQ(inner.size(), 2);
-    EXPECT_EQ(inner.value("Mic1").toStringList(), (QStringList{"Built-in Audio Analog Stereo", "Inner"}));
-    EXPECT_EQ(inner.value("Mic2").toStringList(), (QStringList{"Blue Yeti USB", "External"}));
+    const struct
+    {
+        const char* outer;
+        void (*setNames)(std::function<QStringList()>);
+        QVariantMap (*map)();
+        QStringList names;
+        QVariantMap inner;
+    } cases[] = {
+        {"Micinfo", &DeviceInfo::setMicrophoneNames, &DeviceInfo::microphones,
+         {"Built-in Audio Analog Stereo", "Blue Yeti USB"},
+         {{"Mic1", QStringList{"Built-in Audio Analog Stereo", "Inner"}},
+          {"Mic2", QStringList{"Blue Yeti USB", "External"}}}},
+        {"Camerainfo", &DeviceInfo::setCameraNames, &DeviceInfo::cameras, {"Integrated Camera", "HD Webcam C920"},
+         {{"Camera1", QStringList{"Integrated Camera", "Inner"}},
+          {"Camera2", QStringList{"HD Webcam C920", "External"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outer);
+        // Without a list there is nothing to name, and nothing else is asked.
+        EXPECT_EQ(c.map(), (QVariantMap{{c.outer, QVariantMap()}}));
+        c.setNames([&c] { return c.names; });
+        const QVariantMap map = c.map();
+        c.setNames({});
+        EXPECT_EQ(map, (QVariantMap{{c.outer, c.inner}}));
+    }
 }
 
 TEST(DeviceReport, ReportReadersAndPlacement)

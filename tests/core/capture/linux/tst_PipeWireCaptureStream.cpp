@@ -5,6 +5,7 @@
 #include "capture/StreamCursor.h"
 #include "capture/WallClock.h"
 #include "capture/linux/PipeWireCaptureStream.h"
+#include "capture/linux/PipeWirePictureReader.h"
 
 #include <QColor>
 #include <QImage>
@@ -71,6 +72,8 @@ struct Received
     QList<qint64> stamps;
     QList<QColor> centres; // the middle pixel of each frame
     PixelBufferRef last;
+    bool keepAll = false; // holds every frame, as a stalled consumer would
+    QList<PixelBufferRef> kept;
     QStringList failures;
 
     CaptureStream::Handlers handlers()
@@ -81,6 +84,8 @@ struct Received
             ++frames;
             stamps.append(stampMs);
             centres.append(pixelAt(*buffer, buffer->width() / 2, buffer->height() / 2));
+            if (keepAll && (kept.isEmpty() || kept.last().get() != buffer.get()))
+                kept.append(buffer);
             last = std::move(buffer);
         };
         h.failed = [this](const QString& why) {
@@ -140,6 +145,42 @@ PortalStream portalFor(const Source& source, const QRect& desktop, bool cursorAs
     return portal;
 }
 
+// A source of its own and a capture stream on its node, whose handlers record what they get.
+struct Capture
+{
+    struct Setup
+    {
+        Source::Options source;
+        QRect desktop{0, 0, 320, 240};
+        bool cursorAsMetadata = false;
+        int fps = 30;
+    };
+
+    explicit Capture(const Setup& setup)
+        : source(startedSource(setup.source))
+        , stream(portalFor(*source, setup.desktop, setup.cursorAsMetadata), setup.fps, nullptr)
+    {
+    }
+    // Starts the stream; false with the reason in error.
+    bool start() { return stream.start(received.handlers(), &error); }
+    std::string why() const { return error.description.toStdString(); }
+
+    std::unique_ptr<Source> source;
+    Received received;
+    PipeWireCaptureStream stream;
+    CaptureStreamError error;
+};
+
+Capture::Setup setupWith(const Source::Options& options, const QRect& desktop = QRect(0, 0, 320, 240),
+                         bool cursorAsMetadata = false)
+{
+    Capture::Setup setup;
+    setup.source = options;
+    setup.desktop = desktop;
+    setup.cursorAsMetadata = cursorAsMetadata;
+    return setup;
+}
+
 // Four quadrants of known colours, the lower ones half transparent.
 QImage quadrants(const QSize& size)
 {
@@ -184,15 +225,12 @@ TEST_F(PipeWireCaptureStreamTest, EachFormatGivesItsColoursOpaque)
         options.memory = c.memory;
         options.size = size;
         options.crop = c.crop;
-        std::unique_ptr<Source> source = startedSource(options);
-        Received received;
-        PipeWireCaptureStream stream(portalFor(*source, QRect(0, 0, 96, 64)), 30, nullptr);
-        CaptureStreamError error;
-        ASSERT_TRUE(stream.start(received.handlers(), &error)) << error.description.toStdString();
-        ASSERT_TRUE(source->push(picture));
+        Capture capture(setupWith(options, QRect(0, 0, 96, 64)));
+        ASSERT_TRUE(capture.start()) << capture.why();
+        ASSERT_TRUE(capture.source->push(picture));
         const QRect kept = c.crop.value_or(QRect(QPoint(0, 0), size));
-        ASSERT_TRUE(received.waitFor([&](const PixelBuffer& b) { return b.size() == kept.size(); }));
-        const PixelBufferRef frame = received.latest();
+        ASSERT_TRUE(capture.received.waitFor([&](const PixelBuffer& b) { return b.size() == kept.size(); }));
+        const PixelBufferRef frame = capture.received.latest();
         ASSERT_EQ(frame->format(), PixelBuffer::Format::BGRA8);
         for (int y = 0; y < kept.height(); y += 3) {
             for (int x = 0; x < kept.width(); x += 3) {
@@ -203,8 +241,8 @@ TEST_F(PipeWireCaptureStreamTest, EachFormatGivesItsColoursOpaque)
                                                  << " expected " << expected.name(QColor::HexArgb).toStdString();
             }
         }
-        stream.stop();
-        EXPECT_EQ(received.failureCount(), 0);
+        capture.stream.stop();
+        EXPECT_EQ(capture.received.failureCount(), 0);
     }
 }
 
@@ -212,39 +250,34 @@ TEST_F(PipeWireCaptureStreamTest, EachFormatGivesItsColoursOpaque)
 // was.
 TEST_F(PipeWireCaptureStreamTest, BuffersWithoutAPictureAreSkipped)
 {
-    Source::Options options;
-    std::unique_ptr<Source> source = startedSource(options);
-    Received received;
-    PipeWireCaptureStream stream(portalFor(*source, QRect(0, 0, 320, 240)), 30, nullptr);
-    CaptureStreamError error;
-    ASSERT_TRUE(stream.start(received.handlers(), &error)) << error.description.toStdString();
-    ASSERT_TRUE(source->pushColor(Qt::red));
-    ASSERT_TRUE(received.waitForColor(Qt::red));
-    ASSERT_TRUE(source->pushColor(Qt::green, Source::Chunk::Corrupted));
-    ASSERT_TRUE(source->pushColor(Qt::blue, Source::Chunk::Empty));
-    ASSERT_TRUE(source->pushColor(Qt::white));
-    ASSERT_TRUE(received.waitForColor(Qt::white));
-    EXPECT_FALSE(received.showed(Qt::green));
-    EXPECT_FALSE(received.showed(Qt::blue));
-    stream.stop();
-    EXPECT_EQ(received.failureCount(), 0);
+    Capture capture(setupWith(Source::Options()));
+    ASSERT_TRUE(capture.start()) << capture.why();
+    ASSERT_TRUE(capture.source->pushColor(Qt::red));
+    ASSERT_TRUE(capture.received.waitForColor(Qt::red));
+    ASSERT_TRUE(capture.source->pushColor(Qt::green, Source::Chunk::Corrupted));
+    ASSERT_TRUE(capture.source->pushColor(Qt::blue, Source::Chunk::Empty));
+    ASSERT_TRUE(capture.source->pushColor(Qt::white));
+    ASSERT_TRUE(capture.received.waitForColor(Qt::white));
+    EXPECT_FALSE(capture.received.showed(Qt::green));
+    EXPECT_FALSE(capture.received.showed(Qt::blue));
+    capture.stream.stop();
+    EXPECT_EQ(capture.received.failureCount(), 0);
 }
 
 // A source that sends one picture and then nothing still gives the capture's rate, each frame
 // stamped on the frame grid the capture was aligned to; a new rate is taken up.
 TEST_F(PipeWireCaptureStreamTest, AStillSourceKeepsTheRateOnTheGrid)
 {
-    std::unique_ptr<Source> source = startedSource(Source::Options());
-    Received received;
-    PipeWireCaptureStream stream(portalFor(*source, QRect(0, 0, 320, 240)), 20, nullptr);
-    CaptureStreamError error;
-    ASSERT_TRUE(stream.start(received.handlers(), &error)) << error.description.toStdString();
+    Capture::Setup setup = setupWith(Source::Options());
+    setup.fps = 20;
+    Capture capture(setup);
+    ASSERT_TRUE(capture.start()) << capture.why();
     const auto origin = std::chrono::steady_clock::now() + std::chrono::milliseconds(7);
     const qint64 originWallUs
         = WallClock::nowUsec() + std::chrono::duration_cast<std::chrono::microseconds>(origin - std::chrono::steady_clock::now()).count();
-    stream.alignFrames(origin);
-    ASSERT_TRUE(source->pushColor(Qt::cyan));
-    ASSERT_TRUE(received.waitForColor(Qt::cyan));
+    capture.stream.alignFrames(origin);
+    ASSERT_TRUE(capture.source->pushColor(Qt::cyan));
+    ASSERT_TRUE(capture.received.waitForColor(Qt::cyan));
 
     struct Case {
         int fps;
@@ -252,17 +285,17 @@ TEST_F(PipeWireCaptureStreamTest, AStillSourceKeepsTheRateOnTheGrid)
     };
     for (const Case c : {Case{20, 2}, Case{30, 1}}) {
         SCOPED_TRACE(testing::Message() << c.fps << " fps");
-        stream.setFrameRate(c.fps);
+        capture.stream.setFrameRate(c.fps);
         QTest::qWait(200);
         {
-            std::lock_guard lock(received.mutex);
-            received.stamps.clear();
+            std::lock_guard lock(capture.received.mutex);
+            capture.received.stamps.clear();
         }
         QTest::qWait(c.seconds * 1000);
         QList<qint64> stamps;
         {
-            std::lock_guard lock(received.mutex);
-            stamps = received.stamps;
+            std::lock_guard lock(capture.received.mutex);
+            stamps = capture.received.stamps;
         }
         const int expected = c.fps * c.seconds;
         EXPECT_GE(stamps.size(), expected * 9 / 10);
@@ -275,8 +308,8 @@ TEST_F(PipeWireCaptureStreamTest, AStillSourceKeepsTheRateOnTheGrid)
         for (int i = 1; i < stamps.size(); ++i)
             ASSERT_GT(stamps[i], stamps[i - 1]);
     }
-    EXPECT_EQ(source->pushedFrames(), 1);
-    stream.stop();
+    EXPECT_EQ(capture.source->pushedFrames(), 1);
+    capture.stream.stop();
 }
 
 // A size change of the stream is followed: frames come in the new size, and nothing fails.
@@ -284,24 +317,21 @@ TEST_F(PipeWireCaptureStreamTest, ASizeChangeIsFollowed)
 {
     Source::Options options;
     options.size = QSize(64, 48);
-    std::unique_ptr<Source> source = startedSource(options);
-    Received received;
-    PipeWireCaptureStream stream(portalFor(*source, QRect(0, 0, 64, 48)), 30, nullptr);
-    CaptureStreamError error;
-    ASSERT_TRUE(stream.start(received.handlers(), &error)) << error.description.toStdString();
-    ASSERT_TRUE(source->pushColor(Qt::red));
-    ASSERT_TRUE(received.waitFor([](const PixelBuffer& b) { return b.size() == QSize(64, 48); }));
+    Capture capture(setupWith(options, QRect(0, 0, 64, 48)));
+    ASSERT_TRUE(capture.start()) << capture.why();
+    ASSERT_TRUE(capture.source->pushColor(Qt::red));
+    ASSERT_TRUE(capture.received.waitFor([](const PixelBuffer& b) { return b.size() == QSize(64, 48); }));
     for (const QSize size : {QSize(128, 72), QSize(40, 30)}) {
-        ASSERT_TRUE(source->resize(size));
-        ASSERT_TRUE(source->pushColor(Qt::yellow));
-        ASSERT_TRUE(received.waitFor([&](const PixelBuffer& b) {
+        ASSERT_TRUE(capture.source->resize(size));
+        ASSERT_TRUE(capture.source->pushColor(Qt::yellow));
+        ASSERT_TRUE(capture.received.waitFor([&](const PixelBuffer& b) {
             return b.size() == size && near(pixelAt(b, size.width() - 1, size.height() - 1), QColor(Qt::yellow));
         })) << size.width() << "x" << size.height();
-        ASSERT_TRUE(source->pushColor(Qt::red));
-        ASSERT_TRUE(received.waitForColor(Qt::red));
+        ASSERT_TRUE(capture.source->pushColor(Qt::red));
+        ASSERT_TRUE(capture.received.waitForColor(Qt::red));
     }
-    stream.stop();
-    EXPECT_EQ(received.failureCount(), 0);
+    capture.stream.stop();
+    EXPECT_EQ(capture.received.failureCount(), 0);
 }
 
 // The cursor beside the picture reaches StreamCursor as sent: its hot spot mapped onto the
@@ -383,13 +413,10 @@ TEST_F(PipeWireCaptureStreamTest, CursorMetadataReachesTheStreamCursor)
 // Without cursor metadata the cursor is in the picture, and the stream says so.
 TEST_F(PipeWireCaptureStreamTest, AnEmbeddedCursorIsInThePicture)
 {
-    std::unique_ptr<Source> source = startedSource(Source::Options());
-    Received received;
-    PipeWireCaptureStream stream(portalFor(*source, QRect(0, 0, 320, 240), false), 30, nullptr);
-    CaptureStreamError error;
-    ASSERT_TRUE(stream.start(received.handlers(), &error)) << error.description.toStdString();
+    Capture capture(setupWith(Source::Options()));
+    ASSERT_TRUE(capture.start()) << capture.why();
     EXPECT_EQ(StreamCursor::source(), StreamCursor::Source::InPicture);
-    stream.stop();
+    capture.stream.stop();
     EXPECT_EQ(StreamCursor::source(), StreamCursor::Source::WindowSystem);
 }
 
@@ -434,35 +461,59 @@ TEST_F(PipeWireCaptureStreamTest, ClaimsBeyondTheMemoryAreNotRead)
 {
     Source::Options options;
     options.cursorMetadata = true;
-    std::unique_ptr<Source> source = startedSource(options);
-    Received received;
-    PipeWireCaptureStream stream(portalFor(*source, QRect(0, 0, 320, 240), true), 30, nullptr);
-    CaptureStreamError error;
-    ASSERT_TRUE(stream.start(received.handlers(), &error)) << error.description.toStdString();
+    Capture capture(setupWith(options, QRect(0, 0, 320, 240), true));
+    ASSERT_TRUE(capture.start()) << capture.why();
     QImage first(8, 8, QImage::Format_ARGB32_Premultiplied);
     first.fill(Qt::red);
-    source->setCursor({true, QPoint(10, 10), QPoint(), first, true});
-    ASSERT_TRUE(source->pushColor(Qt::red));
-    ASSERT_TRUE(received.waitForColor(Qt::red));
+    capture.source->setCursor({true, QPoint(10, 10), QPoint(), first, true});
+    ASSERT_TRUE(capture.source->pushColor(Qt::red));
+    ASSERT_TRUE(capture.received.waitForColor(Qt::red));
     ASSERT_TRUE(TestEnvironment::waitFor([] { return StreamCursor::shape().serial > 0; }, 5000));
     const quint64 serial = StreamCursor::shape().serial;
 
-    source->setLie(Source::Lie::StrideBeyondMemory);
-    ASSERT_TRUE(source->pushColor(Qt::green));
+    capture.source->setLie(Source::Lie::StrideBeyondMemory);
+    ASSERT_TRUE(capture.source->pushColor(Qt::green));
     QImage second(8, 8, QImage::Format_ARGB32_Premultiplied);
     second.fill(Qt::blue);
-    source->setLie(Source::Lie::BitmapBeyondMetadata);
-    source->setCursor({true, QPoint(20, 30), QPoint(), second, true});
-    ASSERT_TRUE(source->pushColor(Qt::green, Source::Chunk::Empty));
+    capture.source->setLie(Source::Lie::BitmapBeyondMetadata);
+    capture.source->setCursor({true, QPoint(20, 30), QPoint(), second, true});
+    ASSERT_TRUE(capture.source->pushColor(Qt::green, Source::Chunk::Empty));
     ASSERT_TRUE(TestEnvironment::waitFor([] { return StreamCursor::current().position == QPoint(20, 30); }, 5000));
     EXPECT_EQ(StreamCursor::shape().serial, serial);
 
-    source->setLie(Source::Lie::None);
-    ASSERT_TRUE(source->pushColor(Qt::white));
-    ASSERT_TRUE(received.waitForColor(Qt::white));
-    EXPECT_FALSE(received.showed(Qt::green));
-    EXPECT_EQ(received.failureCount(), 0);
-    stream.stop();
+    capture.source->setLie(Source::Lie::None);
+    ASSERT_TRUE(capture.source->pushColor(Qt::white));
+    ASSERT_TRUE(capture.received.waitForColor(Qt::white));
+    EXPECT_FALSE(capture.received.showed(Qt::green));
+    EXPECT_EQ(capture.received.failureCount(), 0);
+    capture.stream.stop();
+}
+
+// A consumer that holds every picture it is given bounds the pictures the stream makes: once as
+// many as the X11 stream keeps in flight are held, new ones are skipped until some are let go.
+TEST_F(PipeWireCaptureStreamTest, HeldPicturesBoundTheMemory)
+{
+    Capture capture(setupWith(Source::Options()));
+    ASSERT_TRUE(capture.start()) << capture.why();
+    capture.received.keepAll = true;
+    const auto colour = [](int i) { return QColor::fromHsv(i * 19 % 360, 255, 255); };
+    const int limit = PipeWirePictureReader::kMaxPicturesInFlight;
+    for (int i = 0; i < limit; ++i) {
+        ASSERT_TRUE(capture.source->pushColor(colour(i)));
+        ASSERT_TRUE(capture.received.waitForColor(colour(i))) << i;
+    }
+    ASSERT_TRUE(capture.source->pushColor(Qt::black));
+    QTest::qWait(300);
+    EXPECT_FALSE(capture.received.showed(Qt::black));
+    {
+        std::lock_guard lock(capture.received.mutex);
+        EXPECT_EQ(capture.received.kept.size(), limit);
+        capture.received.keepAll = false;
+        capture.received.kept.clear();
+    }
+    ASSERT_TRUE(capture.source->pushColor(Qt::white));
+    ASSERT_TRUE(capture.received.waitForColor(Qt::white));
+    capture.stream.stop();
 }
 
 // A producer that offers only a layout nothing here can read (a tiled DMA-BUF, and no graphics

@@ -63,8 +63,9 @@ const T* findDevice(const std::vector<std::unique_ptr<T>>& list, const QString& 
 
 TEST(PulseDeviceLists, MicrophonesAreTheSourcesThatAreNoMonitors)
 {
-    LoadedModule second({QStringLiteral("module-sine-source"), QStringLiteral("source_name=korvanta_mic2"),
-                         QStringLiteral("frequency=300")});
+    // A second source that is no monitor, on either server (PipeWire's has no sine source).
+    LoadedModule second({QStringLiteral("module-remap-source"), QStringLiteral("source_name=korvanta_mic2"),
+                         QStringLiteral("master=") + qEnvironmentVariable("KORVANTA_TEST_SINE_SOURCE")});
     ASSERT_TRUE(second.isLoaded());
 
     const auto microphones = owned(AudioCapture::availableDevices(AudioCapture::Microphone));

@@ -1,10 +1,15 @@
-// Microphone capture against the test server's sine source (the default source).
+// Microphone capture against the test server's sine source (the default source), and one
+// microphone of a server of the test's own that goes away.
 #include "AudioCaptureLog.h"
+#include "CapturedMessages.h"
+#include "PrivateSoundServer.h"
 #include "capture/linux/PulseAudioCapture.h"
 #include "TestEnvironment.h"
+#include "TestTone.h"
 #include "ToneAnalysis.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -130,6 +135,47 @@ TEST(PulseMicrophoneCapture, UnknownOrNonMicrophoneSourceFails)
     }
 }
 
+// The chosen microphone goes away while the capture runs, on a server of the test's own: the
+// capture goes on with the default one, says so, and shows the sound missing only in between.
+TEST(PulseMicrophoneCapture, AChosenMicrophoneThatGoesAwayGivesWayToTheDefaultOne)
+{
+    constexpr double kHz = 1000;
+    const QString feed = QStringLiteral("korvanta_feed");
+    const QString chosen = QStringLiteral("korvanta_passing_mic");
+    PrivateSoundServer server({QStringLiteral("module-null-sink sink_name=%1 rate=48000 channels=2").arg(feed),
+                               QStringLiteral("module-remap-source master=%1.monitor source_name=korvanta_default_mic").arg(feed)});
+    ASSERT_TRUE(server.start());
+    const QByteArray sharedServer = qgetenv("PULSE_SERVER");
+    const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", sharedServer); });
+    qputenv("PULSE_SERVER", server.address().toUtf8());
+    const QString module = server.pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                         QStringLiteral("master=%1.monitor").arg(feed), QStringLiteral("source_name=") + chosen});
+    ASSERT_FALSE(module.isEmpty());
+    TestTone tone(kHz, 30);
+    ASSERT_TRUE(tone.play(feed));
+
+    CapturedMessages log;
+    PulseAudioCapture capture(AudioCapture::Microphone);
+    AudioCaptureLog received(&capture);
+    QList<bool> missing;
+    QObject::connect(&capture, &AudioCapture::soundMissingChanged, &received,
+                     [&](bool value) { missing.append(value); }, Qt::QueuedConnection);
+    ASSERT_TRUE(capture.start(chosen));
+    ASSERT_TRUE(received.waitForMoreFrames(4800, 5000));
+    server.pactl({QStringLiteral("unload-module"), module});
+    ASSERT_FALSE(server.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")}).contains(chosen));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return missing.size() == 2; }, 5000));
+    EXPECT_EQ(missing, (QList<bool>{true, false}));
+    const qsizetype fromDefault = received.blocks.size();
+    ASSERT_TRUE(received.waitForMoreFrames(24000, 5000));
+    capture.stop();
+
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("重连后未找到所选麦克风 %1，改用默认麦克风").arg(chosen)), 1);
+    const std::vector<double> samples = ToneAnalysis::monoSamples(received.blocks.mid(fromDefault));
+    EXPECT_GT(ToneAnalysis::windowedAmplitudeAt(samples, kHz, 48000), 0.2) << "the default microphone's tone";
+    EXPECT_FALSE(capture.isSoundMissing());
+}
+
 TEST(PulseMicrophoneCapture, RefusesPerProcessCapture)
 {
     PulseAudioCapture capture(AudioCapture::Microphone);
@@ -139,6 +185,27 @@ TEST(PulseMicrophoneCapture, RefusesPerProcessCapture)
     TestEnvironment::waitFor([&] { return !received.errors.isEmpty(); }, 2000);
     // The microphone's refusal comes before the check of the process id.
     EXPECT_EQ(received.errors, QStringList{QStringLiteral("Linux 麦克风模式不支持按进程捕获")});
+}
+
+TEST(PulseMicrophoneCapture, RecordsTheSourceOfTheServerItIsPointedAt)
+{
+    // A server of its own whose only microphone sings at another pitch than the shared one's.
+    PrivateSoundServer own({QStringLiteral("module-sine-source source_name=own_mic rate=48000 frequency=600")});
+    ASSERT_TRUE(own.start());
+    const QByteArray shared = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", own.address().toUtf8());
+    PulseAudioCapture capture(AudioCapture::Microphone);
+    AudioCaptureLog received(&capture);
+    const bool started = capture.start(QStringLiteral("own_mic"));
+    qputenv("PULSE_SERVER", shared);
+    ASSERT_TRUE(started) << received.errors.join(u'\n').toStdString();
+    ASSERT_TRUE(received.waitForMoreFrames(48000, 5000));
+    capture.stop();
+
+    const std::vector<double> samples = ToneAnalysis::monoSamples(received.blocks);
+    const double tone = ToneAnalysis::windowedAmplitudeAt(samples, 600, 48000);
+    EXPECT_GT(tone, 0.05);
+    EXPECT_LT(ToneAnalysis::windowedAmplitudeAt(samples, kSineHz, 48000), tone / 20);
 }
 
 } // namespace

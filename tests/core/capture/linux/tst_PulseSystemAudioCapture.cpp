@@ -1,12 +1,19 @@
 // System and per-application sound against tones played on the test server's null sink.
 #include "AudioCaptureLog.h"
+#include "PipeWireSoundServer.h"
 #include "capture/linux/PulseAudioCapture.h"
 #include "TestEnvironment.h"
 #include "TestTone.h"
 #include "ToneAnalysis.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +56,94 @@ QList<AudioData> listenOnceSounding(AudioCaptureLog& received, qint64 frames)
         [&] { return !received.blocks.isEmpty() && !isSilent(received.blocks.last()); }, 8000));
     return listen(received, frames);
 }
+
+// What pactl lists, as JSON.
+QJsonArray listed(const QString& what)
+{
+    QByteArray output;
+    TestEnvironment::run(QStringLiteral("pactl"), {QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("list"), what},
+                         &output);
+    return QJsonDocument::fromJson(output).array();
+}
+
+// The index of the sink named so, and the sink-input of a process (-1 when none).
+int sinkIndex(const QString& name)
+{
+    for (const QJsonValue& sink : listed(QStringLiteral("sinks"))) {
+        if (sink[QStringLiteral("name")].toString() == name)
+            return sink[QStringLiteral("index")].toInt();
+    }
+    return -1;
+}
+
+QJsonObject sinkInputOf(qint64 pid)
+{
+    for (const QJsonValue& input : listed(QStringLiteral("sink-inputs"))) {
+        if (input[QStringLiteral("properties")][QStringLiteral("application.process.id")].toString().toLongLong() == pid)
+            return input.toObject();
+    }
+    return {};
+}
+
+// Of the signal's 100 ms windows, how many hold the tone.
+int windowsWithTone(const std::vector<double>& samples, double hz, int* windows)
+{
+    constexpr std::size_t kWindow = 4800;
+    int heard = 0;
+    *windows = 0;
+    for (std::size_t at = 0; at + kWindow <= samples.size(); at += kWindow, ++*windows) {
+        const std::vector<double> part(samples.begin() + std::ptrdiff_t(at), samples.begin() + std::ptrdiff_t(at + kWindow));
+        heard += ToneAnalysis::amplitudeAt(part, hz, 48000) > 0.1 ? 1 : 0;
+    }
+    return heard;
+}
+
+// Where bursts begin in what a capture delivered, in milliseconds since the epoch: the first
+// loud sample after 200 ms of quiet. The sound is taken as one run placed by the median of its
+// blocks' stamps, as a recording places it, so one block's wobble does not move a burst.
+std::vector<double> burstOnsets(const QList<AudioData>& blocks)
+{
+    std::vector<double> origins;
+    qint64 frames = 0;
+    for (const AudioData& block : blocks) {
+        frames += block.sampleCount;
+        origins.push_back(double(block.timestampMs) - double(frames) * 1000.0 / 48000);
+    }
+    if (origins.empty())
+        return {};
+    std::sort(origins.begin(), origins.end());
+    const double origin = origins[origins.size() / 2];
+    const std::vector<double> samples = ToneAnalysis::monoSamples(blocks);
+    std::vector<double> onsets;
+    double lastLoud = -1e12;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) < 0.1)
+            continue;
+        const double at = origin + double(i) * 1000.0 / 48000;
+        if (at - lastLoud > 200)
+            onsets.push_back(at);
+        lastLoud = at;
+    }
+    return onsets;
+}
+
+// The cycle PipeWire's graph is held at for a scope (PulseAudio's server has none to hold).
+class HeldGraphCycle
+{
+public:
+    explicit HeldGraphCycle(int frames) : m_frames(frames) { hold(frames); }
+    ~HeldGraphCycle() { hold(0); }
+
+private:
+    void hold(int frames) const
+    {
+        if (m_frames > 0)
+            TestEnvironment::run(QStringLiteral("pw-metadata"), {QStringLiteral("-n"), QStringLiteral("settings"),
+                                                                 QStringLiteral("0"), QStringLiteral("clock.force-quantum"),
+                                                                 QString::number(frames)});
+    }
+    int m_frames;
+};
 
 TEST(PulseSystemAudioCapture, WholeSystemHearsAPlayer)
 {
@@ -152,6 +247,119 @@ TEST(PulseSystemAudioCapture, ProcessCaptureFollowsNewStreamsAndMixesThem)
     EXPECT_GT(amplitude(both, 784, 0.25), 0.1);
     EXPECT_LT(amplitude(both, 523), 0.01);
     EXPECT_LT(amplitude(both, 880), 0.01);
+}
+
+TEST(PulseSystemAudioCapture, ProcessCaptureKeepsTheToneOfAStreamTheUserMoves)
+{
+    // A second output, as a headset plugged in would be.
+    QByteArray module;
+    ASSERT_EQ(TestEnvironment::run(QStringLiteral("pactl"),
+                                   {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                    QStringLiteral("sink_name=korvanta_moved_to"), QStringLiteral("rate=48000"),
+                                    QStringLiteral("channels=2")},
+                                   &module),
+              0);
+    // A player with a short buffer, as media players and browsers have: PulseAudio ends a
+    // sink-input's monitor when it moves, and the new sink plays what it renders ahead before
+    // the new monitor is there.
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(TestTone::writeWav(wav, 523.0, 30.0));
+    QProcess player;
+    // On the test's output: WirePlumber would put it back where a stream of that name was moved last.
+    player.start(QStringLiteral("paplay"), {QStringLiteral("--latency-msec=40"),
+                                            QStringLiteral("--device=") + qEnvironmentVariable("KORVANTA_TEST_NULL_SINK"), wav});
+    ASSERT_TRUE(player.waitForStarted());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !sinkInputOf(player.processId()).isEmpty(); }, 5000));
+    PulseAudioCapture capture(AudioCapture::SystemAudio);
+    AudioCaptureLog received(&capture);
+    ASSERT_TRUE(capture.startWithProcess(uint(player.processId())));
+    listenOnceSounding(received, 48000 / 2);
+
+    // Away and back, each move made while the capture runs.
+    for (const QString& sink : {QStringLiteral("korvanta_moved_to"), qEnvironmentVariable("KORVANTA_TEST_NULL_SINK")}) {
+        SCOPED_TRACE(sink.toStdString());
+        const QJsonObject input = sinkInputOf(player.processId());
+        ASSERT_FALSE(input.isEmpty());
+        const qsizetype from = received.blocks.size();
+        // WirePlumber 0.4 now and then leaves a move undone: asked again, it makes it.
+        const auto moved = [&] { return sinkInputOf(player.processId())[QStringLiteral("sink")].toInt() == sinkIndex(sink); };
+        for (int attempt = 0; attempt < 3 && !moved(); ++attempt) {
+            ASSERT_EQ(TestEnvironment::run(QStringLiteral("pactl"),
+                                           {QStringLiteral("move-sink-input"),
+                                            QString::number(input[QStringLiteral("index")].toInt()), sink}),
+                      0);
+            TestEnvironment::waitFor(moved, 1000);
+        }
+        ASSERT_TRUE(moved());
+        ASSERT_TRUE(received.waitForMoreFrames(48000 * 2, 8000));
+        // The stream stays where the user put it, and its tone goes on through the move.
+        EXPECT_TRUE(moved());
+        int windows = 0;
+        const int heard = windowsWithTone(ToneAnalysis::monoSamples(received.blocks.mid(from)), 523, &windows);
+        EXPECT_GE(heard, windows * 19 / 20) << heard << " of " << windows << " windows";
+    }
+    capture.stop();
+    player.kill();
+    player.waitForFinished();
+    EXPECT_TRUE(received.errors.isEmpty()) << received.errors.join(u'\n').toStdString();
+    TestEnvironment::run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::fromLatin1(module.trimmed())});
+}
+
+TEST(PulseSystemAudioCapture, ApplicationSoundIsStampedWhenItsOutputPlaysIt)
+{
+    // 20 ms bursts every 400 ms from a player with a short buffer, heard at once by the output's
+    // monitor and by the player's own: each burst must carry the same time in both.
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("bursts.wav"));
+    ASSERT_EQ(TestEnvironment::run(QStringLiteral("sox"),
+                                   {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
+                                    QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), wav,
+                                    QStringLiteral("synth"), QStringLiteral("0.02"), QStringLiteral("sine"),
+                                    QStringLiteral("1000"), QStringLiteral("pad"), QStringLiteral("0"),
+                                    QStringLiteral("0.38"), QStringLiteral("repeat"), QStringLiteral("60")}),
+              0);
+    struct Case
+    {
+        const char* name;
+        int cycleFrames; // 0: as the graph runs
+    };
+    const Case cases[] = {{"the graph's own cycle", 0}, {"cycles of 1024 frames, as desktops run", 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.cycleFrames > 0 && !PipeWireSoundServer::wanted())
+            continue;
+        const HeldGraphCycle cycle(c.cycleFrames);
+        QProcess player;
+        player.start(QStringLiteral("paplay"), {QStringLiteral("--latency-msec=30"), wav});
+        ASSERT_TRUE(player.waitForStarted());
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return !sinkInputOf(player.processId()).isEmpty(); }, 5000));
+        PulseAudioCapture output(AudioCapture::SystemAudio);
+        PulseAudioCapture application(AudioCapture::SystemAudio);
+        AudioCaptureLog fromOutput(&output);
+        AudioCaptureLog fromApplication(&application);
+        ASSERT_TRUE(output.start(QString()));
+        ASSERT_TRUE(application.startWithProcess(uint(player.processId())));
+        ASSERT_TRUE(fromOutput.waitForMoreFrames(48000 * 4, 10000));
+        ASSERT_TRUE(fromApplication.waitForMoreFrames(48000 * 4, 10000));
+        application.stop();
+        output.stop();
+        player.kill();
+        player.waitForFinished();
+
+        std::vector<double> differences;
+        const std::vector<double> heard = burstOnsets(fromOutput.blocks);
+        for (double at : burstOnsets(fromApplication.blocks)) {
+            const auto same = std::find_if(heard.begin(), heard.end(), [&](double h) { return std::abs(h - at) < 100; });
+            if (same != heard.end())
+                differences.push_back(at - *same);
+        }
+        ASSERT_GE(differences.size(), 6u);
+        std::sort(differences.begin(), differences.end());
+        EXPECT_NEAR(differences[differences.size() / 2], 0.0, 5.0)
+            << "application's bursts from " << differences.front() << " to " << differences.back()
+            << " ms after the output's";
+    }
 }
 
 TEST(PulseSystemAudioCapture, ProcessWithoutSoundFailsAndNothingElseIsRecorded)

@@ -120,11 +120,13 @@ TEST(KorvantaNativeEventLinux, AHungSoundServerHoldsUpNoRead)
     {
         KorvantaNativeEventLinux bridge;
         QSignalSpy changed(&bridge, &KorvantaNativeEvent::permissionStatusChanged);
-        // The first read waits for the probe begun with the bridge: a server that never
-        // answers refuses nothing.
+        // No read waits, not even the first: before any answer the microphone counts as
+        // granted, and the probe begun with the bridge is still asking when the read returns. A
+        // server that never answers refuses nothing.
         EXPECT_EQ(bridge.getMicrophonePermissionStatus(), 0);
-        EXPECT_EQ(silent.accepted(), 1);
+        EXPECT_EQ(silent.closed(), 0) << "the first read waited for the probe";
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return silent.closed() == 1; }, 5000));
+        EXPECT_EQ(silent.accepted(), 1);
 
         // Later reads answer at once and ask again in the background: the new probe's
         // connection is still open when they have returned, and reads while it runs start no
@@ -158,6 +160,10 @@ TEST(KorvantaNativeEventLinux, AChangedMicrophoneAnswerIsAnnouncedQueued)
     {
         KorvantaNativeEventLinux bridge;
         QSignalSpy changed(&bridge, &KorvantaNativeEvent::permissionStatusChanged);
+        // The first answer, a refusal, differs from the "granted" handed out before it.
+        ASSERT_TRUE(changed.wait(5000));
+        EXPECT_EQ(changed.size(), 1);
+        changed.clear();
         EXPECT_EQ(bridge.getMicrophonePermissionStatus(), 1);
         EXPECT_TRUE(bridge.needAuthPermission());
         // The probe that read has begun still meets the old cookie.

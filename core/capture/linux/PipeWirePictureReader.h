@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class DmaBufMapping;
 class EglDmaBufImporter;
@@ -17,7 +18,7 @@ struct spa_buffer;
 // Turns the pictures of a stream's buffers into pooled opaque BGRA8 buffers, in the agreed
 // format: from shared memory, from a linear DMA-BUF it maps, or through the EGL importer for any
 // other layout. What a buffer says about its memory is checked before anything is read.
-class PipeWireFrameReader
+class PipeWirePictureReader
 {
 public:
     enum class Result {
@@ -25,13 +26,18 @@ public:
         NoPicture,    // the buffer carries none: an empty or corrupted chunk (a cursor update alone)
         Unreadable,   // it claims memory it does not have, or a layout this reader cannot read
         ImportFailed, // the DMA-BUF's layout could not be imported
+        Busy,         // every picture made lately is still held by consumers
     };
 
-    PipeWireFrameReader();
-    ~PipeWireFrameReader();
+    // Pictures consumers may hold at once; past that a new one is skipped rather than memory
+    // grown without bound (as the X11 stream does).
+    static constexpr int kMaxPicturesInFlight = 16;
 
-    PipeWireFrameReader(const PipeWireFrameReader&) = delete;
-    PipeWireFrameReader& operator=(const PipeWireFrameReader&) = delete;
+    PipeWirePictureReader();
+    ~PipeWirePictureReader();
+
+    PipeWirePictureReader(const PipeWirePictureReader&) = delete;
+    PipeWirePictureReader& operator=(const PipeWirePictureReader&) = delete;
 
     // Without one only shared memory and linear DMA-BUFs are read.
     void setImporter(EglDmaBufImporter* importer) { m_importer = importer; }
@@ -52,5 +58,6 @@ private:
     std::optional<PipeWireVideoFormats::Negotiated> m_format;
     PixelBufferPool m_pool;
     std::unordered_map<spa_buffer*, std::unique_ptr<DmaBufMapping>> m_mappings;
+    std::vector<PixelBufferRef> m_inFlight;
     QRect m_lastVisible;
 };

@@ -1,4 +1,4 @@
-#include "capture/linux/PipeWireFrameReader.h"
+#include "capture/linux/PipeWirePictureReader.h"
 
 #include "capture/linux/DmaBufMapping.h"
 #include "capture/linux/EglDmaBufImporter.h"
@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <vector>
 
-PipeWireFrameReader::PipeWireFrameReader() = default;
+PipeWirePictureReader::PipeWirePictureReader() = default;
 
-PipeWireFrameReader::~PipeWireFrameReader() = default;
+PipeWirePictureReader::~PipeWirePictureReader() = default;
 
-void PipeWireFrameReader::setFormat(const PipeWireVideoFormats::Negotiated& format)
+void PipeWirePictureReader::setFormat(const PipeWireVideoFormats::Negotiated& format)
 {
     if (!m_format || m_format->size != format.size)
         m_pool.flush();
@@ -22,7 +22,7 @@ void PipeWireFrameReader::setFormat(const PipeWireVideoFormats::Negotiated& form
     m_mappings.clear();
 }
 
-bool PipeWireFrameReader::hasPicture(spa_buffer* buffer)
+bool PipeWirePictureReader::hasPicture(spa_buffer* buffer)
 {
     if (!buffer || buffer->n_datas < 1 || !buffer->datas[0].chunk)
         return false;
@@ -34,12 +34,18 @@ bool PipeWireFrameReader::hasPicture(spa_buffer* buffer)
     return !header || !(header->flags & SPA_META_HEADER_FLAG_CORRUPTED);
 }
 
-PipeWireFrameReader::Result PipeWireFrameReader::read(spa_buffer* buffer, PixelBufferRef* picture)
+PipeWirePictureReader::Result PipeWirePictureReader::read(spa_buffer* buffer, PixelBufferRef* picture)
 {
     if (!hasPicture(buffer))
         return Result::NoPicture;
     if (!m_format)
         return Result::Unreadable;
+    // Pictures only this reader still holds are given back.
+    m_inFlight.erase(std::remove_if(m_inFlight.begin(), m_inFlight.end(),
+                                    [](const PixelBufferRef& p) { return p->referenceCount() == 1; }),
+                     m_inFlight.end());
+    if (int(m_inFlight.size()) >= kMaxPicturesInFlight)
+        return Result::Busy;
     const QRect rect = PipeWirePictureCopy::visibleRect(buffer, m_format->size);
     PixelBufferRef target = m_pool.acquire(PixelBuffer::Format::BGRA8, rect.width(), rect.height());
     if (!target)
@@ -48,12 +54,13 @@ PipeWireFrameReader::Result PipeWireFrameReader::read(spa_buffer* buffer, PixelB
                                                                     : readMemory(buffer, rect, *target);
     if (result == Result::Picture) {
         m_lastVisible = rect;
+        m_inFlight.push_back(target);
         *picture = std::move(target);
     }
     return result;
 }
 
-PipeWireFrameReader::Result PipeWireFrameReader::readMemory(spa_buffer* buffer, const QRect& rect, PixelBuffer& target)
+PipeWirePictureReader::Result PipeWirePictureReader::readMemory(spa_buffer* buffer, const QRect& rect, PixelBuffer& target)
 {
     const spa_data& data = buffer->datas[0];
     if ((data.type != SPA_DATA_MemPtr && data.type != SPA_DATA_MemFd) || !data.data || data.maxsize == 0)
@@ -70,7 +77,7 @@ PipeWireFrameReader::Result PipeWireFrameReader::readMemory(spa_buffer* buffer, 
         : Result::Unreadable;
 }
 
-PipeWireFrameReader::Result PipeWireFrameReader::readDmaBuf(spa_buffer* buffer, const QRect& rect, PixelBuffer& target)
+PipeWirePictureReader::Result PipeWirePictureReader::readDmaBuf(spa_buffer* buffer, const QRect& rect, PixelBuffer& target)
 {
     if (!m_format->modifier)
         return Result::Unreadable;
@@ -107,7 +114,7 @@ PipeWireFrameReader::Result PipeWireFrameReader::readDmaBuf(spa_buffer* buffer, 
         : Result::ImportFailed;
 }
 
-void PipeWireFrameReader::forget(spa_buffer* buffer)
+void PipeWirePictureReader::forget(spa_buffer* buffer)
 {
     m_mappings.erase(buffer);
 }

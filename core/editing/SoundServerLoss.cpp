@@ -1,0 +1,3 @@
+#include "editing/SoundServerLoss.h"
+
+SoundServerLoss::~SoundServerLoss() = default;
