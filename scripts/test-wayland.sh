@@ -62,6 +62,9 @@ output HEADLESS-1 resolution 1920x1080 position 0 0
 output HEADLESS-2 resolution 1920x1080 position 1920 0
 default_border none
 xwayland enable
+# X11 windows float, as on the stacking desktops (GNOME, KDE) whose users run the recorder: tiled,
+# its main window would be stretched beside the tests' pictures.
+for_window [shell="xwayland"] floating enable
 SWAY
     # sway will not run as root: uid 1000 of a user namespace. Headless, no input devices (the
     # libinput back-end would take the terminal), rendered by pixman (there is no DRM device).
