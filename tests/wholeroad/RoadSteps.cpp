@@ -188,7 +188,7 @@ bool stepSliderTo(const std::function<double()>& saved, double target, double st
     return false;
 }
 
-bool waitForEditor(qint64 recordedMs, EditorWindow* editor)
+bool waitForEditor(qint64 recordedMs, EditorWindow* editor, const QMargins& shadow)
 {
     quint32 window = 0;
     if (!TestEnvironment::waitFor([&] {
@@ -203,7 +203,7 @@ bool waitForEditor(qint64 recordedMs, EditorWindow* editor)
         return c.blue() > 200 && c.red() < 110 && c.green() < 140;
     };
     return TestEnvironment::waitFor([&] {
-        editor->r = RecorderProcess::geometry(window);
+        editor->r = RecorderProcess::geometry(window).marginsRemoved(shadow);
         // The pointer off the timeline, where it would show the picture under it.
         xdo({QStringLiteral("mousemove"), QString::number(editor->r.center().x()), QString::number(editor->r.y() + 300)});
         return sliceAt(recordedMs / 2) && sliceAt(recordedMs - 80) && !sliceAt(recordedMs + 80);

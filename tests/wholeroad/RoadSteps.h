@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -77,6 +78,9 @@ bool stepSliderTo(const std::function<double()>& saved, double target, double st
 struct EditorWindow
 {
     QRect r;
+    // The timeline's rows, each 44 px high, end at the window's bottom: the slice and zoom rows
+    // lie higher the more rows are shown (the camera's is a third).
+    int visibleTimelines = 3;
     int right(int fromRight) const { return r.x() + r.width() - fromRight; }
     int bottom(int fromBottom) const { return r.y() + r.height() - fromBottom; }
     QPoint centre(int dx, int dy) const { return r.center() + QPoint(dx, dy); }
@@ -87,16 +91,17 @@ struct EditorWindow
     {
         return r.x() + 20 + qRound(double(ms) * (r.width() - 40) / double(length + 100));
     }
-    int sliceY() const { return bottom(151); }
-    int zoomY() const { return bottom(95); }
+    int sliceY() const { return bottom(151 - (3 - visibleTimelines) * 44); }
+    int zoomY() const { return bottom(95 - (3 - visibleTimelines) * 44); }
     int toolBarY() const { return bottom(253); }
     // The export dialog, centred on the window.
     QRect exportDialog() const { return QRect(r.center().x() - 360, r.center().y() - 290, 720, 580); }
     QRect exportResult() const { return QRect(r.center().x() - 280, r.center().y() - 150, 560, 300); }
 };
 
-// The editor's window once it shows a recording of that length as one slice along its timeline.
-bool waitForEditor(qint64 recordedMs, EditorWindow* editor);
+// The editor's window once it shows a recording of that length as one slice along its timeline;
+// its content lies inside the shadow a window that is not maximised draws around it.
+bool waitForEditor(qint64 recordedMs, EditorWindow* editor, const QMargins& shadow = QMargins());
 
 // The export button, and true once its dialog shows.
 bool openExportDialog(const EditorWindow& editor);

@@ -310,6 +310,16 @@ TEST_F(WaylandRoad, DisplayOverAWaylandPictureToAnExportedVideo)
     const QRect bar = recorder.waitForRecordingBar();
     ASSERT_TRUE(bar.isValid()) << "the recording bar";
     EXPECT_TRUE(m_session.outputGeometry(kOther).contains(bar)) << "the bar at " << bar.x() << "," << bar.y();
+    // Shown there: its place no longer the empty desktop's one colour.
+    const QColor desktop = screenColour(m_session.outputGeometry(kOther).bottomRight());
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QImage shown = grab(bar);
+        int other = 0;
+        for (int y = 0; y < shown.height(); y += 2)
+            for (int x = 0; x < shown.width(); x += 2)
+                other += shown.pixelColor(x, y) != desktop;
+        return other * 4 > shown.width() * shown.height() / 4;
+    }, 5000)) << "the bar drawn on " << kOther.toStdString();
     screenshot(QStringLiteral("03-recording-bar"));
     const auto waitUntil = [&](qint64 ms) { QTest::qWait(int(std::max<qint64>(0, ms - sinceStart.elapsed()))); };
 
@@ -342,28 +352,47 @@ TEST_F(WaylandRoad, DisplayOverAWaylandPictureToAnExportedVideo)
     tone.waitForFinished();
     picture.end();
 
-    // 4. The editor, full screen on the first output as sway gives it; the clicks' zoom steps on
-    // its timeline.
+    // 4. The editor over the first output; the clicks' zoom steps on its timeline.
     const qint64 recorded = savedProject(project).value(QStringLiteral("duration")).toInteger();
     EXPECT_NEAR(double(recorded), 10000, 1000) << "about 10 s recorded";
     ASSERT_TRUE(TestEnvironment::waitFor([&] {
         return !RecorderProcess::visibleWindows(QStringLiteral("^Korvanta Editor$")).isEmpty();
     }, 30000));
-    m_session.swaymsg({QStringLiteral("[title=\"^Korvanta Editor$\"]"), QStringLiteral("fullscreen"), QStringLiteral("enable")});
+    // The size of the output, as a person would drag it (sway has no maximised state for X11
+    // windows, and a full-screen one would cover its own dialogs' input), once sway manages it.
+    const QString editorWindow = QStringLiteral("[title=\"^Korvanta Editor$\"]");
+    const QRect output = m_session.outputGeometry(kRecorded);
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        return m_session.swaymsg({editorWindow, QStringLiteral("resize"), QStringLiteral("set"), QStringLiteral("width"),
+                                  QStringLiteral("%1 px").arg(output.width()), QStringLiteral("height"),
+                                  QStringLiteral("%1 px").arg(output.height())})
+                == 0
+            && m_session.swaymsg({editorWindow, QStringLiteral("move"), QStringLiteral("position"),
+                                  QString::number(output.x()), QString::number(output.y())})
+                == 0;
+    }, 10000));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QList<quint32> windows = RecorderProcess::visibleWindows(QStringLiteral("^Korvanta Editor$"));
+        return !windows.isEmpty() && RecorderProcess::geometry(windows.first()) == output;
+    }, 10000)) << "the editor over the output";
     EditorWindow editor;
-    ASSERT_TRUE(waitForEditor(recorded, &editor)) << "the editor shows the recording's slice";
+    editor.visibleTimelines = 2; // no camera
+    ASSERT_TRUE(waitForEditor(recorded, &editor, QMargins(16, 16, 16, 16))) << "the editor shows the recording's slice";
     screenshot(QStringLiteral("04-editor"), m_session.outputGeometry(kRecorded));
     const QList<Zoom> zooms = savedZooms(project);
     ASSERT_EQ(zooms.size(), 2) << "a zoom step from each click";
     EXPECT_NEAR(double(zooms[1].start - zooms[0].start), double(clickedAt[1] - clickedAt[0]), 300);
-    const QColor empty = screenColour(QPoint(editor.xOf(2000, recorded), editor.zoomY()));
-    for (const Zoom& zoom : zooms) {
-        const QColor shown = screenColour(QPoint(editor.xOf((zoom.start + zoom.end) / 2, recorded), editor.zoomY()));
-        EXPECT_GT(std::abs(shown.red() - empty.red()) + std::abs(shown.green() - empty.green())
-                      + std::abs(shown.blue() - empty.blue()),
-                  60)
+    // Each zoom step drawn on its row, which is empty before the first.
+    const auto drawnAt = [&](qint64 ms) {
+        const QColor shown = screenColour(QPoint(editor.xOf(ms, recorded), editor.zoomY()));
+        const QColor empty = screenColour(QPoint(editor.xOf(2000, recorded), editor.zoomY()));
+        return std::abs(shown.red() - empty.red()) + std::abs(shown.green() - empty.green())
+                   + std::abs(shown.blue() - empty.blue())
+            > 60;
+    };
+    for (const Zoom& zoom : zooms)
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return drawnAt((zoom.start + std::min(zoom.end, recorded)) / 2); }, 5000))
             << "the zoom step from " << zoom.start << " ms drawn on the timeline";
-    }
     // The track has the presses where the pointer was.
     QList<QPoint> pressed;
     for (const MouseTrack::MouseTrackPoint& point : trackOf(project))
@@ -566,8 +595,10 @@ TEST_F(WaylandRoadCursor, CursorMetadataMakesTheMouseTrack)
     ASSERT_FALSE(project.isEmpty()) << log().right(3000).toStdString();
     EXPECT_FALSE(savedProject(project).value(QStringLiteral("cursorInPicture")).toBool());
 
-    // Once the stream told the pointer, every point is where and what it said, in order.
+    // Once the stream told the pointer, every point is where it said, in order, and has the
+    // shape it sent there (the sample taken as it changed may still carry the last one).
     QList<int> seen;
+    QList<int> otherShapes(sent.size(), 0);
     qint64 handAt = -1;
     for (const MouseTrack::MouseTrackPoint& point : trackOf(project)) {
         const QPoint at(point.x, point.y);
@@ -579,13 +610,16 @@ TEST_F(WaylandRoadCursor, CursorMetadataMakesTheMouseTrack)
             EXPECT_TRUE(seen.isEmpty()) << "a point at " << at.x() << "," << at.y() << " after the stream told the pointer";
             continue;
         }
-        EXPECT_EQ(int(point.cursorType), sent[index].second) << "at " << at.x() << "," << at.y();
+        otherShapes[index] += int(point.cursorType) != sent[index].second;
         if (seen.isEmpty() || seen.last() != index)
             seen << index;
         if (index == 1 && handAt < 0)
             handAt = qint64(point.t);
     }
     EXPECT_EQ(seen, (QList<int>{0, 1}));
+    for (int i = 0; i < sent.size(); ++i)
+        EXPECT_LE(otherShapes[i], i == 0 ? 0 : 1) << "points at " << sent[i].first.position.x() << ","
+                                                  << sent[i].first.position.y() << " without the shape sent there";
 
     // The editor draws the cursor from that track.
     ASSERT_GE(handAt, 0);
