@@ -105,7 +105,10 @@ bool PipeWireCaptureStream::awaitPictures(CaptureStreamError* error)
         return false;
     }
     if (const std::optional<QString> reason = failure()) {
-        *error = {CaptureStreamError::StartFailed, *reason};
+        // A link the graph could not make ends the stream before any format: that is the reason.
+        *error = {CaptureStreamError::StartFailed,
+                  m_video->hasFormat() ? QStringLiteral("PipeWire 节点 %1: %2").arg(node).arg(*reason)
+                                       : QStringLiteral("PipeWire 节点 %1 未协商出可读的视频格式: %2").arg(node).arg(*reason)};
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 // project. The players open their streams again as desktop programs do. How soon the sound
 // comes back counts from when the server first delivers the sinks' sound to a plain client.
 #include "CapturedMessages.h"
+#include "FetchedLists.h"
 #include "FirstSoundProbe.h"
 #include "JsCallbacks.h"
 #include "MediaProbe.h"
@@ -139,12 +140,14 @@ TEST(RecordingThroughASoundServerRestart, TracksKeepTheRecordingsLengthAndTheSou
         engine.setMicrophoneEnabled(c.microphone);
         if (c.microphone) {
             engine.refreshAvailableMicrophones();
+            ASSERT_TRUE(FetchedLists::settled(&engine));
             engine.microphoneListModel()->selectDeviceById(kMicrophone);
             ASSERT_EQ(engine.microphoneListModel()->selectedDeviceId(), kMicrophone);
         }
         if (c.application) {
             engine.setAudioSourceMode(KorvantaEngine::AudioSourceMode_App);
             engine.refreshAvailableAudioApps();
+            ASSERT_TRUE(FetchedLists::settled(&engine));
             engine.audioAppSourceListModel()->setSelectedByProcessId(uint(system.pid()), true);
         }
         ASSERT_TRUE(engine.addScreenLayer(0, QString()));
