@@ -183,14 +183,7 @@ protected:
         return TestEnvironment::waitFor([&] { return log().contains(text); }, timeoutMs);
     }
     int logCount(const QString& text) const { return int(log().count(text)); }
-    QList<qint64> launchedEditors() const
-    {
-        QList<qint64> pids;
-        const QRegularExpression launched(QStringLiteral("Editor launched \\(detached\\), path: \"[^\"]+\" PID: (\\d+)"));
-        for (const auto& match : launched.globalMatch(log()))
-            pids << match.captured(1).toLongLong();
-        return pids;
-    }
+    QList<qint64> launchedEditors() const { return RecorderProcess::launchedEditors(log()); }
     QString lastProject() const
     {
         QString project;
