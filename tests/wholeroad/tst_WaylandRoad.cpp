@@ -40,6 +40,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <linux/input.h>
@@ -154,13 +155,14 @@ protected:
         settings.sync();
         // The recorded output's choice not kept, so the first recording asks the chooser; one
         // kept for the other output, from an earlier recording, so the screen counts as granted
-        // (before any choice the permission guide holds a start up).
+        // (before any choice the start panel takes it for not granted and leaves the computer's
+        // sound off).
         for (QScreen* screen : QGuiApplication::screens()) {
             const QString key = RestoreTokenStore::displayKey(screen->name());
             if (screen->geometry() == m_session.outputGeometry(kRecorded))
                 RestoreTokenStore::forget(key);
             else
-                RestoreTokenStore::store(key, QStringLiteral("kept-from-an-earlier-recording"));
+                RestoreTokenStore::store(key, QUuid::createUuid().toString(QUuid::WithoutBraces));
         }
         ASSERT_TRUE(m_devices.isValid());
         m_mouse = std::make_unique<InputEventFifo>(m_devices.path(), 0);
