@@ -7,6 +7,8 @@
 #   KORVANTA_SWAYSOCK               sway's IPC socket (as SWAYSOCK, for swaymsg)
 #   KORVANTA_WAYLAND_CHOOSER_FILE   the output name the portal's chooser answers with
 #   KORVANTA_WAYLAND_CHOOSER_CALLS  one line for each time the chooser was asked
+#   KORVANTA_WAYLAND_SWAY_PID, KORVANTA_WAYLAND_PORTAL_BACKEND_PID  sway's and the portal
+#                                   back-end's process ids (the benchmarks charge their CPU)
 # beside the bus and PipeWire variables of start_pipewire. Without the packages it logs and
 # exports none of them, and the tests that need them skip.
 
@@ -71,7 +73,7 @@ SWAY
     env -u DISPLAY -u WAYLAND_DISPLAY HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" \
         WLR_BACKENDS=headless WLR_RENDERER=pixman \
         unshare --user --map-user=1000 --map-group=1000 sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
-    KORVANTA_WAYLAND_SWAY_PID=$!
+    export KORVANTA_WAYLAND_SWAY_PID=$!
     KORVANTA_STARTED_PIDS+=($KORVANTA_WAYLAND_SWAY_PID)
     wait_for 100 sh -c "ls '$dir'/runtime/sway-ipc.*.sock && ls '$dir'/runtime/wayland-*.lock" \
         || { log "sway did not start"; tail -n 20 "$dir/sway.log" >&2; return 1; }
@@ -119,6 +121,7 @@ chooser_cmd=echo call >> '$KORVANTA_WAYLAND_CHOOSER_CALLS'; cat '$KORVANTA_WAYLA
 XDPW
     env "$@" WAYLAND_DISPLAY="$KORVANTA_WAYLAND_DISPLAY" XDPW_PERSIST_MODE=permanent LD_PRELOAD="$preload" \
         /usr/libexec/xdg-desktop-portal-wlr -c "$dir/xdpw.conf" -l INFO >"$dir/xdpw.log" 2>&1 &
+    export KORVANTA_WAYLAND_PORTAL_BACKEND_PID=$!
     KORVANTA_STARTED_PIDS+=($!)
 }
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs the display-capture benchmark beside ffmpeg's x11grab on an X server of its
-# own, whose CPU time both sides are charged with.
-#   bench/screen_capture/run.sh [--seconds 10] [--fps 60]
+# own, whose CPU time both sides are charged with, then on the headless Wayland desktop through
+# the portal beside GStreamer's pipewiresrc (--wayland: that alone).
+#   bench/screen_capture/run.sh [--seconds 10] [--fps 60] [--wayland]
 set -euo pipefail
 source "$(dirname "$0")/../support/build.sh"
 source "$KORVANTA_ROOT/scripts/test-services.sh"
 unset DISPLAY
 trap stop_test_services EXIT
-start_test_services
+start_test_services "$build_dir"
 
 server_args=()
 for pid in "${KORVANTA_STARTED_PIDS[@]}"; do

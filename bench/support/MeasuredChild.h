@@ -2,6 +2,8 @@
 
 // What the benchmarks share to measure a command line run beside their own code: the CPU time
 // and peak memory of a finished child process, and of this process, and the machine's load.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,37 @@ inline double threadRunSeconds(pid_t tid)
         std::fclose(file);
     }
     return double(ns) / 1e9;
+}
+
+// CPU seconds another live process has used so far (a server both sides make work); 0 once it
+// is gone.
+inline double processCpuSeconds(pid_t pid)
+{
+    if (pid <= 0)
+        return 0;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    char line[1024] = {};
+    FILE* file = std::fopen(path, "r");
+    if (!file)
+        return 0;
+    const size_t length = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    line[length] = 0;
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    const char* rest = std::strrchr(line, ')');
+    unsigned long long user = 0, system = 0;
+    if (!rest || std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+        return 0;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+inline double processesCpuSeconds(const std::vector<pid_t>& pids)
+{
+    double seconds = 0;
+    for (pid_t pid : pids)
+        seconds += processCpuSeconds(pid);
+    return seconds;
 }
 
 // The peak resident memory of a live process in MiB (its VmHWM; 0 once it is gone). Not
@@ -96,13 +130,27 @@ struct Result
     double peakMiB = 0; // largest resident set of the child
 };
 
+struct Options
+{
+    // After this many seconds the child gets SIGINT (gst-launch-1.0 -e then ends its
+    // stream and finishes the file); 0 lets it end by itself.
+    double interruptAfterSeconds = 0;
+    // Where its standard output goes; null leaves it on ours.
+    const char* outputPath = nullptr;
+};
+
 // Runs the program of a null-terminated argument list to its end.
-inline Result run(const std::vector<const char*>& argv)
+inline Result run(const std::vector<const char*>& argv, const Options& options = {})
 {
     timespec start = {};
     clock_gettime(CLOCK_MONOTONIC, &start);
     const pid_t child = fork();
     if (child == 0) {
+        if (options.outputPath) {
+            const int output = open(options.outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (output < 0 || dup2(output, STDOUT_FILENO) < 0)
+                _exit(127);
+        }
         execvp(argv.front(), const_cast<char* const*>(argv.data()));
         _exit(127);
     }
@@ -111,6 +159,7 @@ inline Result run(const std::vector<const char*>& argv)
     Result result;
     if (child < 0)
         return result;
+    bool interrupted = false;
     // The peak is read while the child lives; it only grows.
     for (;;) {
         const pid_t done = wait4(child, &status, WNOHANG, &usage);
@@ -118,6 +167,15 @@ inline Result run(const std::vector<const char*>& argv)
             break;
         if (done < 0)
             return result;
+        if (options.interruptAfterSeconds > 0 && !interrupted) {
+            timespec now = {};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9
+                >= options.interruptAfterSeconds) {
+                kill(child, SIGINT);
+                interrupted = true;
+            }
+        }
         result.peakMiB = std::max(result.peakMiB, peakMiB(child));
         usleep(20000);
     }

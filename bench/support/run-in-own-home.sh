@@ -11,7 +11,7 @@ source "$(dirname "$0")/build.sh"
 source "$KORVANTA_ROOT/scripts/test-services.sh"
 unset DISPLAY PULSE_SERVER
 trap stop_test_services EXIT
-start_test_services
+start_test_services "$build_dir"
 # KORVANTA_TEST_SOUND_SERVER=pipewire: the sound goes through PipeWire's server instead.
 if [ "${KORVANTA_TEST_SOUND_SERVER:-}" = pipewire ]; then
     [ -n "${KORVANTA_PIPEWIRE_PULSE_SERVER:-}" ] || { log "no PipeWire server to run on"; exit 1; }

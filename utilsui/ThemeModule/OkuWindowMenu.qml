@@ -65,6 +65,8 @@ OkuToolWindow {
     // The panel's left edge on the screen while shown; a change of the reserved width keeps
     // the panel there and puts the reserve on the side that stays on the screen.
     property int panelScreenX: 0
+    // And its top, as shown.
+    property int panelScreenY: 0
 
     // The openers' way in: shows the menu under its target unless it has just been closed by
     // the very click that asks for it again. The menu starts at the target's left edge when it
@@ -73,6 +75,7 @@ OkuToolWindow {
         if (!isEnableShow)
             return false
         showAndCheckBottom(targItem)
+        panelScreenY = y
         const left = targItem.mapToGlobal(0, 0).x
         const right = targItem.mapToGlobal(targItem.width, 0).x
         const alignLeft = left + width <= availableRight()
@@ -101,9 +104,29 @@ OkuToolWindow {
         panelScreenX = x0 + (isAlignLeft ? layerMargins : width - layerMargins - panelWidth())
     }
 
+    // A resize while shown (a list refilled while open) goes by the place the window system last
+    // reported, which may be older than the menu's: once it has settled, the menu is put back.
+    Timer {
+        id: refitTimer
+        interval: 100
+        onTriggered: {
+            if (!menu.visible)
+                return
+            menu.y = menu.panelScreenY
+            menu.placePanel(menu.panelScreenX, menu.isAlignLeft)
+        }
+    }
+
     onWidthChanged: {
+        if (!visible)
+            return
+        placePanel(panelScreenX, isAlignLeft)
+        refitTimer.restart()
+    }
+
+    onHeightChanged: {
         if (visible)
-            placePanel(panelScreenX, isAlignLeft)
+            refitTimer.restart()
     }
 
     onVisibleChanged: {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QtQuick.Controls
+import QtQuick.Layouts
 import KorvantaUtilsUI 1.0
 
 // Sizes and placements of the menus, window menu, combo drop-down, tool tips and message boxes.
@@ -29,6 +30,23 @@ Item {
         }
     }
     Component { id: row; OkuMenuItem { text: "Row" } }
+    // A device menu: rows from a list that may be refilled while the menu is open.
+    Component {
+        id: listMenu
+        OkuWindowMenu {
+            property alias entries: entries
+            Column {
+                Layout.fillWidth: true
+                Repeater {
+                    id: entries
+                    model: ListModel {}
+                    delegate: OkuMenuItem { required property string name; implicitWidth: 150; text: name }
+                }
+            }
+            OkuMenuItem { implicitWidth: 150; text: "None" }
+        }
+    }
+    Rectangle { id: opener; x: 40; y: 300; width: 120; height: 30 }
     Component { id: separator; OkuMenuSeparator {} }
     Component { id: lightItem; Item { property bool lightStyle: true } }
     Component {
@@ -120,6 +138,30 @@ Item {
             compare(panel.y, 0)
             m.isAlignLeft = false
             compare(panel.x, 30)
+            m.hide()
+            m.destroy()
+        }
+
+        // The list arrives after the menu was shown: the menu grows in place under its opener,
+        // every row in it.
+        function test_window_menu_refilled_while_open() {
+            const m = listMenu.createObject(null)
+            m.autoClose = false
+            verify(m.showBelow(opener))
+            const below = opener.mapToGlobal(0, opener.height)
+            tryCompare(m, "visible", true)
+            wait(100)
+            compare(m.y, below.y)
+            const shownX = m.x
+            const model = m.entries.model
+            model.append({ name: "Sine source at 1000 Hz" })
+            model.append({ name: "Voice" })
+            wait(300)
+            const panel = findChild(m.contentItem, "menuPanel")
+            tryCompare(m, "height", 32 * 3 + 2 * (m.centerMargins + m.layerMargins))
+            compare(m.y, below.y)
+            compare(m.x, shownX)
+            tryCompare(panel, "height", m.height - 2 * m.layerMargins)
             m.hide()
             m.destroy()
         }
