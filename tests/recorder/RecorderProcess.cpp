@@ -202,6 +202,15 @@ QString RecorderProcess::todaysLog()
         .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
+QList<qint64> RecorderProcess::launchedEditors(const QString& log)
+{
+    QList<qint64> pids;
+    const QRegularExpression launched(QStringLiteral("Editor launched \\(detached\\), path: \"[^\"]+\" PID: (\\d+)"));
+    for (const auto& match : launched.globalMatch(log))
+        pids << match.captured(1).toLongLong();
+    return pids;
+}
+
 QImage RecorderProcess::grab(const QRect& area)
 {
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();

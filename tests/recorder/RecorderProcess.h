@@ -47,6 +47,8 @@ public:
 
     // The daily log this process writes.
     static QString todaysLog();
+    // The editors that stops started, as a part of that log tells them, in order.
+    static QList<qint64> launchedEditors(const QString& log);
     // The pixels of that part of the X screen.
     static QImage grab(const QRect& area);
     // How many pixels of the picture are darker than a glyph drawn in the disabled grey.

@@ -204,14 +204,7 @@ protected:
     }
 
     // The editors the stops started, in order.
-    QList<qint64> launchedEditors() const
-    {
-        QList<qint64> pids;
-        const QRegularExpression launched(QStringLiteral("Editor launched \\(detached\\), path: \"[^\"]+\" PID: (\\d+)"));
-        for (const auto& match : launched.globalMatch(log()))
-            pids << match.captured(1).toLongLong();
-        return pids;
-    }
+    QList<qint64> launchedEditors() const { return RecorderProcess::launchedEditors(log()); }
 
     // The editor the stop started: its command line; the test ends it.
     QList<QByteArray> editorArguments()

@@ -108,19 +108,32 @@ QRect WaylandSession::outputGeometry(const QString& name) const
     return {};
 }
 
-QImage WaylandSession::screenshot(const QString& output) const
+namespace {
+QImage grim(const QProcessEnvironment& environment, const QStringList& arguments)
 {
     QProcess grim;
-    grim.setProcessEnvironment(environment());
+    grim.setProcessEnvironment(environment);
     // PPM: no compression to wait for.
-    grim.start(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-o"), output,
-                                        QStringLiteral("-")});
+    grim.start(QStringLiteral("grim"), QStringList{QStringLiteral("-t"), QStringLiteral("ppm")} + arguments
+                                           + QStringList{QStringLiteral("-")});
     if (!grim.waitForFinished(20000) || grim.exitStatus() != QProcess::NormalExit || grim.exitCode() != 0) {
         grim.kill();
         grim.waitForFinished();
         return {};
     }
     return QImage::fromData(grim.readAllStandardOutput(), "PPM").convertToFormat(QImage::Format_RGB32);
+}
+}
+
+QImage WaylandSession::screenshot(const QString& output) const
+{
+    return grim(environment(), {QStringLiteral("-o"), output});
+}
+
+QImage WaylandSession::screenshot(const QRect& area) const
+{
+    return grim(environment(), {QStringLiteral("-g"), QStringLiteral("%1,%2 %3x%4")
+                                                         .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())});
 }
 
 bool WaylandSession::setChooserAnswer(const QString& output) const

@@ -54,6 +54,8 @@ public:
 
     // What the output shows now, taken by grim (RGB32); null when grim failed.
     QImage screenshot(const QString& output) const;
+    // A part of the desktop, in the layout's coordinates.
+    QImage screenshot(const QRect& area) const;
 
     // The output the portal's chooser answers with from now on; empty declines.
     bool setChooserAnswer(const QString& output) const;

@@ -13,6 +13,7 @@
 #include "DecodedVideo.h"
 #include "MediaProbe.h"
 #include "RecorderProcess.h"
+#include "RoadSteps.h"
 #include "SecondsColours.h"
 #include "TestEnvironment.h"
 #include "TinyWhisperModel.h"
@@ -46,6 +47,8 @@
 
 namespace {
 
+using namespace Road;
+
 constexpr double kClickHz = 9000;
 // How late the counting window may show a new second on a loaded machine, and how much later
 // than the test's click on the bar the recorder may pause or resume.
@@ -54,126 +57,11 @@ constexpr double kClickLatencyMs = 150;
 const QString kVoiceSink = QStringLiteral("korvanta_voice");
 const QString kVoiceSource = QStringLiteral("korvanta_voice_mic");
 
-QString settingsPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Pendral/Korvanta/KorvantaSettings.ini");
-}
-
-void screenshot(const QString& name, const QRect& area = QRect(0, 0, 3840, 1080))
-{
-    const QString folder = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/tests/screenshots");
-    QDir().mkpath(folder);
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .save(folder + QStringLiteral("/whole-road-") + name + QStringLiteral(".png"));
-}
-
-QColor screenColour(const QPoint& at)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
-}
-
-bool xdo(const QStringList& arguments)
-{
-    return TestEnvironment::run(QStringLiteral("xdotool"), arguments, nullptr, 15000) == 0;
-}
-
-// A click as a person makes it: the pointer goes there, rests, presses.
-void clickAt(int x, int y)
-{
-    xdo({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
-    QTest::qWait(250);
-    xdo({QStringLiteral("click"), QStringLiteral("1")});
-    QTest::qWait(250);
-}
-
-void pressKey(const QString& key)
-{
-    xdo({QStringLiteral("key"), key});
-    QTest::qWait(120);
-}
-
 QString pactl(const QStringList& arguments)
 {
     QByteArray output;
     TestEnvironment::run(QStringLiteral("pactl"), arguments, &output, 10000);
     return QString::fromUtf8(output).trimmed();
-}
-
-QJsonObject savedProject(const QString& path)
-{
-    return QJsonDocument::fromJson(TestEnvironment::readFile(path)).object();
-}
-
-struct Slice
-{
-    qint64 start = 0;
-    qint64 end = 0;
-    double speed = 1;
-};
-
-QList<Slice> savedSlices(const QString& path)
-{
-    QList<Slice> slices;
-    for (const QJsonValue& value : savedProject(path).value(QStringLiteral("slices")).toArray()) {
-        const QJsonObject o = value.toObject();
-        slices.append({o.value(QStringLiteral("startMs")).toInteger(), o.value(QStringLiteral("endMs")).toInteger(),
-                       o.value(QStringLiteral("speed")).toDouble(1)});
-    }
-    return slices;
-}
-
-struct Zoom
-{
-    qint64 start = 0;
-    qint64 end = 0;
-    double level = 0;
-};
-
-QList<Zoom> savedZooms(const QString& path)
-{
-    QList<Zoom> zooms;
-    for (const QJsonValue& value : savedProject(path).value(QStringLiteral("zoomEvents")).toArray()) {
-        const QJsonObject o = value.toObject();
-        zooms.append({o.value(QStringLiteral("startTime")).toInteger(), o.value(QStringLiteral("endTime")).toInteger(),
-                      o.value(QStringLiteral("zoom")).toDouble()});
-    }
-    return zooms;
-}
-
-qint64 timelineLength(const QList<Slice>& slices)
-{
-    qint64 total = 0;
-    for (const Slice& s : slices)
-        total += qint64(double(s.end - s.start) / s.speed);
-    return total;
-}
-
-// Where a recording time lands in the export; -1 when its slice was removed.
-double outputMsOf(const QList<Slice>& slices, double recordingMs)
-{
-    double at = 0;
-    for (const Slice& s : slices) {
-        if (recordingMs >= s.start && recordingMs < s.end)
-            return at + (recordingMs - s.start) / s.speed;
-        at += double(s.end - s.start) / s.speed;
-    }
-    return -1;
-}
-
-// The source time of each exported frame: a slice's k-th frame shows its start plus k frames
-// at its speed; each slice is a whole number of frames, its last one rounded up.
-QList<double> sourceTimes(const QList<Slice>& slices, int fps)
-{
-    QList<double> times;
-    for (const Slice& s : slices) {
-        const qint64 lengthMs = qint64(double(s.end - s.start) / s.speed);
-        const qint64 frames = qint64(std::ceil(fps * double(lengthMs) / 1000.0));
-        for (qint64 k = 0; k < frames; ++k)
-            times.append(double(s.start) + double(k) * 1000.0 / fps * s.speed);
-    }
-    return times;
 }
 
 // Which second (modulo 12) of the counting window each frame shows, by the colour around the
@@ -239,79 +127,6 @@ ClockOffset clockOffset(const QList<double>& times, const QList<int>& seconds, c
     }
     return offset;
 }
-
-// The recorded screen's video file.
-QString screenVideoPath(const RecordMetadata& project)
-{
-    for (const LayerSnapshot& layer : project.initialLayers()) {
-        const QString path = project.layerVideoPaths().value(layer.layerId);
-        if (layer.layerType == 0 && !path.isEmpty())
-            return QFileInfo(path).isRelative() ? QDir(project.assetsDir()).filePath(path) : path;
-    }
-    return QString();
-}
-
-// The text on a part of the screen as tesseract reads it, enlarged three times, on one line:
-// what it reads as shown and then with the colours inverted (for light text on a button).
-QString screenText(const QRect& area)
-{
-    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    shot = shot.scaled(shot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QString text;
-    for (const bool inverted : {false, true}) {
-        if (inverted)
-            shot.invertPixels();
-        const QString path = QDir::temp().filePath(QStringLiteral("whole-road-text.png"));
-        QByteArray read;
-        if (shot.save(path)) {
-            TestEnvironment::run(QStringLiteral("tesseract"),
-                                 {path, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("3")}, &read, 30000);
-        }
-        text += QString::fromUtf8(read) + QLatin1Char(' ');
-    }
-    return text.simplified();
-}
-
-// A decoded frame beside the step screenshots, twice its decoded size.
-void saveFrame(const QString& name, const QImage& frame)
-{
-    const QString folder = qEnvironmentVariable("KORVANTA_BUILD_DIR") + QStringLiteral("/tests/screenshots");
-    QDir().mkpath(folder);
-    frame.scaled(frame.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .save(folder + QStringLiteral("/whole-road-") + name + QStringLiteral(".png"));
-}
-
-// Presses an arrow on a focused slider until the saved value reaches the target.
-bool stepSliderTo(const std::function<double()>& saved, double target, double step)
-{
-    for (int i = 0; i < 120; ++i) {
-        const double value = saved();
-        if (std::abs(value - target) < step / 2)
-            return true;
-        pressKey(value < target ? QStringLiteral("Right") : QStringLiteral("Left"));
-        TestEnvironment::waitFor([&] { return saved() != value; }, 1500);
-    }
-    return false;
-}
-
-// The editor's window, maximised on the first monitor; its places as offsets from its edges.
-struct EditorWindow
-{
-    QRect r;
-    int right(int fromRight) const { return r.x() + r.width() - fromRight; }
-    int bottom(int fromBottom) const { return r.y() + r.height() - fromBottom; }
-    QPoint centre(int dx, int dy) const { return r.center() + QPoint(dx, dy); }
-    // The right panel's tab strip: 0 background, 1 cursor, 2 camera, 3 captions.
-    void tab(int index) const { clickAt(right(344), r.y() + 88 + index * 50); }
-    // Timeline places for a timeline length.
-    int xOf(qint64 ms, qint64 length) const
-    {
-        return r.x() + 20 + qRound(double(ms) * (r.width() - 40) / double(length + 100));
-    }
-    int sliceY() const { return bottom(151); }
-    int zoomY() const { return bottom(95); }
-    int toolBarY() const { return bottom(253); }
-};
 
 class WholeRoad : public ::testing::Test
 {
@@ -517,25 +332,10 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     m_clicks.kill();
     m_speech.kill();
 
-    quint32 editorWindow = 0;
-    ASSERT_TRUE(TestEnvironment::waitFor([&] {
-        const QList<quint32> windows = RecorderProcess::visibleWindows(QStringLiteral("^Korvanta Editor$"));
-        editorWindow = windows.isEmpty() ? 0 : windows.first();
-        return editorWindow != 0 && RecorderProcess::geometry(editorWindow).width() > 1000;
-    }, 30000));
     // Laid out: the recording's slice drawn along the timeline to its end.
     const qint64 recorded = savedProject(project).value(QStringLiteral("duration")).toInteger();
     EditorWindow editor;
-    const auto sliceAt = [&](qint64 ms) {
-        const QColor c = screenColour(QPoint(editor.xOf(ms, recorded), editor.sliceY()));
-        return c.blue() > 200 && c.red() < 110 && c.green() < 140;
-    };
-    ASSERT_TRUE(TestEnvironment::waitFor([&] {
-        editor.r = RecorderProcess::geometry(editorWindow);
-        // The pointer off the timeline, where it would show the picture under it.
-        xdo({"mousemove", QString::number(editor.r.center().x()), QString::number(editor.r.y() + 300)});
-        return sliceAt(recorded / 2) && sliceAt(recorded - 80) && !sliceAt(recorded + 80);
-    }, 30000)) << "the editor shows the recording's slice";
+    ASSERT_TRUE(waitForEditor(recorded, &editor)) << "the editor shows the recording's slice";
     screenshot(QStringLiteral("04-editor"), QRect(0, 0, 1920, 1080));
 
     // 5. Cut at 2 s and 5 s with the split tool, delete the middle slice. Each slice is
@@ -685,29 +485,11 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     screenshot(QStringLiteral("05-undo-redo"), QRect(0, 0, 1920, 1080));
 
     // 6. Export at 720P and 30FPS.
-    clickAt(editor.right(434), editor.r.y() + 83);
-    const QRect exportDialog(editor.r.center().x() - 360, editor.r.center().y() - 290, 720, 580);
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return screenText(exportDialog).contains(QStringLiteral("Resolution")); },
-                                         15000)) << "the export dialog";
-    const QPoint resolution = editor.centre(169, 69);
-    clickAt(resolution.x(), resolution.y());
-    const QPoint p720 = editor.centre(65, 242);
-    clickAt(p720.x(), p720.y());
-    const QPoint rate = editor.centre(-171, 164);
-    clickAt(rate.x(), rate.y());
-    const QPoint fps30 = editor.centre(-270, 272);
-    clickAt(fps30.x(), fps30.y());
+    ASSERT_TRUE(openExportDialog(editor)) << "the export dialog";
     QString chosen;
-    EXPECT_TRUE(TestEnvironment::waitFor([&] {
-        chosen = screenText(exportDialog);
-        // The reader takes a zero for an O at times.
-        return chosen.contains(QStringLiteral("720P")) && chosen.contains(QRegularExpression(QStringLiteral("3[0O]+FPS")));
-    }, 10000)) << "the dialog shows: " << chosen.toStdString();
+    EXPECT_TRUE(choose720p30(editor, &chosen)) << "the dialog shows: " << chosen.toStdString();
     screenshot(QStringLiteral("06-export-dialog"), QRect(0, 0, 1920, 1080));
-    const QPoint start = editor.centre(274, 229);
-    xdo({"mousemove", QString::number(start.x()), QString::number(start.y())});
-    QTest::qWait(250);
-    xdo({"click", "1"});
+    startExport(editor);
     // The progress bar, caught at two moments: its blue along the bar's row, 15 px under the
     // middle of the window, 400 px long.
     const QRect row(editor.r.center().x() - 210, editor.r.center().y() + 15, 420, 1);
@@ -715,7 +497,7 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     QElapsedTimer exporting;
     exporting.start();
     while (exporting.elapsed() < 180000) {
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, row.x(), row.y(), row.width(), 1).toImage();
+        const QImage shot = grab(row);
         int blue = 0;
         for (int x = 0; x < shot.width(); ++x) {
             const QColor c = shot.pixelColor(x, 0);
@@ -731,16 +513,9 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
         QTest::qWait(20);
     }
     // The dialog's result page, as read off the screen.
-    const QRect dialogArea(editor.r.center().x() - 280, editor.r.center().y() - 150, 560, 300);
-    // The button's small white-on-blue text is read on its own as well: page segmentation of
-    // the whole dialog sometimes passes over it.
-    const QPoint openFolder = editor.centre(-1, 96);
-    const QRect buttonArea(openFolder.x() - 90, openFolder.y() - 20, 180, 40);
     QString shownText;
-    EXPECT_TRUE(TestEnvironment::waitFor([&] {
-        shownText = screenText(dialogArea) + QLatin1Char(' ') + screenText(buttonArea);
-        return shownText.contains(QStringLiteral("Export successful")) && shownText.contains(QStringLiteral("Open folder"));
-    }, 15000)) << "the dialog shows: " << shownText.toStdString();
+    EXPECT_TRUE(waitForExportSuccess(editor, &shownText)) << "the dialog shows: " << shownText.toStdString();
+    const QPoint openFolder = editor.centre(-1, 96);
     screenshot(QStringLiteral("06-export-successful"), QRect(0, 0, 1920, 1080));
     EXPECT_GE(barLengths.size(), 2) << "the progress bar was seen moving";
     const QStringList exportedFiles = QDir(m_exported).entryList({QStringLiteral("*.mp4")}, QDir::Files);
