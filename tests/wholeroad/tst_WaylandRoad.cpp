@@ -47,6 +47,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 
 // Last: Xlib's macros must meet no other header.
@@ -446,13 +447,24 @@ TEST_F(WaylandRoad, DisplayOverAWaylandPictureToAnExportedVideo)
         previous = *number;
     }
     EXPECT_LT(unread, read / 20) << read << " frames showed a number, " << unread << " none";
+    // The recording takes the newest picture at each of its own frame times, so a picture that
+    // grim saw may fall between two of them: its neighbour is there instead.
+    int compared = 0;
     for (int i = 0; i < shots.size(); ++i) {
         const Shot& shot = shots[i];
-        int match = -1;
-        for (int f = 0; f < file.frameCount() && match < 0; ++f)
-            if (WaylandPicture::numberShown(file.frame(f), whole) == shot.number)
+        int match = -1, neighbour = -1;
+        for (int f = 0; f < file.frameCount() && match < 0; ++f) {
+            const std::optional<qint64> number = WaylandPicture::numberShown(file.frame(f), whole);
+            if (number == shot.number)
                 match = f;
-        ASSERT_GE(match, 0) << "an exported frame shows frame " << shot.number << ", as grim saw it";
+            else if (number && std::abs(*number - shot.number) == 1)
+                neighbour = f;
+        }
+        if (match < 0) {
+            EXPECT_GE(neighbour, 0) << "an exported frame shows frame " << shot.number << " or its neighbour";
+            continue;
+        }
+        ++compared;
         const QImage reference = shot.image.scaled(file.frame(match).size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                      .convertToFormat(file.frame(match).format());
         const double same = differingBlocks(file.frame(match), reference, 24);
@@ -463,6 +475,7 @@ TEST_F(WaylandRoad, DisplayOverAWaylandPictureToAnExportedVideo)
         EXPECT_GT(differingBlocks(file.frame(match), other, 24), same) << "another moment differs more";
         saveFrame(QStringLiteral("06-frame-%1").arg(match, 3, 10, QLatin1Char('0')), file.frame(match));
     }
+    EXPECT_GT(compared, 0) << "no exported frame shows a picture that grim saw";
 
     for (const qint64 pid : launchedEditors())
         ::kill(pid_t(pid), SIGTERM);
