@@ -479,7 +479,10 @@ TEST_F(EditorProcessTest, FirstPicturesAreTheFrameAtThePlayHeadAtTheItemsSize)
     ASSERT_TRUE(launched.hasMatch());
     const qint64 editorPid = launched.captured(1).toLongLong();
     const auto endEditor = qScopeGuard([&] { ::kill(pid_t(editorPid), SIGTERM); });
-    EXPECT_TRUE(TestEnvironment::readFile(QStringLiteral("/proc/%1/cmdline").arg(editorPid)).contains("--server"));
+    // The process is named as soon as it was forked, before its program is loaded.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        return TestEnvironment::readFile(QStringLiteral("/proc/%1/cmdline").arg(editorPid)).contains("--server");
+    }, 10000));
 
     // From the first picture on, 3 s of the screen.
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -8,12 +8,35 @@
 
 CapturedFrames::CapturedFrames(ScreenCapture* capture)
 {
-    connect(capture, &ScreenCapture::frameCaptured, this, [this](FrameData* frame) {
+    // On the capture's thread, as the recording takes them: a frame queued to a receiver that
+    // goes first would never be deleted.
+    m_connection = connect(capture, &ScreenCapture::frameCaptured, this, [this](FrameData* frame) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_last = PixelBufferRef(static_cast<PixelFrameData*>(frame)->getPixelBuffer());
+            m_geometry = frame->geometry();
+        }
         ++m_count;
-        m_last = PixelBufferRef(static_cast<PixelFrameData*>(frame)->getPixelBuffer());
-        m_geometry = frame->geometry();
         delete frame;
-    }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
+}
+
+CapturedFrames::~CapturedFrames()
+{
+    // Before the members the receiver uses go.
+    disconnect(m_connection);
+}
+
+PixelBufferRef CapturedFrames::last() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_last;
+}
+
+QRect CapturedFrames::geometry() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_geometry;
 }
 
 bool CapturedFrames::waitFor(int frames, int timeoutMs)
@@ -24,6 +47,7 @@ bool CapturedFrames::waitFor(int frames, int timeoutMs)
 
 QImage CapturedFrames::picture() const
 {
+    const PixelBufferRef m_last = last();
     if (!m_last)
         return QImage();
     // BGRA bytes are RGB32's words on this little-endian machine.
@@ -36,6 +60,7 @@ QImage CapturedFrames::picture() const
 
 QColor CapturedFrames::middle() const
 {
+    const PixelBufferRef m_last = last();
     if (!m_last)
         return QColor();
     const std::uint8_t* p = m_last->planeData(0) + std::size_t(m_last->height() / 2) * m_last->planeStride(0)

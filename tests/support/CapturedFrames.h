@@ -7,14 +7,18 @@
 #include <QObject>
 #include <QRect>
 
+#include <atomic>
+#include <mutex>
+
 class ScreenCapture;
 
-// The frames of a screen capture, taken on the test thread as the recording's consumers take
-// them (queued, each deleted there): how many came, and the newest one's picture and place.
+// The frames of a screen capture, taken on the capture's thread as the recording takes them
+// (each deleted there): how many came, and the newest one's picture and place.
 class CapturedFrames : public QObject
 {
 public:
     explicit CapturedFrames(ScreenCapture* capture);
+    ~CapturedFrames() override;
 
     // Waits for that many more frames; true when they came.
     bool waitFor(int frames, int timeoutMs = 15000);
@@ -23,12 +27,14 @@ public:
     // The newest picture's middle pixel; invalid before any.
     QColor middle() const;
 
-    int count() const { return m_count; }
-    QRect geometry() const { return m_geometry; }
-    PixelBufferRef last() const { return m_last; }
+    int count() const { return m_count.load(); }
+    QRect geometry() const;
+    PixelBufferRef last() const;
 
 private:
-    int m_count = 0;
+    QMetaObject::Connection m_connection;
+    std::atomic<int> m_count{0};
+    mutable std::mutex m_mutex;
     PixelBufferRef m_last;
     QRect m_geometry;
 };
