@@ -147,17 +147,23 @@ TEST(RecorderSoundServers, AServerThatNeverAnswersLeavesTheWindowAnswering)
     // goes on: the picking windows come up and are drawn over the desktop.
     const QRect corner(100, 100, 200, 200);
     const QImage desktop = RecorderProcess::grab(corner);
+    // A read while a question is open shares its answer and asks nothing: the questions asked
+    // before (the camera's) are let give up first.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return silent.closed() == silent.accepted(); }, 15000))
+        << "the questions before the click given up";
     const int accepted = silent.accepted();
-    const int closed = silent.closed();
     const int before = viewableWindows(recorder.pid());
     ASSERT_TRUE(RecorderProcess::click(r.topLeft() + kDisplayButton));
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return silent.accepted() > accepted; }, 10000))
         << "the check asked the server";
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return viewableWindows(recorder.pid()) > before; }, 10000))
-        << "the picking windows";
+    bool questionOpen = false;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        questionOpen = !silent.isClosed(accepted);
+        return viewableWindows(recorder.pid()) > before;
+    }, 10000)) << "the picking windows";
+    EXPECT_TRUE(questionOpen) << "the click waited for the server's answer";
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return RecorderProcess::grab(corner) != desktop; }, 10000))
         << "the picking windows drawn";
-    EXPECT_EQ(silent.closed(), closed) << "the click waited for the server's answer";
     EXPECT_EQ(silent.accepted(), accepted + 1) << "one question at a time";
     RecorderProcess::screenshot(QStringLiteral("display-picking-silent-server"), QRect(0, 0, 1920, 1080));
 

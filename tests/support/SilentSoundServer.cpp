@@ -38,6 +38,7 @@ bool SilentSoundServer::start()
 void SilentSoundServer::serve()
 {
     std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+    std::vector<int> numbers{-1, -1}; // each open connection's number, beside its entry in fds
     while (::poll(fds.data(), fds.size(), -1) >= 0) {
         if (fds[0].revents)
             break;
@@ -45,6 +46,11 @@ void SilentSoundServer::serve()
             const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
                 fds.push_back({client, POLLIN, 0});
+                {
+                    std::lock_guard lock(m_mutex);
+                    numbers.push_back(int(m_closedConnections.size()));
+                    m_closedConnections.push_back(false);
+                }
                 ++m_accepted;
             }
         }
@@ -54,6 +60,11 @@ void SilentSoundServer::serve()
             if (fds[i].revents && ::read(fds[i].fd, buffer, sizeof(buffer)) <= 0) {
                 ::close(fds[i].fd);
                 fds.erase(fds.begin() + std::ptrdiff_t(i));
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_closedConnections[size_t(numbers[i])] = true;
+                }
+                numbers.erase(numbers.begin() + std::ptrdiff_t(i));
                 ++m_closed;
                 continue;
             }
@@ -62,6 +73,12 @@ void SilentSoundServer::serve()
     }
     for (size_t i = 2; i < fds.size(); ++i)
         ::close(fds[i].fd);
+}
+
+bool SilentSoundServer::isClosed(int number) const
+{
+    std::lock_guard lock(m_mutex);
+    return number >= 0 && size_t(number) < m_closedConnections.size() && m_closedConnections[size_t(number)];
 }
 
 QString SilentSoundServer::address() const

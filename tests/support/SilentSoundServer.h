@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 // A sound server socket that takes every connection and never answers, as a hung server
 // would. It serves from a thread of its own, so it counts connections even while the thread
@@ -28,6 +30,8 @@ public:
     // Connections taken so far, and of those, the ones the client has closed.
     int accepted() const { return m_accepted; }
     int closed() const { return m_closed; }
+    // Whether the connection taken as the number-th (from 0) has been closed by its client.
+    bool isClosed(int number) const;
 
 private:
     void serve();
@@ -39,4 +43,6 @@ private:
     std::thread m_thread;
     std::atomic<int> m_accepted{0};
     std::atomic<int> m_closed{0};
+    mutable std::mutex m_mutex;
+    std::vector<bool> m_closedConnections;
 };
