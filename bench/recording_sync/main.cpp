@@ -6,7 +6,8 @@
 // and the window ramps from black to white over 200 ms from that moment, so every frame taken
 // during the ramp tells when the ramp began. The offset is the picture's onset minus the
 // sound's, both read back from the files; the sound's rate against real time is the slope of
-// the bursts' places in the file over the times they played.
+// the bursts' places in the file over the times they played. Sound from the output is also
+// measured against where a plain recording of the output's monitor heard each burst.
 //   bench_recording_sync [--bursts 12] [--runs 1]
 // The same program is the player: bench_recording_sync --player MODE [--device SINK].
 #include "FetchedLists.h"
@@ -479,8 +480,13 @@ QString loadAverage()
 // Counts the audio encoder's corrections to the recording clock (the sound came faster or
 // slower than real time); everything else goes unprinted.
 std::atomic<int> clockCorrections {0};
+// When the session says its clock started (steady clock, ns): the file's time 0, which comes
+// after startRecord() was called by what the start sets up first.
+std::atomic<qint64> clockStartedNs {0};
 void countCorrections(QtMsgType, const QMessageLogContext&, const QString& text)
 {
+    if (text.startsWith(QStringLiteral("[Session::start] [4/10]")))
+        clockStartedNs = nowNs();
     if (text.contains(QStringLiteral("按录制时钟")))
         ++clockCorrections;
 }
@@ -541,6 +547,10 @@ void measureSource(const char* name, const QString& track, const std::vector<Pla
     std::vector<Burst> played;
     Recording recording;
     clockCorrections = 0;
+    // Heard on the output's monitor: a player's own report of when its burst sounds is a few
+    // ms off on PipeWire's server, more for a stream just opened.
+    MonitorReferee referee;
+    const bool refereed = track == QLatin1String("audioPath") && referee.start();
     const QString loadBefore = loadAverage();
     const bool ok = record(dir.path(), setUp, true, 1000, [&] {
         wait(1000);
@@ -573,6 +583,10 @@ void measureSource(const char* name, const QString& track, const std::vector<Pla
     const double black = 16, white = 235; // limited range, as the encoder writes it
     std::vector<std::vector<double>> offsets(players.size());
     std::vector<double> all;
+    // Against the output: the ramp began when the player said its burst would sound; the
+    // output played it heardLate after that, so the picture's true lead is offset + heardLate.
+    std::vector<std::vector<double>> heardLate(players.size()), againstOutput(players.size());
+    const std::vector<qint64> heard = refereed ? referee.onsets() : std::vector<qint64>();
     std::vector<std::pair<double, double>> placedAgainstPlayed;
     int found = 0;
     for (const Burst& burst : played) {
@@ -594,6 +608,14 @@ void measureSource(const char* name, const QString& track, const std::vector<Pla
         const double offset = median(estimates) - *onset;
         offsets[std::size_t(burst.player)].push_back(offset);
         all.push_back(offset);
+        const auto near = std::find_if(heard.begin(), heard.end(), [&](qint64 at) {
+            return std::abs(msSince(burst.soundsAtNs, at)) < 100;
+        });
+        if (near != heard.end()) {
+            const double late = msSince(burst.soundsAtNs, *near);
+            heardLate[std::size_t(burst.player)].push_back(late);
+            againstOutput[std::size_t(burst.player)].push_back(offset + late);
+        }
     }
     // The sound's rate against real time: the slope of where the bursts lie in the file over
     // when they played, as the median of the slopes between bursts at least 2 s apart (one
@@ -620,9 +642,13 @@ void measureSource(const char* name, const QString& track, const std::vector<Pla
                 "clock corrections %d  load %s → %s\n",
                 name, found, played.size(), qPrintable(range(all)), rateError,
                 mediaSeconds(sound) * 1000 - durationMs, corrections, qPrintable(loadBefore), qPrintable(loadAverage()));
-    if (players.size() > 1) {
-        for (std::size_t p = 0; p < players.size(); ++p)
+    for (std::size_t p = 0; p < players.size(); ++p) {
+        if (players.size() > 1)
             std::printf("%-24s   application %zu: offset %s\n", "", p + 1, qPrintable(range(offsets[p])));
+        if (refereed)
+            std::printf("%-24s   %s offset against the output %s, the output played it %s after the player said\n",
+                        "", players.size() > 1 ? "   " : "", qPrintable(range(againstOutput[p])),
+                        qPrintable(range(heardLate[p])));
     }
     // Where the frames lie: after the slots of the clock's grid, and how evenly.
     const double interval = 1000.0 / 30;
@@ -665,8 +691,9 @@ void measureStart(const char* name, bool attachEarly)
         return;
     }
     std::vector<double> heard;
+    const qint64 originNs = clockStartedNs > recording.startedNs ? qint64(clockStartedNs) : recording.startedNs;
     for (qint64 ns : referee.onsets()) {
-        const double at = msSince(recording.startedNs, ns);
+        const double at = msSince(originNs, ns);
         if (at >= 0 && at < 1000)
             heard.push_back(at);
     }
@@ -675,9 +702,9 @@ void measureStart(const char* name, bool attachEarly)
     const double first = onsets.empty() ? -1.0 : onsets.front();
     const double firstHeard = heard.empty() ? -1.0 : heard.front();
     std::printf("%-24s clicks in the first second %ld of %zu heard, the first at %.1f ms, heard at %.1f ms (%+.1f ms)  "
-                "load %s → %s\n",
-                name, inFirstSecond, heard.size(), first, firstHeard, first - firstHeard, qPrintable(loadBefore),
-                qPrintable(loadAverage()));
+                "clock started %.1f ms after the call  load %s → %s\n",
+                name, inFirstSecond, heard.size(), first, firstHeard, first - firstHeard,
+                msSince(recording.startedNs, originNs), qPrintable(loadBefore), qPrintable(loadAverage()));
 }
 
 // Every source in turn, each with players of its own.
