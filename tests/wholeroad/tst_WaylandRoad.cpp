@@ -40,7 +40,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <linux/input.h>
@@ -59,7 +58,8 @@ using namespace Road;
 
 const QString kRecorded = QStringLiteral("HEADLESS-1");
 const QString kOther = QStringLiteral("HEADLESS-2");
-constexpr double kToneHz = 1000;
+// Not the test microphone's 1000 Hz: the tone must come from the computer's sound.
+constexpr double kToneHz = 600;
 
 // The main window's places from its top-left, its panel 20 px in.
 const QPoint kDisplayButton(249, 109);
@@ -154,17 +154,10 @@ protected:
         settings.setValue("Record/outputDir", QDir::homePath() + QStringLiteral("/Videos/Korvanta"));
         settings.setValue("Record/exportedDir", m_exported);
         settings.sync();
-        // The recorded output's choice not kept, so the first recording asks the chooser; one
-        // kept for the other output, from an earlier recording, so the screen counts as granted
-        // (before any choice the start panel takes it for not granted and leaves the computer's
-        // sound off).
-        for (QScreen* screen : QGuiApplication::screens()) {
-            const QString key = RestoreTokenStore::displayKey(screen->name());
-            if (screen->geometry() == m_session.outputGeometry(kRecorded))
-                RestoreTokenStore::forget(key);
-            else
-                RestoreTokenStore::store(key, QUuid::createUuid().toString(QUuid::WithoutBraces));
-        }
+        // A first run: no choice kept, so the first recording asks the chooser, and the
+        // computer's sound is on before the screen was ever granted.
+        for (QScreen* screen : QGuiApplication::screens())
+            RestoreTokenStore::forget(RestoreTokenStore::displayKey(screen->name()));
         ASSERT_TRUE(m_devices.isValid());
         m_mouse = std::make_unique<InputEventFifo>(m_devices.path(), 0);
         ASSERT_TRUE(m_mouse->isOpen());
@@ -288,14 +281,26 @@ TEST_F(WaylandRoad, DisplayOverAWaylandPictureToAnExportedVideo)
     ASSERT_TRUE(m_session.setChooserAnswer(kRecorded));
     const int chooserBefore = m_session.chooserCalls();
     QProcess tone;
-    tone.start(TestEnvironment::helperPath(QStringLiteral("korvanta_toneplayer")), {QStringLiteral("1000:0:60")});
+    tone.start(TestEnvironment::helperPath(QStringLiteral("korvanta_toneplayer")), {QString::number(kToneHz) + QStringLiteral(":0:60")});
     ASSERT_TRUE(tone.waitForStarted());
 
     // 1. The main window; Display on HEADLESS-1, after the countdown.
     RecorderProcess recorder;
     const QRect panel = startRecorder(recorder);
     ASSERT_TRUE(panel.isValid());
-    QTest::qWait(500);
+    // Mapped is not yet shown: the desktop shows the window with its first drawn frame, which
+    // is mostly white.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QImage shot = m_session.screenshot(panel);
+        int white = 0, all = 0;
+        for (int y = 0; y < shot.height(); y += 4) {
+            for (int x = 0; x < shot.width(); x += 4, ++all) {
+                const QRgb pixel = shot.pixel(x, y);
+                white += qRed(pixel) > 225 && qGreen(pixel) > 225 && qBlue(pixel) > 225;
+            }
+        }
+        return all > 0 && white * 2 > all;
+    }, 15000)) << "the main window drawn on the desktop";
     screenshot(QStringLiteral("01-main-window"));
     ASSERT_TRUE(recordDisplay(panel, true)) << log().right(3000).toStdString();
     QElapsedTimer sinceStart;

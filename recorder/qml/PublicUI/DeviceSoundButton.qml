@@ -34,8 +34,13 @@ DeviceIconButton {
         appCount = appSources ? appSources.rowCount() : 0
     }
 
+    // Where the desktop asks which screen to share at the start, "not determined" before the
+    // first recording keeps no sound from it.
     function hasScreenPermission() {
-        return typeof gNativeEvent === "undefined" || !gNativeEvent || gNativeEvent.getScreenPermissionStatus() === 0
+        if (typeof gNativeEvent === "undefined" || !gNativeEvent)
+            return true
+        const status = gNativeEvent.getScreenPermissionStatus()
+        return status === 0 || (status === 2 && gNativeEvent.screenAskedAtStart())
     }
 
     function chooseDevice(device) {

@@ -123,6 +123,37 @@ TestCase {
         button.destroy()
     }
 
+    // The system sound waits for the screen's permission, unless the desktop asks for the
+    // screen at the start itself (Wayland's portal): then "not determined" holds nothing up.
+    function test_systemSoundBeforeTheScreenIsGranted_data() {
+        return [
+            { tag: "asked at the start, not yet", status: 2, asked: true, sound: true },
+            { tag: "not determined", status: 2, asked: false, sound: false },
+            { tag: "refused in the chooser", status: 1, asked: true, sound: false },
+        ]
+    }
+
+    function test_systemSoundBeforeTheScreenIsGranted(data) {
+        gNativeEvent.screenStatus = data.status
+        gNativeEvent.screenAsked = data.asked
+        gOkuSettings.setValue("Korvanta/SelectedAudioOutputDeviceId", "None")
+        const button = makeButton("DeviceSoundButton")
+        const output = defaultOutput()
+        verify(output)
+        compare(KorvantaEngine.systemAudioEnabled, data.sound)
+        compare(button.currentAudioOutputDeviceId, data.sound ? output.id : "")
+        let asked = 0
+        button.permissionRequired.connect(() => ++asked)
+        mouseClick(button)
+        clickMenuEntry(button.menu, "outputDevice_" + output.id)
+        compare(asked, data.sound ? 0 : 1)
+        compare(KorvantaEngine.systemAudioEnabled, data.sound)
+        tryCompare(button.menu, "visible", false)
+        button.destroy()
+        gNativeEvent.screenStatus = 0
+        gNativeEvent.screenAsked = false
+    }
+
     function test_choosingAnOutputDevice() {
         const button = makeButton("DeviceSoundButton")
         const output = defaultOutput()
