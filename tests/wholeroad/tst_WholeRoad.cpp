@@ -50,6 +50,7 @@ namespace {
 using namespace Road;
 
 constexpr double kClickHz = 9000;
+constexpr double kClickMs = 100;
 // How late the counting window may show a new second on a loaded machine, and how much later
 // than the test's click on the bar the recorder may pause or resume.
 constexpr double kClockSlackMs = 60;
@@ -197,7 +198,7 @@ protected:
     {
         QStringList clicks;
         for (int second = 1; second <= 40; ++second)
-            clicks << QStringLiteral("%1:%2:0.1").arg(kClickHz).arg(second);
+            clicks << QStringLiteral("%1:%2:%3").arg(kClickHz).arg(second).arg(kClickMs / 1000);
         m_clicks.start(TestEnvironment::helperPath(QStringLiteral("korvanta_toneplayer")), clicks);
         m_speech.start(QStringLiteral("sh"),
                        {"-c", QStringLiteral("while true; do paplay -d %1 '%2' || exit; done").arg(kVoiceSink, m_voice)});
@@ -732,20 +733,30 @@ TEST_F(WholeRoad, FromTheTrayIconToAnExportedVideo)
     ASSERT_GT(channels, 0);
     const QList<double> recordedClicks = clickOnsets(ToneAnalysis::monoSamples(recordedSound, channels), 48000, kClickHz);
     const QList<double> exportedClicks = clickOnsets(file.sound(), file.sampleRate(), kClickHz);
-    QList<double> expected;
+    // A click whose start was cut away may still sound from where its slice begins, or one
+    // may be cut off by the end: those may be heard; the ones kept whole must be.
+    QList<double> expected, possible;
     for (const double at : recordedClicks) {
         const double mapped = outputMsOf(slices, at);
         if (mapped >= 20 && mapped < timelineLength(slices) - 40)
             expected.append(mapped);
+        for (const Slice& slice : slices) {
+            const double from = std::max(at, double(slice.start));
+            if (from < std::min(at + kClickMs, double(slice.end)))
+                possible.append(outputMsOf(slices, from));
+        }
     }
     ASSERT_GE(expected.size(), 3) << "clicks in the kept parts";
-    for (const double at : expected) {
-        double nearest = 1e9;
-        for (const double heard : exportedClicks)
-            nearest = std::min(nearest, std::abs(heard - at));
-        EXPECT_LE(nearest, 40) << "a click expected at " << at << " ms";
-    }
-    EXPECT_EQ(exportedClicks.size(), expected.size()) << "no other clicks";
+    const auto nearest = [](const QList<double>& times, double at) {
+        double distance = 1e9;
+        for (const double t : times)
+            distance = std::min(distance, std::abs(t - at));
+        return distance;
+    };
+    for (const double at : expected)
+        EXPECT_LE(nearest(exportedClicks, at), 40) << "a click expected at " << at << " ms";
+    for (const double heard : exportedClicks)
+        EXPECT_LE(nearest(possible, heard), 40) << "a click heard at " << heard << " ms, where none was kept";
 
     for (const int f : looked) {
         if (f >= 0 && f < file.frameCount())
