@@ -6,6 +6,7 @@
 #include "FetchedLists.h"
 #include "JsCallbacks.h"
 #include "MediaProbe.h"
+#include "SinkKeptAwake.h"
 #include "TestEnvironment.h"
 #include "TestTone.h"
 #include "ToneAnalysis.h"
@@ -107,6 +108,10 @@ TEST(SoundOnTheRecordingClock, ApplicationsAreMixedWhereTheyPlayedWhileTheirStre
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Else a stream opened while the idle null sink renders its two-second block would
+        // sound only when that block ends, as the recording rightly has it.
+        SinkKeptAwake awake;
+        ASSERT_TRUE(awake.start());
         std::vector<std::unique_ptr<TestTone>> players;
         std::vector<qint64> launchedAtMs;
         for (const std::vector<Tone>& tones : c.players) {

@@ -1,6 +1,7 @@
 // System and per-application sound against tones played on the test server's null sink.
 #include "AudioCaptureLog.h"
 #include "PipeWireSoundServer.h"
+#include "SinkKeptAwake.h"
 #include "capture/linux/PulseAudioCapture.h"
 #include "TestEnvironment.h"
 #include "TestTone.h"
@@ -259,6 +260,11 @@ TEST(PulseSystemAudioCapture, ProcessCaptureKeepsTheToneOfAStreamTheUserMoves)
                                     QStringLiteral("channels=2")},
                                    &module),
               0);
+    // Both sinks render in short blocks, as sound cards play: an idle null sink would take a
+    // moved stream in only when its two-second block ends.
+    SinkKeptAwake awakeHere, awakeThere;
+    ASSERT_TRUE(awakeHere.start());
+    ASSERT_TRUE(awakeThere.start(QStringLiteral("korvanta_moved_to")));
     // A player with a short buffer, as media players and browsers have: PulseAudio ends a
     // sink-input's monitor when it moves, and the new sink plays what it renders ahead before
     // the new monitor is there.
