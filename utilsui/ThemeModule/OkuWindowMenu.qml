@@ -67,6 +67,7 @@ OkuToolWindow {
     property int panelScreenX: 0
     // And its top, as shown.
     property int panelScreenY: 0
+    property bool placedBelow: false
 
     // The openers' way in: shows the menu under its target unless it has just been closed by
     // the very click that asks for it again. The menu starts at the target's left edge when it
@@ -76,6 +77,7 @@ OkuToolWindow {
             return false
         showAndCheckBottom(targItem)
         panelScreenY = y
+        placedBelow = true
         const left = targItem.mapToGlobal(0, 0).x
         const right = targItem.mapToGlobal(targItem.width, 0).x
         const alignLeft = left + width <= availableRight()
@@ -110,7 +112,7 @@ OkuToolWindow {
         id: refitTimer
         interval: 100
         onTriggered: {
-            if (!menu.visible)
+            if (!menu.visible || !menu.placedBelow)
                 return
             menu.y = menu.panelScreenY
             menu.placePanel(menu.panelScreenX, menu.isAlignLeft)
@@ -129,8 +131,15 @@ OkuToolWindow {
             refitTimer.restart()
     }
 
+    // The window system may also report a stale place right after the menu is shown.
+    onYChanged: {
+        if (visible && placedBelow && y !== panelScreenY)
+            refitTimer.restart()
+    }
+
     onVisibleChanged: {
         if (!visible) {
+            placedBelow = false
             isEnableShow = false
             reshowTimer.restart()
             return

@@ -150,8 +150,7 @@ Item {
             verify(m.showBelow(opener))
             const below = opener.mapToGlobal(0, opener.height)
             tryCompare(m, "visible", true)
-            wait(100)
-            compare(m.y, below.y)
+            tryCompare(m, "y", below.y)
             const shownX = m.x
             const model = m.entries.model
             model.append({ name: "Sine source at 1000 Hz" })
@@ -159,8 +158,8 @@ Item {
             wait(300)
             const panel = findChild(m.contentItem, "menuPanel")
             tryCompare(m, "height", 32 * 3 + 2 * (m.centerMargins + m.layerMargins))
-            compare(m.y, below.y)
-            compare(m.x, shownX)
+            tryCompare(m, "y", below.y)
+            tryCompare(m, "x", shownX)
             tryCompare(panel, "height", m.height - 2 * m.layerMargins)
             m.hide()
             m.destroy()
