@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -51,7 +52,6 @@ void SilentSoundServer::serve()
                     numbers.push_back(int(m_closedConnections.size()));
                     m_closedConnections.push_back(false);
                 }
-                ++m_accepted;
             }
         }
         // What a client sends is read and dropped; its end of the stream closes the connection.
@@ -65,7 +65,6 @@ void SilentSoundServer::serve()
                     m_closedConnections[size_t(numbers[i])] = true;
                 }
                 numbers.erase(numbers.begin() + std::ptrdiff_t(i));
-                ++m_closed;
                 continue;
             }
             ++i;
@@ -73,6 +72,18 @@ void SilentSoundServer::serve()
     }
     for (size_t i = 2; i < fds.size(); ++i)
         ::close(fds[i].fd);
+}
+
+int SilentSoundServer::accepted() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_closedConnections.size());
+}
+
+int SilentSoundServer::closed() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(std::count(m_closedConnections.begin(), m_closedConnections.end(), true));
 }
 
 bool SilentSoundServer::isClosed(int number) const

@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -28,8 +27,8 @@ public:
     QString address() const;
 
     // Connections taken so far, and of those, the ones the client has closed.
-    int accepted() const { return m_accepted; }
-    int closed() const { return m_closed; }
+    int accepted() const;
+    int closed() const;
     // Whether the connection taken as the number-th (from 0) has been closed by its client.
     bool isClosed(int number) const;
 
@@ -41,8 +40,6 @@ private:
     int m_listener = -1;
     int m_wake[2] = {-1, -1};
     std::thread m_thread;
-    std::atomic<int> m_accepted{0};
-    std::atomic<int> m_closed{0};
     mutable std::mutex m_mutex;
-    std::vector<bool> m_closedConnections;
+    std::vector<bool> m_closedConnections; // one for every connection taken, in order
 };
