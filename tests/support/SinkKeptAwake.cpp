@@ -2,7 +2,29 @@
 
 #include "TestEnvironment.h"
 
+#include <QJsonObject>
 #include <QtGlobal>
+
+namespace {
+// The latency PulseAudio's server reports for a sink; PipeWire's reports none (0).
+double sinkLatencyUsec(const QString& name)
+{
+    for (const QJsonValue& sink : TestEnvironment::soundServerList(QStringLiteral("sinks"))) {
+        if (sink[QStringLiteral("name")].toString() == name)
+            return sink[QStringLiteral("latency")][QStringLiteral("actual")].toDouble(-1);
+    }
+    return -1;
+}
+
+bool recordsFrom(qint64 pid)
+{
+    for (const QJsonValue& output : TestEnvironment::soundServerList(QStringLiteral("source-outputs"))) {
+        if (output[QStringLiteral("properties")][QStringLiteral("application.process.id")].toString().toLongLong() == pid)
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 bool SinkKeptAwake::start(const QString& sink)
 {
@@ -12,12 +34,13 @@ bool SinkKeptAwake::start(const QString& sink)
                                               QStringLiteral("--device=") + name + QStringLiteral(".monitor")});
     if (!m_process.waitForStarted(5000))
         return false;
-    // Listening once the server lists its recording stream.
+    // Awake once the server lists this recording and the sink has played out the long block it
+    // rendered before: until then it takes nothing new in (a second or two on a new sink).
     return TestEnvironment::waitFor([&] {
-        QByteArray listed;
-        TestEnvironment::run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
-                                                       QStringLiteral("source-outputs")}, &listed);
-        return m_process.state() == QProcess::Running && !listed.trimmed().isEmpty();
+        if (m_process.state() != QProcess::Running || !recordsFrom(m_process.processId()))
+            return false;
+        const double latency = sinkLatencyUsec(name);
+        return latency >= 0 && latency < 50000;
     }, 5000);
 }
 

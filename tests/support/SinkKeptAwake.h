@@ -10,7 +10,8 @@
 class SinkKeptAwake
 {
 public:
-    // Starts listening to the sink (empty: the test's null sink); false when it could not.
+    // Starts listening to the sink (empty: the test's null sink) and waits until it renders in
+    // short blocks; false when it could not.
     bool start(const QString& sink = QString());
     ~SinkKeptAwake();
 

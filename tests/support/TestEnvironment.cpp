@@ -1,13 +1,11 @@
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -131,6 +129,13 @@ cpu_set_t processors(bool two)
     return chosen;
 }
 } // namespace
+
+QJsonArray soundServerList(const QString& what)
+{
+    QByteArray output;
+    run(QStringLiteral("pactl"), {QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("list"), what}, &output);
+    return QJsonDocument::fromJson(output).array();
+}
 
 void useTwoProcessors()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,8 @@ void end(QProcess& process, int graceMs = 5000);
 // Runs a program to its end; returns its exit code (-1 when it failed to run or timed out).
 int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
         int timeoutMs = 60000);
+// What the sound server lists of a kind ("sinks", "sink-inputs", …) through pactl, as JSON.
+QJsonArray soundServerList(const QString& what);
 // Threads started from here on get two of the processors this process may use: the speech
 // recogniser asks for every processor, and its busy-waiting threads take minutes instead of a
 // second on a machine that many test runs share.

@@ -8,7 +8,6 @@
 #include "ToneAnalysis.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -58,19 +57,10 @@ QList<AudioData> listenOnceSounding(AudioCaptureLog& received, qint64 frames)
     return listen(received, frames);
 }
 
-// What pactl lists, as JSON.
-QJsonArray listed(const QString& what)
-{
-    QByteArray output;
-    TestEnvironment::run(QStringLiteral("pactl"), {QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("list"), what},
-                         &output);
-    return QJsonDocument::fromJson(output).array();
-}
-
 // The index of the sink named so, and the sink-input of a process (-1 when none).
 int sinkIndex(const QString& name)
 {
-    for (const QJsonValue& sink : listed(QStringLiteral("sinks"))) {
+    for (const QJsonValue& sink : TestEnvironment::soundServerList(QStringLiteral("sinks"))) {
         if (sink[QStringLiteral("name")].toString() == name)
             return sink[QStringLiteral("index")].toInt();
     }
@@ -79,7 +69,7 @@ int sinkIndex(const QString& name)
 
 QJsonObject sinkInputOf(qint64 pid)
 {
-    for (const QJsonValue& input : listed(QStringLiteral("sink-inputs"))) {
+    for (const QJsonValue& input : TestEnvironment::soundServerList(QStringLiteral("sink-inputs"))) {
         if (input[QStringLiteral("properties")][QStringLiteral("application.process.id")].toString().toLongLong() == pid)
             return input.toObject();
     }
