@@ -60,6 +60,10 @@ const QString kRecorded = QStringLiteral("HEADLESS-1");
 const QString kOther = QStringLiteral("HEADLESS-2");
 // Not the test microphone's 1000 Hz: the tone must come from the computer's sound.
 constexpr double kToneHz = 600;
+// Half the exported file's rate: each numbered picture lasts two of its frames, so a screenshot's
+// picture is in the file even where the screen cast delivers a frame late (as under the
+// sanitizers, where the three screenshots' pictures each fell between two recorded frames).
+constexpr int kPictureRate = 15;
 
 // The main window's places from its top-left, its panel 20 px in.
 const QPoint kDisplayButton(249, 109);
@@ -277,7 +281,7 @@ protected:
 TEST_F(WaylandRoad, DisplayOverAWaylandPictureToAnExportedVideo)
 {
     WaylandPicture picture(m_session);
-    ASSERT_TRUE(picture.showNumbered(kRecorded));
+    ASSERT_TRUE(picture.showNumbered(kRecorded, kPictureRate));
     ASSERT_TRUE(m_session.setChooserAnswer(kRecorded));
     const int chooserBefore = m_session.chooserCalls();
     QProcess tone;
