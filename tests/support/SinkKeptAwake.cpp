@@ -6,24 +6,9 @@
 #include <QtGlobal>
 
 namespace {
-// The latency PulseAudio's server reports for a sink; PipeWire's reports none (0).
-double sinkLatencyUsec(const QString& name)
-{
-    for (const QJsonValue& sink : TestEnvironment::soundServerList(QStringLiteral("sinks"))) {
-        if (sink[QStringLiteral("name")].toString() == name)
-            return sink[QStringLiteral("latency")][QStringLiteral("actual")].toDouble(-1);
-    }
-    return -1;
-}
-
-bool recordsFrom(qint64 pid)
-{
-    for (const QJsonValue& output : TestEnvironment::soundServerList(QStringLiteral("source-outputs"))) {
-        if (output[QStringLiteral("properties")][QStringLiteral("application.process.id")].toString().toLongLong() == pid)
-            return true;
-    }
-    return false;
-}
+// Above the 10 ms asked for, far below the block an idle sink renders. PipeWire's server
+// reports no sink latency (0).
+constexpr double kAwakeLatencyUsec = 50000;
 } // namespace
 
 bool SinkKeptAwake::start(const QString& sink)
@@ -37,10 +22,12 @@ bool SinkKeptAwake::start(const QString& sink)
     // Awake once the server lists this recording and the sink has played out the long block it
     // rendered before: until then it takes nothing new in (a second or two on a new sink).
     return TestEnvironment::waitFor([&] {
-        if (m_process.state() != QProcess::Running || !recordsFrom(m_process.processId()))
+        if (m_process.state() != QProcess::Running
+            || TestEnvironment::soundServerEntryOf(QStringLiteral("source-outputs"), m_process.processId()).isEmpty())
             return false;
-        const double latency = sinkLatencyUsec(name);
-        return latency >= 0 && latency < 50000;
+        const QJsonObject listed = TestEnvironment::soundServerEntryNamed(QStringLiteral("sinks"), name);
+        const double latency = listed[QStringLiteral("latency")][QStringLiteral("actual")].toDouble(-1);
+        return latency >= 0 && latency < kAwakeLatencyUsec;
     }, 5000);
 }
 

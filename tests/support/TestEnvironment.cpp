@@ -137,6 +137,30 @@ QJsonArray soundServerList(const QString& what)
     return QJsonDocument::fromJson(output).array();
 }
 
+namespace {
+QJsonObject firstListed(const QString& what, const std::function<bool(const QJsonObject&)>& matches)
+{
+    for (const QJsonValue& entry : soundServerList(what)) {
+        if (matches(entry.toObject()))
+            return entry.toObject();
+    }
+    return {};
+}
+} // namespace
+
+QJsonObject soundServerEntryNamed(const QString& what, const QString& name)
+{
+    return firstListed(what, [&](const QJsonObject& entry) { return entry[QStringLiteral("name")].toString() == name; });
+}
+
+QJsonObject soundServerEntryOf(const QString& what, qint64 processId)
+{
+    return firstListed(what, [&](const QJsonObject& entry) {
+        return entry[QStringLiteral("properties")][QStringLiteral("application.process.id")].toString().toLongLong()
+            == processId;
+    });
+}
+
 void useTwoProcessors()
 {
     const cpu_set_t two = processors(true);

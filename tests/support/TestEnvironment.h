@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,9 @@ int run(const QString& program, const QStringList& arguments, QByteArray* output
         int timeoutMs = 60000);
 // What the sound server lists of a kind ("sinks", "sink-inputs", …) through pactl, as JSON.
 QJsonArray soundServerList(const QString& what);
+// The first entry of that kind with the name, or opened by the process; empty when none.
+QJsonObject soundServerEntryNamed(const QString& what, const QString& name);
+QJsonObject soundServerEntryOf(const QString& what, qint64 processId);
 // Threads started from here on get two of the processors this process may use: the speech
 // recogniser asks for every processor, and its busy-waiting threads take minutes instead of a
 // second on a machine that many test runs share.

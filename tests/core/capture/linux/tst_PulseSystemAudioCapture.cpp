@@ -57,23 +57,15 @@ QList<AudioData> listenOnceSounding(AudioCaptureLog& received, qint64 frames)
     return listen(received, frames);
 }
 
-// The index of the sink named so, and the sink-input of a process (-1 when none).
+// The index of the sink named so (-1 when none), and the sink-input of a process.
 int sinkIndex(const QString& name)
 {
-    for (const QJsonValue& sink : TestEnvironment::soundServerList(QStringLiteral("sinks"))) {
-        if (sink[QStringLiteral("name")].toString() == name)
-            return sink[QStringLiteral("index")].toInt();
-    }
-    return -1;
+    return TestEnvironment::soundServerEntryNamed(QStringLiteral("sinks"), name)[QStringLiteral("index")].toInt(-1);
 }
 
 QJsonObject sinkInputOf(qint64 pid)
 {
-    for (const QJsonValue& input : TestEnvironment::soundServerList(QStringLiteral("sink-inputs"))) {
-        if (input[QStringLiteral("properties")][QStringLiteral("application.process.id")].toString().toLongLong() == pid)
-            return input.toObject();
-    }
-    return {};
+    return TestEnvironment::soundServerEntryOf(QStringLiteral("sink-inputs"), pid);
 }
 
 // Of the signal's 100 ms windows, how many hold the tone.
